@@ -1,0 +1,89 @@
+// One small owner per kind of Windows handle, so that every way out of a routine releases
+// what it acquired.
+#pragma once
+
+#include <windows.h>
+
+#include <utility>
+
+namespace win {
+
+template <typename H, typename Traits>
+class Unique {
+ public:
+  Unique() = default;
+  explicit Unique(H h) : h_(h) {}
+  Unique(const Unique&) = delete;
+  Unique& operator=(const Unique&) = delete;
+  Unique(Unique&& o) noexcept : h_(std::exchange(o.h_, Traits::Invalid())) {}
+  Unique& operator=(Unique&& o) noexcept {
+    if (this != &o) Reset(std::exchange(o.h_, Traits::Invalid()));
+    return *this;
+  }
+  ~Unique() { Reset(); }
+
+  H Get() const { return h_; }
+  explicit operator bool() const { return h_ != Traits::Invalid(); }
+  H Release() { return std::exchange(h_, Traits::Invalid()); }
+  void Reset(H h = Traits::Invalid()) {
+    if (h_ != Traits::Invalid()) Traits::Close(h_);
+    h_ = h;
+  }
+
+ private:
+  H h_ = Traits::Invalid();
+};
+
+struct FileTraits {  // CreateFile: INVALID_HANDLE_VALUE means none
+  static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
+  static void Close(HANDLE h) { CloseHandle(h); }
+};
+struct KernelTraits {  // processes, threads, events: NULL means none
+  static HANDLE Invalid() { return nullptr; }
+  static void Close(HANDLE h) { CloseHandle(h); }
+};
+struct FindTraits {
+  static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
+  static void Close(HANDLE h) { FindClose(h); }
+};
+struct KeyTraits {
+  static HKEY Invalid() { return nullptr; }
+  static void Close(HKEY h) { RegCloseKey(h); }
+};
+struct GdiTraits {
+  static HGDIOBJ Invalid() { return nullptr; }
+  static void Close(HGDIOBJ h) { DeleteObject(h); }
+};
+
+using File = Unique<HANDLE, FileTraits>;
+using Kernel = Unique<HANDLE, KernelTraits>;
+using Find = Unique<HANDLE, FindTraits>;
+using Key = Unique<HKEY, KeyTraits>;
+using Gdi = Unique<HGDIOBJ, GdiTraits>;
+
+// A COM interface pointer that releases what it holds.
+template <typename I>
+class Com {
+ public:
+  Com() = default;
+  Com(const Com&) = delete;
+  Com& operator=(const Com&) = delete;
+  ~Com() { Reset(); }
+  I* operator->() const { return p_; }
+  I* Get() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+  I** Put() {  // for out parameters: releases the old pointer first
+    Reset();
+    return &p_;
+  }
+  void** PutVoid() { return reinterpret_cast<void**>(Put()); }
+  void Reset() {
+    if (p_) p_->Release();
+    p_ = nullptr;
+  }
+
+ private:
+  I* p_ = nullptr;
+};
+
+}  // namespace win
