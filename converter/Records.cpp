@@ -1,0 +1,161 @@
+#include "Records.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+namespace records {
+
+namespace {
+constexpr size_t kSpaces = 64 * 1024;
+const char* Spaces() {
+  static const std::string spaces(kSpaces, ' ');
+  return spaces.data();
+}
+}  // namespace
+
+RecordWriter::RecordWriter(int32_t n, Sink& out, size_t batch)
+    : n_(n), out_(out), batch_(std::max<size_t>(batch, 1)) {
+  if (n == 0) throw std::invalid_argument("record length 0: no remainder can be computed");
+}
+
+void RecordWriter::Put(const char* data, size_t size) {
+  if (size >= batch_.size()) {  // large runs skip the batch
+    Flush();
+    out_.Write(data, size);
+    return;
+  }
+  if (used_ + size > batch_.size()) Flush();
+  std::memcpy(batch_.data() + used_, data, size);
+  used_ += size;
+}
+
+void RecordWriter::Flush() {
+  if (used_ == 0) return;
+  size_t used = used_;
+  used_ = 0;
+  out_.Write(batch_.data(), used);
+}
+
+void RecordWriter::Emit(const char* data, size_t size) {
+  if (n_ < 0)
+    line_.append(data, size);
+  else
+    Put(data, size);
+}
+
+void RecordWriter::EmitSpaces(uint64_t count) {
+  while (count > 0) {
+    size_t chunk = static_cast<size_t>(std::min<uint64_t>(count, kSpaces));
+    Put(Spaces(), chunk);
+    count -= chunk;
+  }
+}
+
+bool RecordWriter::EndLine(uint64_t length) {
+  lineLength_ = 0;
+  if (n_ > 0) {
+    uint64_t n = static_cast<uint64_t>(n_);
+    EmitSpaces((n - length % n) % n);
+    return true;
+  }
+  uint64_t n = static_cast<uint64_t>(-n_);
+  bool whole = length % n == 0;
+  if (whole) Put(line_.data(), line_.size());
+  line_.clear();
+  return whole;
+}
+
+bool RecordWriter::Feed(const char* data, size_t size) {
+  if (stopped_) return false;
+  const char* p = data;
+  const char* end = data + size;
+  while (p < end) {
+    if (heldCr_) {
+      heldCr_ = false;
+      if (*p == '\n' && lineLength_ >= 2) {  // a byte precedes the CR: the line is complete
+        ++p;
+        if (!EndLine(lineLength_ - 1)) {
+          stopped_ = true;
+          Flush();
+          return false;
+        }
+        continue;
+      }
+      Emit("\r", 1);  // the CR stays in the line (it is counted already)
+    }
+    const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
+    const char* run_end = cr ? cr : end;
+    Emit(p, static_cast<size_t>(run_end - p));
+    lineLength_ += static_cast<uint64_t>(run_end - p);
+    p = run_end;
+    if (cr) {
+      heldCr_ = true;
+      ++lineLength_;
+      ++p;
+    }
+  }
+  return true;
+}
+
+void RecordWriter::Finish() {
+  if (!stopped_) {
+    if (heldCr_) Emit("\r", 1);
+    heldCr_ = false;
+    if (n_ < 0) {
+      Put(line_.data(), line_.size());
+      line_.clear();
+    }
+  }
+  Flush();
+}
+
+Progress::Progress(uint64_t size) : size_(size), step_(size / 32) {
+  if (step_ == 0) step_ = 1;
+  while ((size_ >> shift_) > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) ++shift_;
+}
+
+int32_t Progress::Position(uint64_t count) const {
+  return static_cast<int32_t>(std::min(count, size_) >> shift_);
+}
+
+Outcome Convert(Source& in, uint64_t size, int32_t n, Sink& out,
+                const std::function<void(uint64_t)>& onProgress, size_t blockSize) {
+  RecordWriter writer(n, out);
+  const uint64_t step = onProgress ? Progress(size).Step() : std::numeric_limits<uint64_t>::max();
+  uint64_t count = 0;
+  uint64_t next = step;
+  std::vector<char> block(std::max<size_t>(blockSize, 1));
+  for (;;) {
+    size_t got = in.Read(block.data(), block.size());
+    if (got == 0) break;
+    size_t offset = 0;
+    while (offset < got) {
+      size_t take = static_cast<size_t>(std::min<uint64_t>(got - offset, next - count));
+      if (!writer.Feed(block.data() + offset, take)) return Outcome::RecordLengthStop;
+      offset += take;
+      count += take;
+      if (count == next) {
+        onProgress(count);
+        next += step;
+      }
+    }
+  }
+  writer.Finish();
+  return Outcome::Done;
+}
+
+size_t StreamSource::Read(char* buffer, size_t size) {
+  size_t got = std::fread(buffer, 1, size, file_);
+  if (got == 0 && std::ferror(file_))
+    throw FileError("Ошибка чтения файла \"" + name_ + "\": " + std::strerror(errno));
+  return got;
+}
+
+void StreamSink::Write(const char* data, size_t size) {
+  if (std::fwrite(data, 1, size, file_) != size)
+    throw FileError("Ошибка записи в файл \"" + name_ + "\": " + std::strerror(errno));
+}
+
+}  // namespace records

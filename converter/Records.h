@@ -1,0 +1,120 @@
+// The record conversion: every line of a text becomes one record for the player, the line's bytes
+// without the CR LF that ended it, padded with spaces to the next multiple of N bytes.
+// Plain C++: the window and the command-line converter feed it blocks and give it a sink.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace records {
+
+// Where the records go. Write stores everything it is given or throws.
+class Sink {
+ public:
+  virtual ~Sink() = default;
+  virtual void Write(const char* data, size_t size) = 0;
+};
+
+// Where the text comes from. Read returns 0 only at the end; a failure throws.
+class Source {
+ public:
+  virtual ~Source() = default;
+  virtual size_t Read(char* buffer, size_t size) = 0;
+};
+
+// A failure of the file layer, worded for the user (it names the file).
+class FileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The line-end rule and the padding, fed one block after another.
+//
+// A CR LF ends a line only when at least one byte of the line stands before the CR; a CR LF that
+// would open a line stays in it as its first two bytes. Lone CRs and LFs are ordinary bytes.
+// Output is batched and goes to the sink in large writes; Flush() passes on every finished record.
+//
+// N >= 1 streams: memory stays small whatever the line length or N, since only L mod N matters.
+// N < 0 keeps the behaviour of the original record-length test: lines are never padded, a line
+// whose length is a multiple of |N| is written unchanged, and the first other line stops the run
+// (its bytes are held back until its end, so it never reaches the sink). N = 0 is refused.
+class RecordWriter {
+ public:
+  RecordWriter(int32_t n, Sink& out, size_t batch = 1 << 20);
+  RecordWriter(const RecordWriter&) = delete;
+  RecordWriter& operator=(const RecordWriter&) = delete;
+
+  // False when the record-length test stopped the run; the writer then takes nothing more.
+  bool Feed(const char* data, size_t size);
+  // Writes the tail (whatever follows the last line end, unpadded) and flushes.
+  void Finish();
+  // Passes every finished record (and, for N >= 1, the bytes of the open line) to the sink.
+  void Flush();
+
+ private:
+  void Emit(const char* data, size_t size);
+  void EmitSpaces(uint64_t count);
+  void Put(const char* data, size_t size);
+  bool EndLine(uint64_t length);
+
+  int64_t n_;
+  Sink& out_;
+  std::vector<char> batch_;
+  size_t used_ = 0;
+  uint64_t lineLength_ = 0;  // bytes of the open line, a held CR included
+  bool heldCr_ = false;      // the open line's last byte is a CR not yet written
+  bool stopped_ = false;
+  std::string line_;         // N < 0 only: the open line, held back until it is tested
+};
+
+// The progress bar's arithmetic. The bar moves at every multiple of the step, size div 32
+// (every byte below 32 bytes, whose step would be 0). Max and positions are scaled down by a
+// power of two where the size does not fit the bar's 32-bit range.
+class Progress {
+ public:
+  explicit Progress(uint64_t size);
+  uint64_t Step() const { return step_; }
+  int32_t Max() const { return static_cast<int32_t>(size_ >> shift_); }
+  int32_t Position(uint64_t count) const;
+
+ private:
+  uint64_t size_;
+  uint64_t step_;
+  int shift_ = 0;
+};
+
+enum class Outcome { Done, RecordLengthStop };
+
+// Reads the whole source in large blocks and converts it. When onProgress is given it is called
+// with the byte count at every multiple of Progress(size).Step(). On a record-length stop the
+// records finished before it are flushed to the sink and the rest is not read.
+Outcome Convert(Source& in, uint64_t size, int32_t n, Sink& out,
+                const std::function<void(uint64_t count)>& onProgress = nullptr,
+                size_t blockSize = 1 << 20);
+
+// Standard C streams as source and sink; name is the path shown in error messages.
+class StreamSource : public Source {
+ public:
+  StreamSource(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) {}
+  size_t Read(char* buffer, size_t size) override;
+
+ private:
+  std::FILE* file_;
+  std::string name_;
+};
+
+class StreamSink : public Sink {
+ public:
+  StreamSink(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) {}
+  void Write(const char* data, size_t size) override;
+
+ private:
+  std::FILE* file_;
+  std::string name_;
+};
+
+}  // namespace records

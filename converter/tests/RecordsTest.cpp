@@ -1,0 +1,270 @@
+#include "Records.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using records::Convert;
+using records::Outcome;
+using records::Progress;
+using records::RecordWriter;
+
+struct StringSink : records::Sink {
+  std::string data;
+  int writes = 0;
+  void Write(const char* p, size_t n) override {
+    data.append(p, n);
+    ++writes;
+  }
+};
+
+// Counts instead of keeping: for outputs too large to hold.
+struct CountingSink : records::Sink {
+  uint64_t bytes = 0;
+  uint64_t spaces = 0;
+  void Write(const char* p, size_t n) override {
+    bytes += n;
+    spaces += static_cast<uint64_t>(std::count(p, p + n, ' '));
+  }
+};
+
+struct StringSource : records::Source {
+  std::string data;
+  size_t at = 0;
+  size_t maxRead;
+  StringSource(std::string d, size_t max = SIZE_MAX) : data(std::move(d)), maxRead(max) {}
+  size_t Read(char* buffer, size_t size) override {
+    size_t n = std::min({size, maxRead, data.size() - at});
+    data.copy(buffer, n, at);
+    at += n;
+    return n;
+  }
+};
+
+std::string Bytes(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s.push_back(static_cast<char>(b));
+  return s;
+}
+
+// Straight from the algorithm: one byte at a time into a growable line.
+std::string Reference(const std::string& source, int32_t n, bool* stopped) {
+  std::string out, line;
+  *stopped = false;
+  for (char c : source) {
+    line.push_back(c);
+    size_t len = line.size();
+    if (len >= 3 && line[len - 1] == '\n' && line[len - 2] == '\r') {
+      line.resize(len - 2);
+      int64_t r = static_cast<int64_t>(line.size()) % n;
+      if (r != 0)
+        for (int64_t i = 0; i < n - r; ++i) line.push_back(' ');
+      if (static_cast<int64_t>(line.size()) % n != 0) {
+        *stopped = true;
+        return out;
+      }
+      out += line;
+      line.clear();
+    }
+  }
+  return out + line;
+}
+
+std::string ConvertString(const std::string& source, int32_t n, Outcome* outcome = nullptr,
+                          size_t block = 1 << 20) {
+  StringSource in(source);
+  StringSink out;
+  Outcome o = Convert(in, source.size(), n, out, nullptr, block);
+  if (outcome) *outcome = o;
+  return out.data;
+}
+
+TEST(Records, WorkedExamplesAndEdgeCases) {
+  const std::string ten = "abcdefghij";
+  struct Case {
+    const char* what;
+    int32_t n;
+    std::string source, expected;
+  } cases[] = {
+      {"empty source", 4, "", ""},
+      {"worked example", 4, Bytes({0x61, 0x62, 13, 10, 13, 10, 0x63, 0x64, 0x65, 0x66, 0x67, 13, 10}),
+       Bytes({0x61, 0x62, 0x20, 0x20, 13, 10, 0x63, 0x64, 0x65, 0x66, 0x67, 0x20})},
+      {"no final CR LF: the tail gets no spaces", 4,
+       Bytes({0x61, 0x62, 13, 10, 13, 10, 0x63, 0x64, 0x65, 0x66, 0x67}),
+       Bytes({0x61, 0x62, 0x20, 0x20, 13, 10, 0x63, 0x64, 0x65, 0x66, 0x67})},
+      {"a line of exactly N", 4, "abcd\r\n", "abcd"},
+      {"a line longer than N", 4, ten + "\r\n", ten + "  "},
+      {"N = 1 only drops line ends", 1, "ab\r\nc\r\n\r\nd", "abc\r\nd"},
+      {"source opens with CR LF", 4, "\r\nab\r\n", "\r\nab"},
+      {"lone LF is copied", 4, "a\nb\r\n", "a\nb "},
+      {"lone CR is copied", 4, "ab\r\r\n", "ab\r "},
+      {"two empty lines after a line", 4, "ab\r\n\r\n\r\n", "ab  \r\n  "},
+      {"ends with one empty line", 4, "ab\r\n\r\n", "ab  \r\n"},
+      {"CR at the very end is tail", 4, "ab\r", "ab\r"},
+      {"CR CR LF at a line start", 3, "\r\r\n", "\r  "},
+      {"LF CR LF: the LF is the line", 2, "\n\r\n", "\n "},
+      {"bytes above 0x7F are plain bytes", 4, "\xCF\xF0\xE8\r\n", "\xCF\xF0\xE8 "},
+  };
+  for (const Case& c : cases) {
+    for (size_t block : {size_t{1}, size_t{2}, size_t{1} << 20}) {
+      Outcome outcome;
+      EXPECT_EQ(ConvertString(c.source, c.n, &outcome, block), c.expected)
+          << c.what << ", blocks of " << block;
+      EXPECT_EQ(outcome, Outcome::Done) << c.what;
+    }
+  }
+}
+
+TEST(Records, NegativeLengthStopsAtTheFirstLineThatIsNoMultiple) {
+  // |N| = 2: "ab" and "cdef" pass unpadded, "xyz" stops the run and is not written.
+  Outcome outcome;
+  EXPECT_EQ(ConvertString("ab\r\ncdef\r\nxyz\r\nzz\r\n", -2, &outcome, 3), "abcdef");
+  EXPECT_EQ(outcome, Outcome::RecordLengthStop);
+  // A tail is never tested.
+  EXPECT_EQ(ConvertString("ab\r\nxyz", -2, &outcome), "abxyz");
+  EXPECT_EQ(outcome, Outcome::Done);
+}
+
+TEST(Records, ZeroLengthIsRefused) {
+  StringSink out;
+  EXPECT_THROW(RecordWriter(0, out), std::invalid_argument);
+}
+
+TEST(Records, MatchesTheByteAtATimeReference) {
+  std::mt19937 rng(20261215);
+  const char alphabet[] = {'\r', '\n', '\r', '\n', 'a', 'b', ' ', '\xE0'};
+  for (int round = 0; round < 3000; ++round) {
+    std::string source(rng() % 200, '\0');
+    for (char& c : source) c = alphabet[rng() % sizeof alphabet];
+    int32_t n = static_cast<int32_t>(rng() % 46) - 5;  // -5 .. 40
+    if (n == 0) n = 1;
+    size_t block = 1 + rng() % 17;
+    bool stopped;
+    std::string expected = Reference(source, n, &stopped);
+    Outcome outcome;
+    std::string got = ConvertString(source, n, &outcome, block);
+    ASSERT_EQ(got, expected) << "round " << round << " N " << n << " block " << block;
+    ASSERT_EQ(outcome == Outcome::RecordLengthStop, stopped) << "round " << round;
+  }
+}
+
+TEST(Records, HugeLengthAndLongLinesStream) {
+  // N near the 32-bit limit: the spaces are streamed, never held.
+  StringSource in("ab\r\ncd");
+  CountingSink out;
+  ASSERT_EQ(Convert(in, 6, 2000000000, out), Outcome::Done);
+  EXPECT_EQ(out.bytes, 2000000000u + 2);
+  EXPECT_EQ(out.spaces, 2000000000u - 2);
+
+  // A line with no end at all goes out in large writes as it arrives.
+  StringSink sink;
+  RecordWriter writer(26, sink, 1024);
+  std::string block(4096, 'x');
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(writer.Feed(block.data(), block.size()));
+  EXPECT_GE(sink.data.size(), 7u * 4096);
+  writer.Finish();
+  EXPECT_EQ(sink.data, std::string(8 * 4096, 'x'));
+}
+
+TEST(Records, BatchesWritesAndFlushesFinishedRecordsOnStop) {
+  std::string source;
+  for (int i = 0; i < 1000; ++i) source += "abcd\r\n";
+  StringSource in(source);
+  StringSink out;
+  ASSERT_EQ(Convert(in, source.size(), 3, out, nullptr, 64), Outcome::Done);
+  EXPECT_LE(out.writes, 2);
+  EXPECT_EQ(out.data.size(), 1000u * 6);
+
+  // Stopped with records still in the batch: they reach the sink.
+  StringSource in2("ab\r\ncd\r\nx\r\n");
+  StringSink out2;
+  EXPECT_EQ(Convert(in2, 11, -2, out2), Outcome::RecordLengthStop);
+  EXPECT_EQ(out2.data, "abcd");
+}
+
+std::vector<uint64_t> Updates(uint64_t size) {
+  StringSource in(std::string(size, 'a'), 7);
+  StringSink out;
+  std::vector<uint64_t> seen;
+  Convert(in, size, 4, out, [&](uint64_t count) { seen.push_back(count); });
+  return seen;
+}
+
+TEST(Progress, MovesAtEveryMultipleOfTheStep) {
+  std::vector<uint64_t> hundred = Updates(100);
+  ASSERT_EQ(hundred.size(), 33u);
+  for (size_t i = 0; i < hundred.size(); ++i) EXPECT_EQ(hundred[i], 3 * (i + 1));
+
+  std::vector<uint64_t> thirtyTwo = Updates(32);
+  ASSERT_EQ(thirtyTwo.size(), 32u);
+  EXPECT_EQ(thirtyTwo.back(), 32u);
+
+  std::vector<uint64_t> sixtyFour = Updates(64);
+  ASSERT_EQ(sixtyFour.size(), 32u);
+  EXPECT_EQ(sixtyFour.front(), 2u);
+
+  // Below 32 bytes the step would be 0: the bar moves at every byte.
+  EXPECT_EQ(Updates(5), (std::vector<uint64_t>{1, 2, 3, 4, 5}));
+  EXPECT_TRUE(Updates(0).empty());
+}
+
+TEST(Progress, ScalesSizesBeyondThirtyTwoBits) {
+  struct Case {
+    uint64_t size;
+  } cases[] = {{100}, {(1ull << 31) - 1}, {1ull << 31}, {5ull << 30}, {UINT64_MAX / 3}};
+  for (const Case& c : cases) {
+    Progress p(c.size);
+    EXPECT_GT(p.Max(), 0) << c.size;
+    EXPECT_EQ(p.Position(c.size), p.Max()) << c.size;
+    EXPECT_LE(p.Position(c.size / 2), p.Max() / 2 + 1) << c.size;
+    EXPECT_GE(p.Position(c.size / 2), p.Max() / 2 - 1) << c.size;
+  }
+  EXPECT_EQ(Progress(100).Max(), 100);
+  EXPECT_EQ(Progress(100).Position(99), 99);
+}
+
+// A source of more than 2 GiB, made on the fly: counts must not wrap at 32 bits.
+struct PatternSource : records::Source {
+  uint64_t left;
+  std::string line;
+  size_t at = 0;
+  explicit PatternSource(uint64_t size) : left(size), line(std::string(997, 'q') + "\r\n") {}
+  size_t Read(char* buffer, size_t size) override {
+    size_t n = static_cast<size_t>(std::min<uint64_t>(size, left));
+    for (size_t i = 0; i < n;) {
+      size_t run = std::min(n - i, line.size() - at);
+      line.copy(buffer + i, run, at);
+      i += run;
+      at = (at + run) % line.size();
+    }
+    left -= n;
+    return n;
+  }
+};
+
+TEST(Records, SourcesBeyondTwoGigabytes) {
+  const uint64_t lines = (1ull << 31) / 999 + 5;
+  const uint64_t size = lines * 999 + 10;  // ends in a tail of ten 'q'
+  PatternSource in(size);
+  CountingSink out;
+  uint64_t last = 0, updates = 0;
+  ASSERT_EQ(Convert(in, size, 26, out,
+                    [&](uint64_t count) {
+                      last = count;
+                      ++updates;
+                    }),
+            Outcome::Done);
+  // 997 bytes pad to 1014 (39 x 26): 17 spaces each.
+  EXPECT_EQ(out.bytes, lines * 1014 + 10);
+  EXPECT_EQ(out.spaces, lines * 17);
+  EXPECT_EQ(updates, size / (size / 32));
+  EXPECT_EQ(last, updates * (size / 32));
+}
+
+}  // namespace
