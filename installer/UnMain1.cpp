@@ -1,0 +1,3 @@
+#include "UnMain1.h"
+
+std::string TargetDir;

@@ -1,0 +1,100 @@
+#include "Registry.h"
+
+#include "Text.h"
+
+#include <stdexcept>
+#include <vector>
+
+namespace win {
+
+namespace {
+
+[[noreturn]] void Fail(const char* format, std::string_view name) {
+  std::string text = format;
+  text.replace(text.find("%s"), 2, std::string(name));
+  throw std::runtime_error(text);
+}
+
+constexpr char kFailedToGet[] = "Failed to get data for '%s'";
+constexpr char kInvalidType[] = "Invalid data type for '%s'";
+
+}  // namespace
+
+LONG OpenKeyDirect(HKEY parent, const std::wstring& name, REGSAM access, bool create, HKEY* key) {
+  if (!create) return RegOpenKeyExW(parent, name.c_str(), 0, access, key);
+  return RegCreateKeyExW(parent, name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
+                         key, nullptr);
+}
+
+Registry::Registry(HKEY root, REGSAM access, KeyOpener opener)
+    : root_(root), access_(access), opener_(std::move(opener)) {}
+
+bool Registry::OpenKey(std::string_view name, bool create) {
+  HKEY key = nullptr;
+  error_ = opener_(Current(), Wide(name), access_, create, &key);
+  if (error_ != ERROR_SUCCESS) return false;
+  key_.Reset(key);
+  return true;
+}
+
+bool Registry::WriteString(std::string_view name, std::string_view text) {
+  const std::wstring data = Wide(text);
+  error_ = RegSetValueExW(Current(), Wide(name).c_str(), 0, REG_SZ,
+                          reinterpret_cast<const BYTE*>(data.c_str()),
+                          static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+  return error_ == ERROR_SUCCESS;
+}
+
+bool Registry::WriteBinary(std::string_view name, const void* data, DWORD size) {
+  error_ = RegSetValueExW(Current(), Wide(name).c_str(), 0, REG_BINARY,
+                          static_cast<const BYTE*>(data), size);
+  return error_ == ERROR_SUCCESS;
+}
+
+std::string Registry::ReadString(std::string_view name) {
+  const std::wstring wideName = Wide(name);
+  DWORD type = 0, size = 0;
+  LONG rc = RegQueryValueExW(Current(), wideName.c_str(), nullptr, &type, nullptr, &size);
+  if (rc == ERROR_FILE_NOT_FOUND) return {};
+  if (rc != ERROR_SUCCESS) Fail(kFailedToGet, name);
+  if (size == 0) return {};
+  if (type != REG_SZ && type != REG_EXPAND_SZ) Fail(kInvalidType, name);
+  std::vector<wchar_t> data;
+  do {  // the value may grow between the two calls
+    data.assign(size / sizeof(wchar_t) + 1, L'\0');
+    size = static_cast<DWORD>(data.size() * sizeof(wchar_t));
+    rc = RegQueryValueExW(Current(), wideName.c_str(), nullptr, &type,
+                          reinterpret_cast<BYTE*>(data.data()), &size);
+  } while (rc == ERROR_MORE_DATA);
+  if (rc != ERROR_SUCCESS) Fail(kFailedToGet, name);
+  if (type != REG_SZ && type != REG_EXPAND_SZ) Fail(kInvalidType, name);
+  data.resize(size / sizeof(wchar_t));
+  std::wstring text(data.begin(), data.end());
+  return Utf8(text.substr(0, text.find(L'\0')));
+}
+
+void Registry::ReadBinary(std::string_view name, void* buffer, DWORD size) {
+  DWORD type = 0, got = size;
+  if (RegQueryValueExW(Current(), Wide(name).c_str(), nullptr, &type, static_cast<BYTE*>(buffer),
+                       &got) != ERROR_SUCCESS)
+    Fail(kFailedToGet, name);
+  if (type != REG_BINARY || got != size) Fail(kInvalidType, name);
+}
+
+bool Registry::DeleteKey(std::string_view name) {
+  const std::wstring wideName = Wide(name);
+  const REGSAM view = access_ & (KEY_WOW64_32KEY | KEY_WOW64_64KEY);
+  {
+    HKEY key = nullptr;
+    error_ = RegOpenKeyExW(Current(), wideName.c_str(), 0, KEY_READ | KEY_SET_VALUE | DELETE | view,
+                           &key);
+    if (error_ != ERROR_SUCCESS) return false;
+    Key owned(key);
+    error_ = RegDeleteTreeW(owned.Get(), nullptr);  // the keys beneath, deepest first
+    if (error_ != ERROR_SUCCESS) return false;
+  }
+  error_ = RegDeleteKeyExW(Current(), wideName.c_str(), view, 0);
+  return error_ == ERROR_SUCCESS;
+}
+
+}  // namespace win
