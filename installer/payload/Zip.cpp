@@ -16,7 +16,7 @@ constexpr uint32_t kCentralSignature = 0x02014b50;
 constexpr uint32_t kEndSignature = 0x06054b50;
 constexpr size_t kLocalSize = 30, kCentralSize = 46, kEndSize = 22;
 constexpr uint16_t kStored = 0, kDeflated = 8;
-constexpr uint16_t kVersion = 20;      // 2.0: deflate, no ZIP64
+constexpr uint16_t kVersion = 20;  // 2.0: deflate, no ZIP64
 constexpr uint16_t kUtf8Names = 0x0800;
 // Data descriptor, deflate options and UTF-8 names change nothing for a reader that takes the
 // sizes from the central directory; any other flag (encryption above all) is refused.
@@ -27,7 +27,9 @@ constexpr uint32_t kArchiveAttribute = 0x20;
 const char kNotFound[] = "Архив не найден";
 const char kDamaged[] = "Архив повреждён";
 std::string DataError(const std::string& name) { return "Ошибка CRC в файле " + name; }
-std::string NameError(const std::string& name) {
+std::string NameError(std::string name) {
+  for (char& c : name)  // shown in a console: no control characters from a hostile archive
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   return "Недопустимое имя файла в архиве: " + name;
 }
 

@@ -104,11 +104,19 @@ TEST(Zip, AcceptsOnlyPlainFileNames) {
 }
 
 TEST(Zip, RefusesAnArchiveWithANameThatLeavesTheFolder) {
-  for (const char* name : {"..\\evil.txt", "../evil.txt", "C:x", "CON", "nul.txt", "sub/x"}) {
-    std::vector<File> bad{{"good.txt", "fine"}, {name, "evil"}};
+  struct {
+    const char* name;
+    const char* shown;
+  } cases[] = {
+      {"..\\evil.txt", "..\\evil.txt"}, {"../evil.txt", "../evil.txt"}, {"C:x", "C:x"},
+      {"CON", "CON"}, {"nul.txt", "nul.txt"}, {"sub/x", "sub/x"},
+      {"a\r\nb", "a??b"},  // shown without its control characters
+  };
+  for (const auto& c : cases) {
+    std::vector<File> bad{{"good.txt", "fine"}, {c.name, "evil"}};
     std::vector<File> files;
     EXPECT_EQ(zip::Unpack(zip::Pack(bad, 0), files),
-              std::string("Недопустимое имя файла в архиве: ") + name);
+              std::string("Недопустимое имя файла в архиве: ") + c.shown);
     EXPECT_TRUE(files.empty()) << "nothing is handed out before everything is checked";
   }
 }
