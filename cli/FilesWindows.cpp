@@ -37,7 +37,7 @@ FileInfo FromHandle(HANDLE h) {
   return info;
 }
 
-std::FILE* Stream(HANDLE h, int flags, const char* mode) {
+std::FILE* OpenStream(HANDLE h, int flags, const char* mode) {
   int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), flags | _O_BINARY);
   if (fd < 0) {
     CloseHandle(h);
@@ -83,7 +83,7 @@ std::FILE* OpenInput(const std::string& path) {
   if (h == INVALID_HANDLE_VALUE)
     throw Failure(kNoInput, "Не удалось открыть файл " + Quoted(path) + ": " +
                                 win::ErrorText(GetLastError()));
-  std::FILE* f = Stream(h, _O_RDONLY, "rb");
+  std::FILE* f = OpenStream(h, _O_RDONLY, "rb");
   if (!f) throw Failure(kNoInput, "Не удалось открыть файл " + Quoted(path));
   return f;
 }
@@ -94,7 +94,7 @@ std::FILE* OpenDevice(const std::string& path) {
   if (h == INVALID_HANDLE_VALUE)
     throw Failure(kCannotCreate, "Не удалось открыть для записи " + Quoted(path) + ": " +
                                      win::ErrorText(GetLastError()));
-  std::FILE* f = Stream(h, 0, "wb");
+  std::FILE* f = OpenStream(h, 0, "wb");
   if (!f) throw Failure(kCannotCreate, "Не удалось открыть для записи " + Quoted(path));
   return f;
 }
@@ -136,7 +136,7 @@ PendingFile::PendingFile(const std::string& target) : target_(target) {
                   "Не удалось создать файл " + Quoted(target) + ": " + win::ErrorText(error));
   }
   SetPending(win::Wide(temp_));
-  file_ = Stream(h, 0, "wb");
+  file_ = OpenStream(h, 0, "wb");
   if (!file_) {
     DeleteFileW(win::Wide(temp_).c_str());
     SetPending(L"");

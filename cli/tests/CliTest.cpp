@@ -64,10 +64,10 @@ std::wstring Quote(const std::wstring& arg) {  // the rule CommandLineToArgvW un
   for (wchar_t c : arg) {
     if (c == L'\\') {
       ++slashes;
-    } else {
-      out.append(c == L'"' ? 2 * slashes + 1 : slashes, L'\\');
-      slashes = 0;
+      continue;
     }
+    out.append(c == L'"' ? 2 * slashes + 1 : slashes, L'\\');
+    slashes = 0;
     out += c;
   }
   out.append(2 * slashes, L'\\');
@@ -266,6 +266,16 @@ TEST_F(Cli, PipesAndNamedTargetsKeepEveryByte) {
   EXPECT_EQ(named.code, 0) << named.err;
   EXPECT_EQ(Slurp(At("Результат.rec")), expected);
 
+  // A device takes the output as it is, with no --force and no temporary file.
+#ifdef _WIN32
+  const char* nullDevice = "NUL";
+#else
+  const char* nullDevice = "/dev/null";
+#endif
+  Result null = Run({"-o", nullDevice, source});
+  EXPECT_EQ(null.code, 0) << null.err;
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"in.txt", "out.rec", "Результат.rec"}));
+
   // A file whose name begins with "-" is reached after "--".
   Put("-x.txt", text);
   fs::current_path(dir_);
@@ -407,10 +417,6 @@ TEST_F(Cli, ReadAndWriteFailuresLoseNothing) {
   Result full = Run({"-o", "-", source}, {"", "/dev/full", ""});
   EXPECT_EQ(full.code, 74);
   EXPECT_TRUE(Mentions(full.err, "стандартный вывод"));
-
-  // A device takes the output as it is, with no --force and no temporary file.
-  Result null = Run({"-o", "/dev/null", source});
-  EXPECT_EQ(null.code, 0) << null.err;
 
   // A link is followed: its file gets the output and the link stays a link.
   Put("real.txt", "old");
