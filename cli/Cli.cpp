@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "Background.h"
 #include "Cp1251.h"
 #include "Files.h"
 #include "LineEnds.h"
@@ -220,12 +221,14 @@ void ConvertOne(const Options& o, const std::string& source, const std::string& 
   if (o.fromUtf8) text = &utf8.emplace(*text, sourceName);
   if (o.lf) text = &lf.emplace(*text);
   records::StreamSink sink(out, targetName);
+  BackgroundSink writer(sink);
 
   Bar bar(sourceName, inInfo.size,
           inInfo.regular && inInfo.size >= kProgressFrom && IsTerminal(stderr));
   std::function<void(uint64_t)> onProgress;
   if (bar.On()) onProgress = [&](uint64_t) { bar.Show(counted.count); };
-  records::Convert(*text, inInfo.size, o.n, sink, onProgress);
+  records::Convert(*text, inInfo.size, o.n, writer, onProgress);
+  writer.Finish();
   bar.Done();
 
   if (pending) {
