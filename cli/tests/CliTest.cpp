@@ -21,7 +21,9 @@
 #else
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 extern char** environ;
@@ -425,6 +427,38 @@ TEST_F(Cli, ReadAndWriteFailuresLoseNothing) {
   EXPECT_EQ(linked.code, 0) << linked.err;
   EXPECT_TRUE(fs::is_symlink(At("link.txt")));
   EXPECT_EQ(Slurp(At("real.txt")), "ab ");
+}
+
+TEST_F(Cli, AnInterruptedRunLeavesNoTemporaryFile) {
+  // Standard input is a pipe that never ends, so the run is caught in the middle.
+  fs::path fifo = At("pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int writer = open(fifo.c_str(), O_RDWR);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, "ab\r\n", 4), 4);
+  Put("out.txt", "keep me");
+  std::string target = Path("out.txt");
+  const char* argv[] = {QUORLANE_CLI, "--force", "-o", target.c_str(), "-", nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, fifo.c_str(), O_RDONLY, 0);
+  pid_t pid;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+
+  bool started = false;
+  for (int i = 0; i < 500 && !started; ++i) {
+    for (const std::string& name : Listing()) started |= name.rfind(".out.txt.", 0) == 0;
+    if (!started) usleep(10000);
+  }
+  EXPECT_TRUE(started) << "no temporary file appeared";
+  kill(pid, SIGINT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(writer);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"out.txt", "pipe"}));
+  EXPECT_EQ(Slurp(At("out.txt")), "keep me");
 }
 
 TEST_F(Cli, ShowsProgressOnATerminalForLargeSources) {
