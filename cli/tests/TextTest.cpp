@@ -256,8 +256,8 @@ TEST(LoneLf, EndsLinesAndMakesEmptyLinesBlank) {
 TEST(LoneLf, MatchesTheByteAtATimeReference) {
   std::mt19937 rng(8);
   const char alphabet[] = {'\r', '\n', '\n', 'a', 'b'};
-  for (int round = 0; round < 3000; ++round) {
-    std::string source(rng() % 60, '\0');
+  for (int round = 0; round < 1000; ++round) {  // each round allocates the engine's 2 MiB
+    std::string source(rng() % 120, '\0');
     for (char& c : source) c = alphabet[rng() % sizeof alphabet];
     int32_t n = 1 + static_cast<int32_t>(rng() % 9);
     size_t block = 1 + rng() % 9;
