@@ -303,6 +303,7 @@ TEST_F(Cli, UsageErrorsNameTheFaultAndTouchNothing) {
       {{}, "источник"},
       {{"-o", Path("t.txt"), source, source}, "-o"},
       {{"-o", Path("t.txt"), "-o", Path("u.txt"), source}, "-o"},
+      {{"-o", "", source}, "-o"},
       {{"-", "-"}, "\"-\""},
   };
   for (const Case& c : cases) {
