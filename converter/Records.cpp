@@ -21,14 +21,18 @@ RecordWriter::RecordWriter(int32_t n, Sink& out, size_t batch)
 }
 
 void RecordWriter::Put(const char* data, size_t size) {
+  if (used_ + size <= batch_.size()) {
+    std::memcpy(batch_.data() + used_, data, size);
+    used_ += size;
+    return;
+  }
+  Flush();
   if (size >= batch_.size()) {  // large runs skip the batch
-    Flush();
     out_.Write(data, size);
     return;
   }
-  if (used_ + size > batch_.size()) Flush();
-  std::memcpy(batch_.data() + used_, data, size);
-  used_ += size;
+  std::memcpy(batch_.data(), data, size);
+  used_ = size;
 }
 
 void RecordWriter::Flush() {
@@ -46,6 +50,11 @@ void RecordWriter::Emit(const char* data, size_t size) {
 }
 
 void RecordWriter::EmitSpaces(uint64_t count) {
+  if (used_ + count <= batch_.size()) {  // the usual few spaces go straight into the batch
+    std::memset(batch_.data() + used_, ' ', static_cast<size_t>(count));
+    used_ += static_cast<size_t>(count);
+    return;
+  }
   while (count > 0) {
     size_t chunk = static_cast<size_t>(std::min<uint64_t>(count, kSpaces));
     Put(Spaces(), chunk);
@@ -56,8 +65,10 @@ void RecordWriter::EmitSpaces(uint64_t count) {
 bool RecordWriter::EndLine(uint64_t length) {
   lineLength_ = 0;
   if (n_ > 0) {
-    uint64_t n = static_cast<uint64_t>(n_);
-    EmitSpaces((n - length % n) % n);
+    // 32-bit division where it suffices: it is the cost of every line.
+    uint64_t r = length <= UINT32_MAX ? static_cast<uint32_t>(length) % static_cast<uint32_t>(n_)
+                                      : length % static_cast<uint64_t>(n_);
+    if (r != 0) EmitSpaces(static_cast<uint64_t>(n_) - r);
     return true;
   }
   uint64_t n = static_cast<uint64_t>(-n_);
@@ -90,11 +101,15 @@ bool RecordWriter::Feed(const char* data, size_t size) {
     Emit(p, static_cast<size_t>(run_end - p));
     lineLength_ += static_cast<uint64_t>(run_end - p);
     p = run_end;
-    if (cr) {
-      heldCr_ = true;
-      ++lineLength_;
-      ++p;
+    if (!cr) break;
+    if (n_ > 0 && lineLength_ >= 1 && cr + 1 < end && cr[1] == '\n') {
+      EndLine(lineLength_);  // the common case, a CR LF within the block after a line's bytes
+      p = cr + 2;
+      continue;
     }
+    heldCr_ = true;
+    ++lineLength_;
+    ++p;
   }
   return true;
 }
