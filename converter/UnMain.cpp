@@ -22,10 +22,10 @@ const char kLengthBelowOne[] = "Число символов в строке до
 const char kNotMultiple[] = "Длина записи не кратна ";
 constexpr int kStatusPoints = 11;
 
-const win::FormSpec& Description() {
+win::FormSpec Description() {
   using win::Kind;
   const win::FontSpec tahoma{"Tahoma", 0};
-  static const win::FormSpec form{
+  return {
       "TfrmMain1",
       "    Тексты для плейера",
       582, 187, 384, 98,
@@ -40,7 +40,6 @@ const win::FormSpec& Description() {
           {Kind::ProgressBar, "PB1", "", {8, 40, 257, 25}, 3, {}, 0, false},
           {Kind::StatusBar, "SB1", "", {0, 72, 384, 26}, -1, {}, 0, true, true},
       }};
-  return form;
 }
 
 // Between hiding the button and showing it again the window is converting; every way out of a
