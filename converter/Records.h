@@ -39,9 +39,9 @@ class FileError : public std::runtime_error {
 // Output is batched and goes to the sink in large writes; Flush() passes on every finished record.
 //
 // N >= 1 streams: memory stays small whatever the line length or N, since only L mod N matters.
-// N < 0 keeps the behaviour of the original record-length test: lines are never padded, a line
-// whose length is a multiple of |N| is written unchanged, and the first other line stops the run
-// (its bytes are held back until its end, so it never reaches the sink). N = 0 is refused.
+// N < 0 is the record-length test's case: lines are never padded, a line whose length is a
+// multiple of |N| is written unchanged, and the first other line stops the run (its bytes are
+// held back until its end, so it never reaches the sink). N = 0 is refused.
 class RecordWriter {
  public:
   RecordWriter(int32_t n, Sink& out, size_t batch = 1 << 20);

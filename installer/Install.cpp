@@ -9,28 +9,39 @@ namespace {
 
 const char kNotInstalled[] = " Установка не выполнена";
 
+// A drive's full path (C:\...) or a network path (\\server\share...). Anything else would be
+// taken relative to the current folder or drive, far from the program folder.
+bool IsFullPath(const std::string& path) {
+  if (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) return true;
+  return path.size() > 2 && path[0] == '\\' && path[1] == '\\';
+}
+
 }  // namespace
 
-bool RegisterInstallation(InstallerPages& pages) {
+bool RegisterInstallation(InstallerPages& pages, const win::KeyOpener& open) {
   pages.SetStatusFontSize(11);
   std::string path, dateText;
-  if (ReadInstallRecord(path, dateText)) {
+  if (ReadInstallRecord(path, dateText, open)) {
     pages.SetStatus(" -> " + path + " " + dateText);
     return false;
   }
-  int code = WriteInstallPath(TargetDir);
-  bool wrote = code > 0;
+  int code = WriteInstallPath(TargetDir, open);
   if (code > 0) {
-    code = WriteInstallDate();
+    code = WriteInstallDate(open);
     if (code <= 0) pages.ShowMessage(" Ошибка 2: " + std::to_string(code));
   } else {
     pages.ShowMessage(
         "Вероятно, у Вас нет прав администратора.\r\nВозможно, программа установится,\r\n"
         "но удалять ее придется \"вручную\"");
   }
+  if (code != 1) {
+    // A record without its date (or an empty product key) would stop every later run at the
+    // welcome page with a read error; "without registration" means none is left.
+    DeleteInstallRecord(VendorKey, ProductKey, open);
+  }
   pages.SetStatus(code == 1 ? " Инсталляция выполнена успешно. Однако, подождите немного..."
                             : " Инсталляция выполнена успешно, но без регистрации");
-  return wrote;
+  return code == 1;
 }
 
 void DeleteProgramFile(InstallerPages& pages, const std::string& name) {
@@ -39,7 +50,7 @@ void DeleteProgramFile(InstallerPages& pages, const std::string& name) {
 }
 
 bool PrepareTargetFolder(InstallerPages& pages) {
-  if (!install::MakeFolders(TargetDir)) {
+  if (!IsFullPath(TargetDir) || !install::MakeFolders(TargetDir)) {
     pages.ShowMessage("Не удалось создать папку:\r\n" + TargetDir);
     return false;
   }
@@ -103,6 +114,10 @@ void InstallProgram(InstallerPages& pages) {
 }
 
 void RemoveProgram(InstallerPages& pages) {
+  if (!IsFullPath(TargetDir)) {  // an empty folder from a damaged record would mean a drive's root
+    pages.ShowMessage("Папка программы указана неверно: \"" + TargetDir + "\"\r\nНичего не удалено.");
+    return;
+  }
   for (const char* name : ProgramFiles) DeleteProgramFile(pages, name);
   pages.ListTargetFolder();
   Sleep(500);

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "Registry.h"
+
 #include <string>
 
 // What the procedures need of the installer's pages.
@@ -22,9 +24,9 @@ class InstallerPages {
 inline constexpr unsigned long PayloadTimeoutMs = 60000;
 
 void InstallProgram(InstallerPages& pages);
-// True when this run wrote the record.
-bool RegisterInstallation(InstallerPages& pages);
-// False when TargetDir neither exists nor could be made (after its message).
+// True when this run wrote the record. The opener is the registry's, or a test's.
+bool RegisterInstallation(InstallerPages& pages, const win::KeyOpener& open = win::OpenKeyDirect);
+// False when TargetDir is no full path, or neither exists nor could be made (after its message).
 bool PrepareTargetFolder(InstallerPages& pages);
 void DeleteProgramFile(InstallerPages& pages, const std::string& name);
 // Starts the payload and waits for it; true when it unpacked the six program files.

@@ -27,12 +27,14 @@ std::string FormatDateTime(const DateTime& t) {
   st.wMilliseconds = static_cast<WORD>(t.millisecond);
 
   wchar_t buffer[128];
+  // A date the system cannot show (before 1601 on Windows) is as unusable as a wrong type.
+  const std::string invalid = std::string("Invalid data type for '") + DateValue + "'";
   if (!GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, buffer, 128))
-    throw std::runtime_error(win::ErrorText(GetLastError()));
+    throw std::runtime_error(invalid);
   std::wstring text = buffer;
   if (!IsMidnight(t)) {
     if (!GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &st, nullptr, buffer, 128))
-      throw std::runtime_error(win::ErrorText(GetLastError()));
+      throw std::runtime_error(invalid);
     text += L' ';
     text += buffer;
   }
@@ -90,10 +92,9 @@ bool DeleteInstallRecord(const std::string& vendorKey, const std::string& produc
   if (reg.LastError() == ERROR_FILE_NOT_FOUND) return true;
 
   // Refused rather than missing: a user without full rights may still see a record that stays.
-  // Only a key proven absent lets the answer be true.
+  // Only a vendor key proven absent lets the answer be true; beneath an existing vendor key the
+  // answer is false, as it is for a user with full rights.
   win::Registry look(HKEY_LOCAL_MACHINE, KEY_READ | kView, open);
-  if (look.OpenKey(SoftwareKey, false) && look.OpenKey(vendorKey, false) &&
-      look.OpenKey(productKey, false))
-    return false;
+  if (look.OpenKey(SoftwareKey, false) && look.OpenKey(vendorKey, false)) return false;
   return look.LastError() == ERROR_FILE_NOT_FOUND;
 }

@@ -54,8 +54,12 @@ void ExtractResourceToFile(const std::string& resourceType, const std::string& r
                             FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!out) throw std::runtime_error("Unable to create file \"" + fileName + "\"");
   DWORD written = 0;
-  if (!WriteFile(out.Get(), data, size, &written, nullptr) || written != size)
-    throw std::runtime_error("Ошибка записи в файл \"" + fileName + "\": " + win::ErrorText(GetLastError()));
+  if (!WriteFile(out.Get(), data, size, &written, nullptr) || written != size) {
+    DWORD error = written != size && GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL : GetLastError();
+    out.Reset();
+    DeleteFileW(win::Wide(fileName).c_str());  // a cut-off program must not stay behind
+    throw std::runtime_error("Ошибка записи в файл \"" + fileName + "\": " + win::ErrorText(error));
+  }
 }
 
 ProcessResult RunAndWait(const std::string& program, const std::string& folder, unsigned long timeoutMs) {
@@ -76,6 +80,10 @@ ProcessResult RunAndWait(const std::string& program, const std::string& folder, 
     DWORD code = 0;
     GetExitCodeProcess(process.Get(), &code);
     result.exitCode = code;
+  } else {
+    // Past its time it is given up on, and ended, so that its file can be deleted.
+    TerminateProcess(process.Get(), 1);
+    WaitForSingleObject(process.Get(), 5000);
   }
   return result;
 }

@@ -58,11 +58,13 @@ struct TempFile {
 
 std::string Place(const zip::File& file) {
   const std::string fail = "Не удалось записать файл " + file.name + ": ";
-  wchar_t temp[MAX_PATH];  // the size GetTempFileNameW requires; the name is relative and short
-  if (!GetTempFileNameW(L".", L"arx", 0, temp)) return fail + win::ErrorText(GetLastError());
+  // A fixed name beside the file: should this program be stopped half-way, the next run
+  // writes over the leftover and renames it into place, so nothing foreign stays in the folder.
+  const std::wstring target = win::Wide(file.name);
+  const std::wstring temp = target + L".part";
   TempFile guard{temp};
   {
-    win::File out(CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    win::File out(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!out) return fail + win::ErrorText(GetLastError());
     DWORD written = 0;
@@ -71,7 +73,11 @@ std::string Place(const zip::File& file) {
       return fail + win::ErrorText(GetLastError());
     if (written != file.data.size()) return fail + win::ErrorText(ERROR_DISK_FULL);
   }
-  if (!MoveFileExW(temp, win::Wide(file.name).c_str(), MOVEFILE_REPLACE_EXISTING))
+  // An older program file left read-only is still ours to replace.
+  DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+    SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
     return fail + win::ErrorText(GetLastError());
   guard.path.clear();
   return {};

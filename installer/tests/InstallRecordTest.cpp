@@ -333,7 +333,7 @@ TEST_F(InstallRecordTest, DeleteAnswersTrueOnlyWhenNoRecordIsLeft) {
       {"vendor key without product key", vendorOnly, win::OpenKeyDirect, false, false},
       {"record with keys beneath", record, win::OpenKeyDirect, true, false},
       {"read-only user, no vendor key", [] {}, ReadOnlyUser(), true, false},
-      {"read-only user, no product key", vendorOnly, ReadOnlyUser(), true, false},
+      {"read-only user, no product key", vendorOnly, ReadOnlyUser(), false, false},
       {"read-only user, record", record, ReadOnlyUser(), false, true},
       {"vendor key refused, record", record, RefuseOpen(2), false, true},
       {"user who may not look, no vendor key", [] {}, RefuseAll, false, false},

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <memory>
 
 #include "InstallRecord.h"
 #include "InstallSteps.h"
@@ -118,20 +120,85 @@ TEST_F(Procedures, ARecordedFolderThatCannotBeMadeStopsEverything) {
   EXPECT_FALSE(install::FileExists(desktop_ + "QUORLANE.lnk"));
 }
 
-TEST_F(Procedures, AReadOnlyProgramFileIsNotDeleted) {
+TEST_F(Procedures, AReadOnlyProgramFileIsNotDeletedButStillReplaced) {
   Recorder first;
   InstallProgram(first);
   ASSERT_EQ(first.statuses.back(), "Установка закончена");
-  SetFileAttributesW(win::Wide(TargetDir + "\\Test1.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  const std::wstring sample = win::Wide(TargetDir + "\\Test1.txt");
+  { std::ofstream(sample.c_str(), std::ios::binary) << "old"; }
+  SetFileAttributesW(sample.c_str(), FILE_ATTRIBUTE_READONLY);
   Recorder pages;
   InstallProgram(pages);
-  // Once in the preparation, once in the extra deletions. Whether the payload may then replace
-  // a read-only file is the file system's affair; the outcome is checked, whichever it is.
-  ASSERT_GE(pages.messages.size(), 2u);
-  EXPECT_EQ(pages.messages[0], "Not delete");
-  EXPECT_EQ(pages.messages[1], "Not delete");
-  if (pages.statuses.back() == "Установка закончена") EXPECT_EQ(Files(), kSix);
-  SetFileAttributesW(win::Wide(TargetDir + "\\Test1.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+  // Once in the preparation, once in the extra deletions; then the payload replaces it.
+  EXPECT_EQ(pages.messages, (Texts{"Not delete", "Not delete"}));
+  EXPECT_EQ(pages.statuses.back(), "Установка закончена");
+  std::ifstream in(sample.c_str(), std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_GT(text.size(), 3u);
+  EXPECT_EQ(Files(), kSix);
+}
+
+// Stand-ins for refusals that Wine never makes: every open that may create (the writes') from
+// the nth on is refused.
+win::KeyOpener RefuseWritesFrom(int n) {
+  auto count = std::make_shared<int>(0);
+  return [count, n](HKEY parent, const std::wstring& name, REGSAM access, bool create, HKEY* key) {
+    if (create && ++*count >= n) return static_cast<LONG>(ERROR_ACCESS_DENIED);
+    return win::OpenKeyDirect(parent, name, access, create, key);
+  };
+}
+
+TEST_F(Procedures, RegistrationOutcomes) {
+  const std::string admin =
+      "Вероятно, у Вас нет прав администратора.\r\nВозможно, программа установится,\r\n"
+      "но удалять ее придется \"вручную\"";
+  struct Case {
+    const char* what;
+    win::KeyOpener open;
+    bool wrote;
+    Texts messages;
+    std::string status;
+  } cases[] = {
+      {"written", win::OpenKeyDirect, true, {}, " Инсталляция выполнена успешно. Однако, подождите немного..."},
+      {"path refused", RefuseWritesFrom(1), false, {admin}, " Инсталляция выполнена успешно, но без регистрации"},
+      {"product key refused", RefuseWritesFrom(3), false, {admin}, " Инсталляция выполнена успешно, но без регистрации"},
+      {"date refused", RefuseWritesFrom(4), false, {" Ошибка 2: -1"}, " Инсталляция выполнена успешно, но без регистрации"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeleteInstallRecord(VendorKey, ProductKey);
+    Recorder pages;
+    EXPECT_EQ(RegisterInstallation(pages, c.open), c.wrote);
+    EXPECT_EQ(pages.messages, c.messages);
+    EXPECT_EQ(pages.statuses, Texts{c.status});
+    EXPECT_EQ(pages.fontSizes, std::vector<int>{11});
+    // Never a half record: the next run must not stop at a record without its date.
+    std::string path;
+    EXPECT_EQ(Recorded(&path), c.wrote);
+  }
+  // With a record there: shown, not written.
+  ASSERT_EQ(WriteInstallPath(TargetDir), 1);
+  ASSERT_EQ(WriteInstallDate(), 1);
+  Recorder pages;
+  EXPECT_FALSE(RegisterInstallation(pages, RefuseWritesFrom(1)));
+  ASSERT_EQ(pages.statuses.size(), 1u);
+  EXPECT_EQ(pages.statuses[0].rfind(" -> " + TargetDir + " ", 0), 0u) << pages.statuses[0];
+  EXPECT_TRUE(pages.messages.empty());
+}
+
+TEST_F(Procedures, NoFolderOrAMalformedOneIsRefused) {
+  for (std::string dir : {std::string(), std::string("Quorlane"), std::string("\\Quorlane")}) {
+    SCOPED_TRACE(dir);
+    TargetDir = dir;
+    Recorder remove;
+    RemoveProgram(remove);
+    ASSERT_EQ(remove.messages.size(), 1u);
+    EXPECT_EQ(remove.messages[0].rfind("Папка программы указана неверно", 0), 0u);
+    EXPECT_EQ(remove.listings, 0);
+    Recorder install;
+    EXPECT_FALSE(PrepareTargetFolder(install));
+    EXPECT_EQ(install.messages, Texts{"Не удалось создать папку:\r\n" + dir});
+  }
 }
 
 TEST_F(Procedures, RemovalKeepsTheUsersFilesAndTellsWhatHappened) {
@@ -169,6 +236,14 @@ TEST_F(Procedures, AFailingPayloadIsNeverReportedAsFinished) {
   EXPECT_EQ(pages.statuses.back(), " Установка не выполнена");
   EXPECT_EQ(std::count(pages.statuses.begin(), pages.statuses.end(), "Установка закончена"), 0);
   EXPECT_EQ(pages.messages, Texts{"Распаковка файлов программы не удалась (код 7)."});
+}
+
+TEST_F(Procedures, APayloadThatCannotStartIsReported) {
+  ASSERT_TRUE(install::MakeFolders(TargetDir));
+  std::ofstream(win::Wide(TargetDir + "\\arxiv.exe").c_str()) << "not a program";
+  Recorder pages;
+  EXPECT_FALSE(RunPayload(pages));
+  EXPECT_EQ(pages.messages, Texts{"CreateProcess = false"});
 }
 
 #endif
