@@ -1,0 +1,222 @@
+#include "Driver.h"
+
+#include "Handles.h"
+#include "Text.h"
+
+#include <commctrl.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace uidriver {
+
+namespace {
+constexpr int kFileNameBox = 0x47C;
+constexpr int kOldFileNameBox = 0x480;
+constexpr int kMessageText = 0xFFFF;
+constexpr size_t kStatusRoom = 32768;
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[256] = {};
+  GetClassNameW(window, name, 256);
+  return name;
+}
+
+struct Search {
+  std::function<bool(HWND)> match;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK Visit(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<Search*>(param);
+  if (search->match(window)) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND FindTop(DWORD pid, const std::function<bool(HWND)>& match) {
+  Search search{[&](HWND w) {
+                  DWORD owner = 0;
+                  GetWindowThreadProcessId(w, &owner);
+                  return owner == pid && IsWindowVisible(w) && IsWindowEnabled(w) && match(w);
+                }};
+  EnumWindows(Visit, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND FindBelow(HWND parent, const std::function<bool(HWND)>& match) {
+  if (!parent) return nullptr;
+  Search search{match};
+  EnumChildWindows(parent, Visit, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND FileNameEdit(HWND dialog) {
+  HWND box = FindChildById(dialog, kFileNameBox);
+  if (!box) box = FindChildById(dialog, kOldFileNameBox);
+  if (box && ClassOf(box) != L"Edit") box = FindChild(box, L"Edit");
+  return box;
+}
+
+bool IsFileDialog(HWND dialog) { return FileNameEdit(dialog) != nullptr; }
+}  // namespace
+
+std::wstring WindowsPath(const std::string& path) {
+  if (path.empty() || path[0] != '/') return win::Wide(path);
+  std::wstring wide = L"Z:" + win::Wide(path);
+  for (wchar_t& c : wide)
+    if (c == L'/') c = L'\\';
+  return wide;
+}
+
+bool WaitUntil(const std::function<bool()>& cond, int timeoutMs) {
+  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
+  for (;;) {
+    if (cond()) return true;
+    if (GetTickCount64() >= end) return false;
+    Sleep(5);
+  }
+}
+
+Program::Program(const std::wstring& exe, const std::wstring& folder, const std::wstring& environment) {
+  std::wstring commandLine = L"\"" + exe + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                      environment.empty() ? nullptr : const_cast<wchar_t*>(environment.c_str()),
+                      folder.empty() ? nullptr : folder.c_str(), &startup, &info_))
+    throw std::runtime_error("cannot start " + win::Utf8(exe) + ": " + win::ErrorText(GetLastError()));
+}
+
+Program::~Program() {
+  if (ExitCode() == STILL_ACTIVE) {
+    TerminateProcess(info_.hProcess, 1);
+    WaitForSingleObject(info_.hProcess, 10000);
+  }
+  CloseHandle(info_.hThread);
+  CloseHandle(info_.hProcess);
+}
+
+bool Program::WaitExit(int timeoutMs) {
+  return WaitForSingleObject(info_.hProcess, static_cast<DWORD>(timeoutMs)) == WAIT_OBJECT_0;
+}
+
+DWORD Program::ExitCode() const {
+  DWORD code = 0;
+  GetExitCodeProcess(info_.hProcess, &code);
+  return code;
+}
+
+HWND FindTopWindow(DWORD pid, const wchar_t* windowClass, const wchar_t* caption) {
+  return FindTop(pid, [&](HWND w) { return ClassOf(w) == windowClass && (!caption || Text(w) == caption); });
+}
+
+HWND WaitTopWindow(DWORD pid, const wchar_t* windowClass, const wchar_t* caption, int timeoutMs) {
+  HWND found = nullptr;
+  WaitUntil([&] { return (found = FindTopWindow(pid, windowClass, caption)) != nullptr; }, timeoutMs);
+  return found;
+}
+
+HWND FindChild(HWND parent, const wchar_t* windowClass, const wchar_t* text) {
+  return FindBelow(parent, [&](HWND w) { return ClassOf(w) == windowClass && (!text || Text(w) == text); });
+}
+
+HWND FindChildById(HWND parent, int id) {
+  return FindBelow(parent, [&](HWND w) { return GetDlgCtrlID(w) == id; });
+}
+
+std::wstring Text(HWND window) {
+  LRESULT length = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  LRESULT got = SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<size_t>(got));
+  return text;
+}
+
+void SetText(HWND window, const std::wstring& text) {
+  SendMessageW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void Click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
+
+void Sync(HWND window) { SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, nullptr); }
+
+std::wstring StatusText(HWND statusBar) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(statusBar, &pid);
+  win::Kernel process(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid));
+  if (!process) throw std::runtime_error("cannot open the status bar's process");
+  // Room for any text the bar may hold by the time it answers, not only for the length it gave.
+  std::vector<wchar_t> local(kStatusRoom, L'\0');
+  const size_t bytes = local.size() * sizeof(wchar_t);
+  void* remote = VirtualAllocEx(process.Get(), nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  if (!remote) throw std::runtime_error("cannot make room in the status bar's process");
+  std::wstring text;
+  for (;;) {
+    const size_t length = LOWORD(SendMessageW(statusBar, SB_GETTEXTLENGTHW, 0, 0));
+    if (length >= local.size()) break;
+    SendMessageW(statusBar, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(remote));
+    SIZE_T read = 0;
+    ReadProcessMemory(process.Get(), remote, local.data(), bytes, &read);
+    local.back() = L'\0';
+    text = local.data();
+    if (text.size() == length) break;  // else the text changed between the two questions
+  }
+  VirtualFreeEx(process.Get(), remote, 0, MEM_RELEASE);
+  return text;
+}
+
+RECT RectInParent(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  MapWindowPoints(nullptr, GetParent(window), reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+HWND WaitFileDialog(DWORD pid, const std::wstring& title, int timeoutMs) {
+  HWND found = nullptr;
+  WaitUntil([&] {
+    found = FindTop(pid, [&](HWND w) { return ClassOf(w) == L"#32770" && Text(w) == title && IsFileDialog(w); });
+    return found != nullptr;
+  }, timeoutMs);
+  return found;
+}
+
+std::wstring FileNameBox(HWND dialog) {
+  HWND box = FileNameEdit(dialog);
+  return box ? Text(box) : std::wstring();
+}
+
+void AcceptFileDialog(HWND dialog, const std::wstring& path) {
+  if (!path.empty()) {
+    HWND box = FileNameEdit(dialog);
+    if (!box) throw std::runtime_error("the file dialog has no file-name box");
+    SetText(box, path);
+  }
+  PressButton(dialog, IDOK);
+}
+
+void PressButton(HWND dialog, int id) {
+  HWND button = GetDlgItem(dialog, id);
+  if (!button) button = FindChildById(dialog, id);
+  if (!button) throw std::runtime_error("the dialog has no button " + std::to_string(id));
+  Click(button);
+}
+
+HWND FindMessageBox(DWORD pid) {
+  return FindTop(pid, [](HWND w) {
+    return ClassOf(w) == L"#32770" && GetDlgItem(w, kMessageText) && !IsFileDialog(w);
+  });
+}
+
+HWND WaitMessageBox(DWORD pid, int timeoutMs) {
+  HWND found = nullptr;
+  WaitUntil([&] { return (found = FindMessageBox(pid)) != nullptr; }, timeoutMs);
+  return found;
+}
+
+std::wstring MessageBoxText(HWND box) { return Text(GetDlgItem(box, kMessageText)); }
+
+}  // namespace uidriver

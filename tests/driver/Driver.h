@@ -1,0 +1,64 @@
+// Driving a program's windows from another process, as a user would: start it, find its
+// windows, type into boxes, press buttons, answer its dialogs and read its status line.
+// Clicks are posted, never sent, so that a click that opens a modal dialog does not block us.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace uidriver {
+
+// A POSIX path (as the build passes it) becomes the Z: path Wine gives it; others pass unchanged.
+std::wstring WindowsPath(const std::string& path);
+
+// Polls until cond holds; false when timeoutMs passes first.
+bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = 10000);
+
+// A started program; one still running when this is dropped is ended.
+class Program {
+ public:
+  // environment: a CreateProcess environment block (name=value\0...\0\0), or empty for ours.
+  Program(const std::wstring& exe, const std::wstring& folder = L"", const std::wstring& environment = L"");
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+  ~Program();
+  DWORD Id() const { return info_.dwProcessId; }
+  HANDLE Process() const { return info_.hProcess; }
+  bool WaitExit(int timeoutMs);
+  DWORD ExitCode() const;  // STILL_ACTIVE while it runs
+
+ private:
+  PROCESS_INFORMATION info_{};
+};
+
+// A visible, enabled top-level window of process pid of this class (and caption, when given).
+HWND FindTopWindow(DWORD pid, const wchar_t* windowClass, const wchar_t* caption = nullptr);
+HWND WaitTopWindow(DWORD pid, const wchar_t* windowClass, const wchar_t* caption = nullptr, int timeoutMs = 10000);
+// A descendant of this class (and text, when given), or with this control id.
+HWND FindChild(HWND parent, const wchar_t* windowClass, const wchar_t* text = nullptr);
+HWND FindChildById(HWND parent, int id);
+
+std::wstring Text(HWND window);
+void SetText(HWND window, const std::wstring& text);
+void Click(HWND button);
+void Sync(HWND window);  // returns once the window's thread has taken a message
+// The status bar's simple text, read through a buffer inside the bar's own process.
+std::wstring StatusText(HWND statusBar);
+// A rectangle in the client coordinates of the window's parent.
+RECT RectInParent(HWND window);
+
+// The system's open and save dialogs: the file-name box is id 0x47C, OK is id 1.
+HWND WaitFileDialog(DWORD pid, const std::wstring& title, int timeoutMs = 10000);
+std::wstring FileNameBox(HWND dialog);
+// Puts a path (when not empty) into the file-name box and presses OK.
+void AcceptFileDialog(HWND dialog, const std::wstring& path = L"");
+void PressButton(HWND dialog, int id);
+
+// A message box: a #32770 with a static of id 65535 and no file-name box.
+HWND FindMessageBox(DWORD pid);
+HWND WaitMessageBox(DWORD pid, int timeoutMs = 10000);
+std::wstring MessageBoxText(HWND box);
+
+}  // namespace uidriver

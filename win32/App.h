@@ -1,0 +1,49 @@
+// The application object: the message loop, pending messages, the request to end, and the one
+// place where an error that ended an event handler is shown to the user.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace win {
+
+class Application {
+ public:
+  Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // The caption of message boxes.
+  const std::string& Title() const { return title_; }
+  void SetTitle(std::string title) { title_ = std::move(title); }
+  const std::string& HelpFile() const { return helpFile_; }
+  void SetHelpFile(std::string file) { helpFile_ = std::move(file); }
+  HWND MainWindow() const { return mainWindow_; }
+  // The full path of the running program.
+  static std::string ExeName();
+
+  // Shows the main window and dispatches messages until Terminate (or WM_QUIT); the flag is
+  // looked at only between messages, so a handler that is running always finishes first.
+  int Run(HWND mainWindow);
+  // Dispatches every message already waiting, then returns.
+  void ProcessMessages();
+  void Terminate() { terminated_ = true; }
+  bool Terminated() const { return terminated_; }
+
+  // The default error report: the error's text in a modal box.
+  void ShowError(std::string_view text) const;
+  // Called inside a catch block: reports the exception being handled.
+  void ShowCurrentException() const noexcept;
+
+ private:
+  void Dispatch(MSG& msg);
+
+  std::string title_;
+  std::string helpFile_;
+  HWND mainWindow_ = nullptr;
+  bool terminated_ = false;
+};
+
+}  // namespace win

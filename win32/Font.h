@@ -1,0 +1,25 @@
+// Screen resolution and fonts: layouts are designed at 96 DPI and scaled to the screen's.
+#pragma once
+
+#include "Handles.h"
+
+#include <string>
+
+namespace win {
+
+// A font as a form description gives it. height is a LOGFONT height in pixels at 96 DPI
+// (negative: the character height); 0 takes the size of the system's message font, and an empty
+// face takes its face.
+struct FontSpec {
+  std::string face;
+  int height = 0;
+};
+
+int ScreenDpi();
+int Scale(int pixelsAt96, int dpi);
+
+Gdi MakeFont(const FontSpec& spec, int dpi);
+// The system's message-font face at a size in points.
+Gdi MakeFontOfPoints(int points, int dpi);
+
+}  // namespace win
