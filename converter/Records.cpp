@@ -13,6 +13,36 @@ const char* Spaces() {
   static const std::string spaces(kSpaces, ' ');
   return spaces.data();
 }
+// Lines are mostly short, so the runs between two CRs are searched and copied here, several bytes
+// at a time: the C runtime that MinGW programs call (msvcrt) may do both a byte at a time, which
+// under Wine made the window's conversion more than twice as slow as the native one.
+const char* FindCr(const char* p, const char* end) {
+#ifndef _WIN32
+  // glibc's memchr is vectorised and beats the word loop.
+  return static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
+#else
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = kOnes * 0x80, kCrs = kOnes * '\r';
+  for (; end - p >= 8; p += 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    word ^= kCrs;  // a CR becomes a zero byte
+    if ((word - kOnes) & ~word & kHighs) break;
+  }
+  for (; p < end; ++p)
+    if (*p == '\r') return p;
+  return nullptr;
+#endif
+}
+
+void CopyBytes(char* to, const char* from, size_t size) {
+  if (size >= 256) {
+    std::memcpy(to, from, size);
+    return;
+  }
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) std::memcpy(to + i, from + i, 8);
+  for (; i < size; ++i) to[i] = from[i];
+}
 }  // namespace
 
 RecordWriter::RecordWriter(int32_t n, Sink& out, size_t batch)
@@ -21,14 +51,18 @@ RecordWriter::RecordWriter(int32_t n, Sink& out, size_t batch)
 }
 
 void RecordWriter::Put(const char* data, size_t size) {
+  if (used_ + size <= batch_.size()) {
+    CopyBytes(batch_.data() + used_, data, size);
+    used_ += size;
+    return;
+  }
+  Flush();
   if (size >= batch_.size()) {  // large runs skip the batch
-    Flush();
     out_.Write(data, size);
     return;
   }
-  if (used_ + size > batch_.size()) Flush();
-  std::memcpy(batch_.data() + used_, data, size);
-  used_ += size;
+  CopyBytes(batch_.data(), data, size);
+  used_ = size;
 }
 
 void RecordWriter::Flush() {
@@ -46,6 +80,11 @@ void RecordWriter::Emit(const char* data, size_t size) {
 }
 
 void RecordWriter::EmitSpaces(uint64_t count) {
+  if (used_ + count <= batch_.size()) {  // the usual few spaces go straight into the batch
+    std::memset(batch_.data() + used_, ' ', static_cast<size_t>(count));
+    used_ += static_cast<size_t>(count);
+    return;
+  }
   while (count > 0) {
     size_t chunk = static_cast<size_t>(std::min<uint64_t>(count, kSpaces));
     Put(Spaces(), chunk);
@@ -56,8 +95,10 @@ void RecordWriter::EmitSpaces(uint64_t count) {
 bool RecordWriter::EndLine(uint64_t length) {
   lineLength_ = 0;
   if (n_ > 0) {
-    uint64_t n = static_cast<uint64_t>(n_);
-    EmitSpaces((n - length % n) % n);
+    // 32-bit division where it suffices: it is the cost of every line.
+    uint64_t r = length <= UINT32_MAX ? static_cast<uint32_t>(length) % static_cast<uint32_t>(n_)
+                                      : length % static_cast<uint64_t>(n_);
+    if (r != 0) EmitSpaces(static_cast<uint64_t>(n_) - r);
     return true;
   }
   uint64_t n = static_cast<uint64_t>(-n_);
@@ -85,16 +126,20 @@ bool RecordWriter::Feed(const char* data, size_t size) {
       }
       Emit("\r", 1);  // the CR stays in the line (it is counted already)
     }
-    const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
+    const char* cr = FindCr(p, end);
     const char* run_end = cr ? cr : end;
     Emit(p, static_cast<size_t>(run_end - p));
     lineLength_ += static_cast<uint64_t>(run_end - p);
     p = run_end;
-    if (cr) {
-      heldCr_ = true;
-      ++lineLength_;
-      ++p;
+    if (!cr) break;
+    if (n_ > 0 && lineLength_ >= 1 && cr + 1 < end && cr[1] == '\n') {
+      EndLine(lineLength_);  // the common case, a CR LF within the block after a line's bytes
+      p = cr + 2;
+      continue;
     }
+    heldCr_ = true;
+    ++lineLength_;
+    ++p;
   }
   return true;
 }
@@ -122,7 +167,7 @@ int32_t Progress::Position(uint64_t count) const {
 
 Outcome Convert(Source& in, uint64_t size, int32_t n, Sink& out,
                 const std::function<void(uint64_t)>& onProgress, size_t blockSize) {
-  RecordWriter writer(n, out);
+  RecordWriter writer(n, out, std::max<size_t>(blockSize, 64 * 1024));  // as large as the reads
   const uint64_t step = onProgress ? Progress(size).Step() : std::numeric_limits<uint64_t>::max();
   uint64_t count = 0;
   uint64_t next = step;

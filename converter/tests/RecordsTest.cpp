@@ -154,6 +154,22 @@ TEST(Records, MatchesTheByteAtATimeReference) {
   }
 }
 
+TEST(Records, FindsLineEndsAtEveryOffsetOfLongRuns) {
+  // Runs are searched and copied several bytes at a time: a CR at any offset of a run, in blocks
+  // of any size, must be found, and nothing around it lost.
+  for (size_t length = 0; length < 70; ++length) {
+    const std::string source = std::string(length, 'y') + "\r\n" + std::string(length / 2, '\xE0') + "\r" +
+                               std::string(9, 'w') + "\r\n\r\n" + std::string(length, 'v');
+    for (int32_t n : {1, 7, 26}) {
+      bool stopped;
+      const std::string expected = Reference(source, n, &stopped);
+      for (size_t block : {size_t{5}, size_t{64}, size_t{1} << 20})
+        ASSERT_EQ(ConvertString(source, n, nullptr, block), expected)
+            << "run " << length << " N " << n << " block " << block;
+    }
+  }
+}
+
 TEST(Records, HugeLengthAndLongLinesStream) {
   // N near the 32-bit limit: the spaces are streamed, never held.
   StringSource in("ab\r\ncd");

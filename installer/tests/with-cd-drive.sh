@@ -5,11 +5,11 @@ set -u
 : "${WINEPREFIX:?run under ./test, or source scripts/wine-prefix first}"
 wine=/usr/lib/wine/wine64
 server=/usr/lib/wine/wineserver
-restart() {  # as scripts/wine-prefix leaves it: one lasting server, its desktop already up
+restart() {  # as scripts/wine-prefix leaves it: services up, their output not in a test's pipe
   "$server" -k >/dev/null 2>&1
   "$server" -w >/dev/null 2>&1
+  "$wine" wineboot >/dev/null 2>&1
   "$server" -p >/dev/null 2>&1
-  "$wine" rundll32.exe user32.dll,GetDesktopWindow >/dev/null 2>&1
 }
 disc=$(mktemp -d)
 ln -sfn "$disc" "$WINEPREFIX/dosdevices/e:"

@@ -76,6 +76,11 @@ bool WaitUntil(const std::function<bool()>& cond, int timeoutMs) {
   for (;;) {
     if (cond()) return true;
     if (GetTickCount64() >= end) return false;
+    MSG msg;  // a test that has windows of its own keeps them answering
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
     Sleep(5);
   }
 }

@@ -1,0 +1,61 @@
+// What the command line needs of the file system, for Linux and for Windows (Files*.cpp).
+// Paths are UTF-8; standard C streams carry the data, so the engine's stream source and sink serve.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace cli {
+
+// What the system says of an open stream or a path. Volume and index name the file itself,
+// whatever path or link reached it.
+struct FileInfo {
+  bool exists = false;
+  bool regular = false;  // a file that stores data (not a folder, device or pipe)
+  bool folder = false;
+  bool device = false;   // a device, pipe or socket: written straight into, nothing to replace
+  uint64_t size = 0;
+  uint64_t volume = 0;
+  uint64_t index = 0;
+};
+
+// Whether both name one file that stores data (devices and pipes are never "the same file").
+inline bool SameFile(const FileInfo& a, const FileInfo& b) {
+  return a.regular && b.regular && a.volume == b.volume && a.index == b.index;
+}
+
+FileInfo Describe(std::FILE* stream);
+FileInfo Describe(const std::string& path);  // follows links; exists = false when absent
+
+// Opens a file for reading in binary; throws Failure(kNoInput) naming it.
+std::FILE* OpenInput(const std::string& path);
+// Opens an existing device or pipe for writing (nothing stored there can be lost).
+std::FILE* OpenDevice(const std::string& path);
+
+void UseBinary(std::FILE* stream);
+bool IsTerminal(std::FILE* stream);
+// Writes UTF-8 text for a person: a Windows console gets it as UTF-16.
+void Print(std::FILE* stream, const std::string& text);
+
+// The output, written under a temporary name in the target's folder and renamed into place only
+// once complete, so a failed or interrupted run never replaces a file. Unless committed, the
+// temporary file is removed (on Ctrl+C too).
+class PendingFile {
+ public:
+  explicit PendingFile(const std::string& target);  // throws Failure(kCannotCreate)
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+  ~PendingFile();
+
+  std::FILE* Stream() const { return file_; }
+  // Closes and renames; without replace, a target that has appeared meanwhile is left alone.
+  void Commit(bool replace);
+
+ private:
+  std::string target_;
+  std::string temp_;
+  std::FILE* file_ = nullptr;
+};
+
+}  // namespace cli

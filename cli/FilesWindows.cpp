@@ -1,0 +1,172 @@
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <mutex>
+
+#include "Cli.h"
+#include "Files.h"
+#include "Handles.h"
+#include "Text.h"
+
+namespace cli {
+
+namespace {
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+HANDLE HandleOf(std::FILE* stream) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+}
+
+FileInfo FromHandle(HANDLE h) {
+  FileInfo info;
+  if (h == INVALID_HANDLE_VALUE) return info;
+  info.exists = true;
+  if (GetFileType(h) != FILE_TYPE_DISK) {  // console, pipe or device
+    info.device = true;
+    return info;
+  }
+  BY_HANDLE_FILE_INFORMATION data;
+  if (!GetFileInformationByHandle(h, &data)) return info;
+  info.folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  info.regular = !info.folder;
+  info.size = info.regular ? (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow : 0;
+  info.volume = data.dwVolumeSerialNumber;
+  info.index = (uint64_t{data.nFileIndexHigh} << 32) | data.nFileIndexLow;
+  return info;
+}
+
+std::FILE* OpenStream(HANDLE h, int flags, const char* mode) {
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), flags | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(h);
+    return nullptr;
+  }
+  std::FILE* f = _fdopen(fd, mode);
+  if (!f) _close(fd);
+  return f;
+}
+
+// The temporary file of the run in progress, for Ctrl+C (the console calls its handler on a
+// thread of its own). The file is opened with delete sharing, so deleting it there works at once.
+std::mutex pendingLock;
+std::wstring pendingPath;
+
+BOOL WINAPI RemovePending(DWORD) {
+  std::lock_guard<std::mutex> lock(pendingLock);
+  if (!pendingPath.empty()) DeleteFileW(pendingPath.c_str());
+  return FALSE;  // and let the process end as usual
+}
+
+void SetPending(const std::wstring& path) {
+  static bool installed = SetConsoleCtrlHandler(RemovePending, TRUE);
+  (void)installed;
+  std::lock_guard<std::mutex> lock(pendingLock);
+  pendingPath = path;
+}
+
+}  // namespace
+
+FileInfo Describe(std::FILE* stream) { return FromHandle(HandleOf(stream)); }
+
+FileInfo Describe(const std::string& path) {
+  win::File h(CreateFileW(win::Wide(path).c_str(), 0,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return FromHandle(h.Get());
+}
+
+std::FILE* OpenInput(const std::string& path) {
+  HANDLE h = CreateFileW(win::Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (h == INVALID_HANDLE_VALUE)
+    throw Failure(kNoInput, "Не удалось открыть файл " + Quoted(path) + ": " +
+                                win::ErrorText(GetLastError()));
+  std::FILE* f = OpenStream(h, _O_RDONLY, "rb");
+  if (!f) throw Failure(kNoInput, "Не удалось открыть файл " + Quoted(path));
+  return f;
+}
+
+std::FILE* OpenDevice(const std::string& path) {
+  HANDLE h = CreateFileW(win::Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE)
+    throw Failure(kCannotCreate, "Не удалось открыть для записи " + Quoted(path) + ": " +
+                                     win::ErrorText(GetLastError()));
+  std::FILE* f = OpenStream(h, 0, "wb");
+  if (!f) throw Failure(kCannotCreate, "Не удалось открыть для записи " + Quoted(path));
+  return f;
+}
+
+void UseBinary(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
+
+bool IsTerminal(std::FILE* stream) {
+  DWORD mode;
+  return GetConsoleMode(HandleOf(stream), &mode) != 0;
+}
+
+void Print(std::FILE* stream, const std::string& text) {
+  DWORD mode;
+  HANDLE h = HandleOf(stream);
+  if (GetConsoleMode(h, &mode)) {
+    std::wstring wide = win::Wide(text);
+    DWORD written;
+    WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    return;
+  }
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+}
+
+PendingFile::PendingFile(const std::string& target) : target_(target) {
+  HANDLE h = INVALID_HANDLE_VALUE;
+  DWORD error = 0;
+  for (unsigned k = 0; k < 100 && h == INVALID_HANDLE_VALUE; ++k) {
+    temp_ = target + "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(k) + ".tmp";
+    h = CreateFileW(win::Wide(temp_).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    error = GetLastError();
+    if (h == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+      break;
+  }
+  if (h == INVALID_HANDLE_VALUE) {
+    temp_.clear();
+    throw Failure(kCannotCreate,
+                  "Не удалось создать файл " + Quoted(target) + ": " + win::ErrorText(error));
+  }
+  SetPending(win::Wide(temp_));
+  file_ = OpenStream(h, 0, "wb");
+  if (!file_) {
+    DeleteFileW(win::Wide(temp_).c_str());
+    SetPending(L"");
+    temp_.clear();
+    throw Failure(kCannotCreate, "Не удалось создать файл " + Quoted(target));
+  }
+}
+
+PendingFile::~PendingFile() {
+  if (file_) std::fclose(file_);
+  if (!temp_.empty()) DeleteFileW(win::Wide(temp_).c_str());
+  SetPending(L"");
+}
+
+void PendingFile::Commit(bool replace) {
+  std::FILE* f = file_;
+  file_ = nullptr;
+  if (std::fclose(f) != 0)
+    throw Failure(kIoError, "Ошибка записи в файл " + Quoted(target_));
+  if (!MoveFileExW(win::Wide(temp_).c_str(), win::Wide(target_).c_str(),
+                   replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
+    DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+      throw Failure(kCannotCreate, "Файл " + Quoted(target_) +
+                                       " появился во время работы; он не заменён (--force заменит)");
+    throw Failure(kCannotCreate,
+                  "Не удалось записать файл " + Quoted(target_) + ": " + win::ErrorText(error));
+  }
+  temp_.clear();
+  SetPending(L"");
+}
+
+}  // namespace cli

@@ -1,0 +1,502 @@
+// quorlane-cli run as a user runs it: files, pipes, exit codes and messages. The same tests run
+// the Windows build under Wine.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Records.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "Handles.h"
+#include "Text.h"
+#else
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+  int code = -1;
+  std::string out, err;
+};
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void Spill(const fs::path& path, const std::string& data) {
+  std::ofstream f(path, std::ios::binary);
+  f.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+std::string U8(const fs::path& p) { return p.u8string(); }
+
+// Where standard input comes from and where the outputs go; empty means files of the fixture.
+struct Streams {
+  Streams(std::string in = "", std::string out = "", std::string err = "")
+      : input(std::move(in)), outPath(std::move(out)), errPath(std::move(err)) {}
+  std::string input;
+  std::string outPath;
+  std::string errPath;
+};
+
+#ifdef _WIN32
+std::wstring Quote(const std::wstring& arg) {  // the rule CommandLineToArgvW undoes
+  std::wstring out = L"\"";
+  size_t slashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++slashes;
+      continue;
+    }
+    out.append(c == L'"' ? 2 * slashes + 1 : slashes, L'\\');
+    slashes = 0;
+    out += c;
+  }
+  out.append(2 * slashes, L'\\');
+  return out + L"\"";
+}
+
+std::string Program() {  // the build gives a Unix path: Wine's Z: drive is the Unix root
+  std::string path = QUORLANE_CLI;
+  if (!path.empty() && path[0] == '/') {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    path = "Z:" + path;
+  }
+  return path;
+}
+
+int Spawn(const std::vector<std::string>& args, const fs::path& in, const fs::path& out,
+          const fs::path& err) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  auto open = [&](const fs::path& p, DWORD access, DWORD disposition) {
+    return win::File(CreateFileW(p.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                 disposition, 0, nullptr));
+  };
+  win::File hin = open(in, GENERIC_READ, OPEN_EXISTING);
+  win::File hout = open(out, GENERIC_WRITE, CREATE_ALWAYS);
+  win::File herr = open(err, GENERIC_WRITE, CREATE_ALWAYS);
+  std::wstring command = Quote(win::Wide(Program()));
+  for (const std::string& a : args) command += L" " + Quote(win::Wide(a));
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = hin.Get();
+  si.hStdOutput = hout.Get();
+  si.hStdError = herr.Get();
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
+    return -1;
+  win::Kernel process(pi.hProcess), thread(pi.hThread);
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
+  return static_cast<int>(code);
+}
+#else
+int Spawn(const std::vector<std::string>& args, const fs::path& in, const fs::path& out,
+          const fs::path& err) {
+  std::vector<char*> argv{const_cast<char*>(QUORLANE_CLI)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid;
+  int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+#endif
+
+// Each test gets a fresh folder with a Cyrillic name and a blank in it.
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() /
+           fs::u8path(std::string("quorlane-cli тест ") + info->name() + "-" +
+                      std::to_string(std::random_device{}()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  fs::path At(const std::string& name) const { return dir_ / fs::u8path(name); }
+  std::string Path(const std::string& name) const { return U8(At(name)); }
+  std::string Put(const std::string& name, const std::string& data) const {
+    Spill(At(name), data);
+    return Path(name);
+  }
+  std::vector<std::string> Listing() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(U8(e.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  Result Run(const std::vector<std::string>& args, const Streams& s = {}) const {
+    fs::path in = dir_ / "stdin.bin", out = dir_ / "stdout.bin", err = dir_ / "stderr.bin";
+    Spill(in, s.input);
+    Result r;
+    r.code = Spawn(args, in, s.outPath.empty() ? out : fs::path(s.outPath),
+                   s.errPath.empty() ? err : fs::path(s.errPath));
+    if (s.outPath.empty()) r.out = Slurp(out);
+    if (s.errPath.empty()) r.err = Slurp(err);
+    fs::remove(in);
+    fs::remove(out);
+    fs::remove(err);
+    return r;
+  }
+
+  fs::path dir_;
+};
+
+struct StringSource : records::Source {
+  std::string data;
+  size_t at = 0;
+  explicit StringSource(std::string d) : data(std::move(d)) {}
+  size_t Read(char* buffer, size_t size) override {
+    size_t n = std::min(size, data.size() - at);
+    data.copy(buffer, n, at);
+    at += n;
+    return n;
+  }
+};
+
+struct StringSink : records::Sink {
+  std::string data;
+  void Write(const char* p, size_t n) override { data.append(p, n); }
+};
+
+std::string Engine(const std::string& source, int32_t n) {
+  StringSource in(source);
+  StringSink out;
+  records::Convert(in, source.size(), n, out);
+  return out.data;
+}
+
+::testing::AssertionResult Mentions(const std::string& text, const std::string& part) {
+  if (text.find(part) != std::string::npos) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "\"" << text << "\" does not mention \"" << part << "\"";
+}
+
+TEST_F(Cli, BatchWritesBesideEachSourceWhatTheEngineWrites) {
+  std::vector<std::string> sources = {
+      "",
+      "ab\r\n\r\ncdefg\r\n",
+      "ab\r\n\r\ncdefg",
+      "abcd\r\n",
+      "abcdefghij\r\n",
+      "\r\nab\r\n",
+      "a\nb\r\n",
+      "ab\r\r\n",
+      "ab\r\n\r\n\r\n",
+      "\xCF\xF0\xE8\xE2\xE5\xF2\r\n\xEC\xE8\xF0",
+  };
+  std::mt19937 rng(1215);
+  const char alphabet[] = {'\r', '\n', '\r', '\n', 'a', ' ', '\xE0', '\x00'};
+  for (int i = 0; i < 12; ++i) {
+    std::string s(rng() % 3000, '\0');
+    for (char& c : s) c = alphabet[rng() % sizeof alphabet];
+    sources.push_back(s);
+  }
+  for (int32_t n : {4, 1, 26, 1000}) {
+    std::vector<std::string> args = {"-n", std::to_string(n)};
+    for (size_t i = 0; i < sources.size(); ++i) args.push_back(Put("текст " + std::to_string(i) + ".txt", sources[i]));
+    Result r = Run(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    for (size_t i = 0; i < sources.size(); ++i) {
+      fs::path target = At("текст " + std::to_string(i) + "_.txt");
+      EXPECT_EQ(Slurp(target), Engine(sources[i], n)) << "source " << i << ", N " << n;
+      fs::remove(target);
+    }
+  }
+  // Without -n, N is 26; the source stays as it was.
+  std::string source = Put("a.b.txt", "line\r\n");
+  ASSERT_EQ(Run({source}).code, 0);
+  EXPECT_EQ(Slurp(At("a.b_.txt")), "line" + std::string(22, ' '));
+  EXPECT_EQ(Slurp(At("a.b.txt")), "line\r\n");
+}
+
+TEST_F(Cli, PipesAndNamedTargetsKeepEveryByte) {
+  const std::string text = "ab\r\n\r\ncd\ne\r\n\x1A\xFFz";
+  const std::string expected = Engine(text, 4);
+
+  Result piped = Run({"-n", "4", "-"}, {text});
+  EXPECT_EQ(piped.code, 0) << piped.err;
+  EXPECT_EQ(piped.out, expected);
+
+  std::string source = Put("in.txt", text);
+  Result toStdout = Run({"-n4", "-o", "-", source});
+  EXPECT_EQ(toStdout.code, 0) << toStdout.err;
+  EXPECT_EQ(toStdout.out, expected);
+
+  Result fromStdin = Run({"-o", Path("out.rec"), "-n", "4", "-"}, {text});
+  EXPECT_EQ(fromStdin.code, 0) << fromStdin.err;
+  EXPECT_EQ(Slurp(At("out.rec")), expected);
+  EXPECT_EQ(fromStdin.out, "");
+
+  Result named = Run({"-n", "4", "-o", Path("Результат.rec"), source});
+  EXPECT_EQ(named.code, 0) << named.err;
+  EXPECT_EQ(Slurp(At("Результат.rec")), expected);
+
+  // A device takes the output as it is, with no --force and no temporary file.
+#ifdef _WIN32
+  const char* nullDevice = "NUL";
+#else
+  const char* nullDevice = "/dev/null";
+#endif
+  Result null = Run({"-o", nullDevice, source});
+  EXPECT_EQ(null.code, 0) << null.err;
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"in.txt", "out.rec", "Результат.rec"}));
+
+  // A file whose name begins with "-" is reached after "--".
+  Put("-x.txt", text);
+  fs::current_path(dir_);
+  Result dashed = Run({"-n", "4", "--", "-x.txt"});
+  fs::current_path(dir_.parent_path());
+  EXPECT_EQ(dashed.code, 0) << dashed.err;
+  EXPECT_EQ(Slurp(At("-x_.txt")), expected);
+}
+
+TEST_F(Cli, UsageErrorsNameTheFaultAndTouchNothing) {
+  std::string source = Put("a.txt", "ab\r\n");
+  struct Case {
+    std::vector<std::string> args;
+    const char* mentions;
+  } cases[] = {
+      {{"-n", "0", source}, "\"0\""},
+      {{"-n", "-3", source}, "\"-3\""},
+      {{"-n", "2147483648", source}, "\"2147483648\""},
+      {{"-n", "12x", source}, "\"12x\""},
+      {{"-n", " 5", source}, "\" 5\""},
+      {{source, "-n"}, "-n"},
+      {{"--bogus", source}, "\"--bogus\""},
+      {{}, "источник"},
+      {{"-o", Path("t.txt"), source, source}, "-o"},
+      {{"-o", Path("t.txt"), "-o", Path("u.txt"), source}, "-o"},
+      {{"-o", "", source}, "-o"},
+      {{"-", "-"}, "\"-\""},
+  };
+  for (const Case& c : cases) {
+    Result r = Run(c.args);
+    EXPECT_EQ(r.code, 64) << c.mentions;
+    EXPECT_TRUE(Mentions(r.err, c.mentions));
+    EXPECT_TRUE(Mentions(r.err, "--help"));
+  }
+  EXPECT_EQ(Listing(), std::vector<std::string>{"a.txt"});
+
+  Result help = Run({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_TRUE(Mentions(help.out, "Использование: quorlane-cli"));
+  EXPECT_TRUE(Mentions(help.out, "--from-utf8"));
+  Result version = Run({"--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_TRUE(Mentions(version.out, "quorlane-cli "));
+}
+
+TEST_F(Cli, RefusesMissingSourcesExistingTargetsAndTheSourceItself) {
+  const std::string text = "ab\r\ncd\r\n";
+  std::string source = Put("src.txt", text);
+  Put("src_.txt", "keep me");
+  fs::create_directory(At("папка"));
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int code;
+    std::string mentions;
+  } cases[] = {
+      {"missing source", {Path("нет.txt")}, 66, "\"" + Path("нет.txt") + "\""},
+      {"a folder as source", {Path("папка")}, 66, "\"" + Path("папка") + "\""},
+      {"existing target", {source}, 73, "\"" + Path("src_.txt") + "\""},
+      {"target in a missing folder", {"-o", Path("нет/out.txt"), source}, 73, "\"" + Path("нет/out.txt") + "\""},
+      {"a folder as target", {"-o", Path("папка"), source}, 73, "\"" + Path("папка") + "\""},
+      {"the source as target", {"--force", "-o", source, source}, 73, "\"" + source + "\""},
+  };
+  for (const Case& c : cases) {
+    Result r = Run(c.args);
+    EXPECT_EQ(r.code, c.code) << c.what;
+    EXPECT_TRUE(Mentions(r.err, c.mentions)) << c.what;
+  }
+  EXPECT_EQ(Slurp(At("src.txt")), text);
+  EXPECT_EQ(Slurp(At("src_.txt")), "keep me");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"src.txt", "src_.txt", "папка"}));
+
+  // Under another name the source is still the source.
+  fs::create_hard_link(At("src.txt"), At("link.txt"));
+  Result linked = Run({"--force", "-o", Path("link.txt"), source});
+  EXPECT_EQ(linked.code, 73);
+  EXPECT_TRUE(Mentions(linked.err, "\"" + Path("link.txt") + "\""));
+  EXPECT_EQ(Slurp(At("src.txt")), text);
+
+  // --force replaces; a batch goes on past a failing source and ends with its code.
+  Result forced = Run({"--force", "-n", "4", source, Path("нет.txt"), Put("b.txt", "x\r\n")});
+  EXPECT_EQ(forced.code, 66);
+  EXPECT_EQ(Slurp(At("src_.txt")), "ab  cd  ");
+  EXPECT_EQ(Slurp(At("b_.txt")), "x   ");
+}
+
+TEST_F(Cli, FromUtf8CountsPlayerCharactersAndRefusesWhatDoesNotFit) {
+  // "Привет" / "мир" / "Ёлка №5 — «да»", with a byte order mark, padded to 8 player characters.
+  std::string utf8 = "\xEF\xBB\xBF"
+                     "Привет\r\nмир\r\nЁлка №5 — «да»\r\n";
+  std::string source = Put("utf8.txt", utf8);
+  Result r = Run({"-n", "8", "--from-utf8", source});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Slurp(At("utf8_.txt")),
+            "\xCF\xF0\xE8\xE2\xE5\xF2  "
+            "\xEC\xE8\xF0     "
+            "\xA8\xEB\xEA\xE0 \xB9\x35 \x97 \xAB\xE4\xE0\xBB  ");
+
+  // A character 1251 lacks: exit 65, the file, the offset and the character named; an existing
+  // target is left as it was, and no temporary file stays behind.
+  std::string bad = Put("bad.txt", "Привет\r\ncafé\r\n");
+  Put("bad_.txt", "keep me");
+  Result refused = Run({"--force", "--from-utf8", bad});
+  EXPECT_EQ(refused.code, 65);
+  EXPECT_TRUE(Mentions(refused.err, "\"" + bad + "\""));
+  EXPECT_TRUE(Mentions(refused.err, "смещение 17"));
+  EXPECT_TRUE(Mentions(refused.err, "U+00E9 «é»"));
+  EXPECT_EQ(Slurp(At("bad_.txt")), "keep me");
+
+  Result invalid = Run({"--from-utf8", "-"}, {"ok\r\n\xC3("});
+  EXPECT_EQ(invalid.code, 65);
+  EXPECT_TRUE(Mentions(invalid.err, "смещение 4"));
+  EXPECT_TRUE(Mentions(invalid.err, "C3 28"));
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"bad.txt", "bad_.txt", "utf8.txt", "utf8_.txt"}));
+}
+
+TEST_F(Cli, LoneLfEndsLinesOnlyWhenAsked) {
+  const std::string unix = "ab\n\ncd\nef";
+  Result asked = Run({"-n", "4", "--lf", "-"}, {unix});
+  EXPECT_EQ(asked.code, 0) << asked.err;
+  EXPECT_EQ(asked.out, "ab      cd  ef");
+  Result plain = Run({"-n", "4", "-"}, {unix});
+  EXPECT_EQ(plain.out, unix);
+  Result both = Run({"-n", "4", "--lf", "--from-utf8", "-"}, {"Ёж\n\nда"});
+  EXPECT_EQ(both.out, "\xA8\xE6      \xE4\xE0");
+}
+
+#ifndef _WIN32
+TEST_F(Cli, ReadAndWriteFailuresLoseNothing) {
+  Put("mem_.txt", "keep me");
+  // Reading this file fails at once, after the temporary output has been made.
+  Result unreadable = Run({"--force", "-o", Path("mem_.txt"), "/proc/self/mem"});
+  EXPECT_EQ(unreadable.code, 74);
+  EXPECT_TRUE(Mentions(unreadable.err, "\"/proc/self/mem\""));
+  EXPECT_EQ(Slurp(At("mem_.txt")), "keep me");
+  EXPECT_EQ(Listing(), std::vector<std::string>{"mem_.txt"});
+
+  std::string source = Put("src.txt", std::string(100000, 'x') + "\r\n");
+  Result full = Run({"-o", "-", source}, {"", "/dev/full", ""});
+  EXPECT_EQ(full.code, 74);
+  EXPECT_TRUE(Mentions(full.err, "стандартный вывод"));
+
+  // A link is followed: its file gets the output and the link stays a link.
+  Put("real.txt", "old");
+  fs::create_symlink(At("real.txt"), At("link.txt"));
+  Result linked = Run({"--force", "-n", "3", "-o", Path("link.txt"), Put("s.txt", "ab\r\n")});
+  EXPECT_EQ(linked.code, 0) << linked.err;
+  EXPECT_TRUE(fs::is_symlink(At("link.txt")));
+  EXPECT_EQ(Slurp(At("real.txt")), "ab ");
+}
+
+TEST_F(Cli, AnInterruptedRunLeavesNoTemporaryFile) {
+  // Standard input is a pipe that never ends, so the run is caught in the middle.
+  fs::path fifo = At("pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int writer = open(fifo.c_str(), O_RDWR);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, "ab\r\n", 4), 4);
+  Put("out.txt", "keep me");
+  std::string target = Path("out.txt");
+  const char* argv[] = {QUORLANE_CLI, "--force", "-o", target.c_str(), "-", nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, fifo.c_str(), O_RDONLY, 0);
+  pid_t pid;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+
+  bool started = false;
+  for (int i = 0; i < 500 && !started; ++i) {
+    for (const std::string& name : Listing()) started |= name.rfind(".out.txt.", 0) == 0;
+    if (!started) usleep(10000);
+  }
+  EXPECT_TRUE(started) << "no temporary file appeared";
+  kill(pid, SIGINT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(writer);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"out.txt", "pipe"}));
+  EXPECT_EQ(Slurp(At("out.txt")), "keep me");
+}
+
+TEST_F(Cli, ShowsProgressOnATerminalForLargeSources) {
+  fs::path big = At("big.txt");
+  { std::ofstream(big, std::ios::binary); }
+  fs::resize_file(big, 64u << 20);  // one line of zeros, no line end
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::string terminal = ptsname(master);
+
+  // The bar is read while the program runs, so the terminal never fills up.
+  std::string shown;
+  std::thread reader([&] {
+    char buffer[4096];
+    for (;;) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 20000) <= 0) break;
+      ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      shown.append(buffer, static_cast<size_t>(n));
+      if (shown.find("100%") != std::string::npos && shown.back() == '\n') break;
+    }
+  });
+  Result r = Run({"-o", "/dev/null", U8(big)}, {"", "", terminal});
+  reader.join();
+  close(master);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_GE(std::count(shown.begin(), shown.end(), '\r'), 32);  // redrawn at every step
+  EXPECT_TRUE(Mentions(shown, "[########################################] 100%"));
+
+  // Not on a terminal: nothing.
+  Result quiet = Run({"-o", "/dev/null", U8(big)});
+  EXPECT_EQ(quiet.code, 0);
+  EXPECT_EQ(quiet.err, "");
+}
+#endif
+
+}  // namespace

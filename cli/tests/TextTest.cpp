@@ -1,0 +1,315 @@
+// The parts of the command line: the output name, UTF-8 to 1251, lone LF line ends, and the
+// writer thread.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "Background.h"
+#include "Cp1251.h"
+#include "LineEnds.h"
+#include "OutputName.h"
+#include "Records.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <iconv.h>
+#endif
+
+namespace {
+
+using cli::EncodingError;
+using cli::LoneLfSource;
+using cli::To1251;
+using cli::Utf8To1251;
+
+struct StringSource : records::Source {
+  std::string data;
+  size_t at = 0;
+  size_t maxRead;
+  explicit StringSource(std::string d, size_t max = SIZE_MAX) : data(std::move(d)), maxRead(max) {}
+  size_t Read(char* buffer, size_t size) override {
+    size_t n = std::min({size, maxRead, data.size() - at});
+    data.copy(buffer, n, at);
+    at += n;
+    return n;
+  }
+};
+
+struct StringSink : records::Sink {
+  std::string data;
+  void Write(const char* p, size_t n) override { data.append(p, n); }
+};
+
+std::string ReadAll(records::Source& in, size_t chunk) {
+  std::string out;
+  std::string buffer(chunk, '\0');
+  while (size_t n = in.Read(&buffer[0], chunk)) out.append(buffer, 0, n);
+  return out;
+}
+
+std::string Utf8(char32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xC0 | (c >> 6));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    s += static_cast<char>(0xE0 | (c >> 12));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (c >> 18));
+    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
+// The system's own idea of code page 1251, to check the table against: the byte of a code
+// point, or -1 when there is none.
+#ifdef _WIN32
+int System1251(char32_t c) {
+  wchar_t wide = static_cast<wchar_t>(c);
+  char byte;
+  BOOL defaulted = FALSE;
+  int n = WideCharToMultiByte(1251, WC_NO_BEST_FIT_CHARS, &wide, 1, &byte, 1, nullptr, &defaulted);
+  if (n != 1 || defaulted) return -1;
+  return static_cast<unsigned char>(byte);
+}
+#else
+int System1251(char32_t c) {
+  static iconv_t cd = iconv_open("CP1251", "UTF-32LE");
+  char in[4] = {static_cast<char>(c), static_cast<char>(c >> 8), static_cast<char>(c >> 16), 0};
+  char out[4];
+  char* inp = in;
+  char* outp = out;
+  size_t inLeft = 4, outLeft = sizeof out;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1) || outp - out != 1)
+    return -1;
+  return static_cast<unsigned char>(out[0]);
+}
+#endif
+
+TEST(ProposedName, UnderscoreBeforeTheLastDotOfTheFileName) {
+  struct Case {
+    const char* source;
+    const char* expected;
+  } cases[] = {
+      {"text.txt", "text_.txt"},
+      {"a.b.txt", "a.b_.txt"},
+      {"name.", "name_."},
+      {".txt", "_.txt"},
+      {"readme", "_readme"},
+      {"D:\\my.dir\\readme", "D:\\my.dir\\_readme"},
+      {"D:\\my.dir\\notes.txt", "D:\\my.dir\\notes_.txt"},
+      {"/home/u/my.dir/readme", "/home/u/my.dir/_readme"},
+      {"C:text", "C:_text"},
+      {"D:\\", "D:\\_"},
+      {"Тексты/глава.1.txt", "Тексты/глава.1_.txt"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cli::ProposedName(c.source), c.expected) << c.source;
+}
+
+TEST(Cp1251, TableAgreesWithTheSystem) {
+  int mapped = 0;
+  for (char32_t c = 0; c < 0x10000; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    int system = System1251(c);
+    if (c == 0x98) continue;  // unassigned in 1251; some systems pass the C1 control through
+    ASSERT_EQ(To1251(c), system) << "U+" << std::hex << static_cast<uint32_t>(c);
+    mapped += system >= 0;
+  }
+  EXPECT_EQ(mapped, 255);  // every byte but the unassigned 0x98
+  EXPECT_EQ(To1251(0x1F600), -1);
+}
+
+TEST(Cp1251, ConvertsEveryCharacterOfTheCodePageInAnyBlocks) {
+  std::string utf8, expected;
+  for (int byte = 0; byte < 256; ++byte) {
+    if (byte == 0x98) continue;
+    for (char32_t c = 0; c < 0x2200; ++c) {
+      if (To1251(c) == byte) {
+        utf8 += Utf8(c);
+        expected += static_cast<char>(byte);
+      }
+    }
+  }
+  ASSERT_EQ(expected.size(), 255u);
+  for (size_t block : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{1} << 20}) {
+    for (size_t readSize : {size_t{1}, size_t{7}, size_t{4096}}) {
+      StringSource in("\xEF\xBB\xBF" + utf8 + utf8, block);
+      Utf8To1251 filter(in, "t.txt", block);
+      EXPECT_EQ(ReadAll(filter, readSize), expected + expected) << block << " " << readSize;
+    }
+  }
+  // Text that is ASCII only passes unchanged; so does an empty text.
+  StringSource ascii("ab\r\ncd\n");
+  Utf8To1251 plain(ascii, "t.txt");
+  EXPECT_EQ(ReadAll(plain, 3), "ab\r\ncd\n");
+  StringSource empty("");
+  Utf8To1251 none(empty, "t.txt");
+  EXPECT_EQ(ReadAll(none, 3), "");
+}
+
+TEST(Cp1251, RefusesWhatTheCodePageCannotHoldNamingThePlace) {
+  struct Case {
+    std::string text;
+    const char* where;  // the offset as the message words it
+    const char* what;
+  } cases[] = {
+      {"ab\xC3\xA9", "смещение 2:", "U+00E9 «é»"},
+      {"Привет 😀", "смещение 13:", "U+1F600"},
+      {"ab\xC2\x98", "смещение 2:", "U+0098 нет"},
+      {"x\xEF\xBB\xBF", "смещение 1:", "U+FEFF"},  // a byte order mark is only dropped at the start
+      {"ab\xC3(", "смещение 2:", "байты C3 28"},
+      {"\xC0\x80", "смещение 0:", "байты C0"},  // overlong
+      {"a\xE0\x80\xAF", "смещение 1:", "байты E0 80 AF"},  // overlong
+      {"\xED\xA0\x80", "смещение 0:", "байты ED A0 80"},  // a surrogate
+      {"\xF4\x90\x80\x80", "смещение 0:", "байты F4 90 80 80"},  // beyond U+10FFFF
+      {"a\x80", "смещение 1:", "байты 80"},
+      {"\xFF", "смещение 0:", "байты FF"},
+      {"ab\xD0", "смещение 2:", "байты D0"},  // the text ends inside a character
+      {"ab\xE2\x82", "смещение 2:", "байты E2 82"},
+      {std::string(3000, 'a') + "\xC3\xA9", "смещение 3000:", "U+00E9"},
+  };
+  for (const Case& c : cases) {
+    for (size_t block : {size_t{1}, size_t{7}, size_t{1} << 20}) {
+      StringSource in(c.text, block);
+      Utf8To1251 filter(in, "глава.txt", block);
+      try {
+        ReadAll(filter, 5);
+        ADD_FAILURE() << "accepted: " << c.text;
+      } catch (const EncodingError& e) {
+        std::string message = e.what();
+        EXPECT_NE(message.find("\"глава.txt\""), std::string::npos) << message;
+        EXPECT_NE(message.find(c.where), std::string::npos) << message;
+        EXPECT_NE(message.find(c.what), std::string::npos) << message;
+      }
+    }
+  }
+}
+
+// Lone LFs as line ends, straight from the rule: the engine's line, one byte at a time, where a
+// lone LF also ends a line and an empty line that a lone LF ends is a record of N spaces.
+std::string LoneLfReference(const std::string& source, int32_t n) {
+  std::string out, line;
+  auto finish = [&] {
+    size_t r = line.size() % static_cast<size_t>(n);
+    if (r) line.append(static_cast<size_t>(n) - r, ' ');
+    out += line;
+    line.clear();
+  };
+  char previous = 0;
+  for (char c : source) {
+    bool lone = c == '\n' && previous != '\r';
+    previous = c;
+    if (lone) {
+      if (line.empty()) line = " ";
+      finish();
+      continue;
+    }
+    line.push_back(c);
+    size_t len = line.size();
+    if (len >= 3 && line[len - 1] == '\n' && line[len - 2] == '\r') {
+      line.resize(len - 2);
+      finish();
+    }
+  }
+  return out + line;
+}
+
+std::string ConvertLoneLf(const std::string& source, int32_t n, size_t block) {
+  StringSource in(source, block);
+  LoneLfSource lf(in, block);
+  StringSink out;
+  records::Convert(lf, source.size(), n, out, nullptr, block + 3);
+  return out.data;
+}
+
+TEST(LoneLf, EndsLinesAndMakesEmptyLinesBlank) {
+  struct Case {
+    const char* what;
+    std::string source, expected;
+  } cases[] = {
+      {"Unix lines", "ab\ncd\n", "ab  cd  "},
+      {"an empty Unix line is a blank record", "ab\n\ncd\n", "ab      cd  "},
+      {"the text opens with an empty line", "\nab\n", "    ab  "},
+      {"CR LF lines are unchanged", "ab\r\ncd\n", "ab  cd  "},
+      {"an empty CR LF line keeps the engine's rule", "ab\r\n\r\ncd\n", "ab  \r\ncd"},
+      {"an empty LF line after a CR LF line", "ab\r\n\ncd", "ab      cd"},
+      {"the tail stays unpadded", "ab\ncd", "ab  cd"},
+      {"a lone LF after a kept CR LF", "\r\n\n", "\r\n  "},
+      {"a lone CR stays a byte", "a\rb\n", "a\rb "},
+  };
+  for (const Case& c : cases)
+    for (size_t block : {size_t{1}, size_t{2}, size_t{1} << 20})
+      EXPECT_EQ(ConvertLoneLf(c.source, 4, block), c.expected) << c.what << ", blocks of " << block;
+}
+
+TEST(LoneLf, MatchesTheByteAtATimeReference) {
+  std::mt19937 rng(8);
+  const char alphabet[] = {'\r', '\n', '\n', 'a', 'b'};
+  for (int round = 0; round < 1000; ++round) {  // each round allocates the engine's 2 MiB
+    std::string source(rng() % 120, '\0');
+    for (char& c : source) c = alphabet[rng() % sizeof alphabet];
+    int32_t n = 1 + static_cast<int32_t>(rng() % 9);
+    size_t block = 1 + rng() % 9;
+    ASSERT_EQ(ConvertLoneLf(source, n, block), LoneLfReference(source, n))
+        << "round " << round << " N " << n << " block " << block;
+  }
+}
+
+// Keeps what it is given, and fails at the write numbered failAt (from 1; 0 never fails).
+struct FailingSink : records::Sink {
+  std::string data;
+  int writes = 0;
+  int failAt = 0;
+  void Write(const char* p, size_t n) override {
+    if (++writes == failAt) throw records::FileError("disk full");
+    data.append(p, n);
+  }
+};
+
+TEST(BackgroundSink, WritesEverythingInOrder) {
+  FailingSink out;
+  std::string expected;
+  {
+    cli::BackgroundSink background(out);
+    for (int i = 0; i < 2000; ++i) {
+      std::string piece(static_cast<size_t>(i % 37), static_cast<char>('a' + i % 26));
+      expected += piece;
+      background.Write(piece.data(), piece.size());
+    }
+    background.Finish();
+    EXPECT_EQ(out.data, expected);
+  }
+  cli::BackgroundSink unused(out);  // stops cleanly with nothing written
+}
+
+TEST(BackgroundSink, AFailedWriteReachesTheConverter) {
+  for (int failAt : {1, 2, 50}) {
+    FailingSink out;
+    out.failAt = failAt;
+    cli::BackgroundSink background(out);
+    bool thrown = false;
+    try {
+      for (int i = 0; i < 100; ++i) background.Write("abc", 3);
+      background.Finish();
+    } catch (const records::FileError& e) {
+      thrown = true;
+      EXPECT_STREQ(e.what(), "disk full");
+    }
+    EXPECT_TRUE(thrown) << failAt;
+    // The writes before the failing one arrived, and nothing after it.
+    EXPECT_EQ(out.data.size(), 3 * static_cast<size_t>(failAt - 1)) << failAt;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+// The window's rules for names that need no window: the parts of a path and the output name
+// proposed for a source.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace names {
+
+// Backslash, slash and colon all separate path parts.
+bool IsSeparator(char c);
+
+// Everything after the last separator, or the whole path when it has none.
+std::string FileNamePart(std::string_view path);
+
+// Everything before the last separator. The separator itself stays only where it is needed to
+// name a root: after another separator or a colon (D:\ keeps its backslash, D:\Prog has none),
+// at the very start of the path, or when it is the drive's colon.
+std::string FolderPart(std::string_view path);
+
+// The source's name with "_" just before its last dot, or in front of it when it has no dot:
+// text.txt -> text_.txt, readme -> _readme.
+std::string ProposeTargetName(std::string_view sourceName);
+
+}  // namespace names

@@ -1,0 +1,176 @@
+// The install and remove procedures against the real file system, registry and shell of the
+// test prefix, with the pages replaced by a recorder of what they were told.
+// Built twice: with the real payload (PAYLOAD_UNPACKS 1) and with one that fails (0).
+#include "Install.h"
+
+#include <gtest/gtest.h>
+
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "InstallRecord.h"
+#include "InstallSteps.h"
+#include "Text.h"
+#include "UnMain1.h"
+
+namespace {
+
+struct Recorder : InstallerPages {
+  std::vector<std::string> statuses, messages;
+  std::vector<int> fontSizes;
+  int listings = 0;
+  HWND Owner() override { return nullptr; }
+  void SetStatusFontSize(int points) override { fontSizes.push_back(points); }
+  void SetStatus(const std::string& text) override { statuses.push_back(text); }
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  void ListTargetFolder() override { ++listings; }
+};
+
+using Texts = std::vector<std::string>;
+
+class Procedures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    root_ = win::Utf8(temp) + "Program Files " + std::to_string(GetCurrentProcessId());
+    TargetDir = root_ + "\\Мой Quorlane";
+    desktop_ = install::GetSpecialFolderPath(nullptr, 0);
+    DeleteInstallRecord(VendorKey, ProductKey);
+    DeleteFileW(win::Wide(desktop_ + "QUORLANE.lnk").c_str());
+  }
+  void TearDown() override {
+    DeleteInstallRecord(VendorKey, ProductKey);
+    DeleteFileW(win::Wide(desktop_ + "QUORLANE.lnk").c_str());
+    std::wstring from = win::Wide(root_) + L'\0';
+    SHFILEOPSTRUCTW op{};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_NO_UI;
+    SHFileOperationW(&op);
+    CoUninitialize();
+  }
+  std::vector<std::string> Files() {
+    std::vector<std::string> names = install::ListFiles(TargetDir);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  bool Recorded(std::string* path) {
+    std::string date;
+    return ReadInstallRecord(*path, date);
+  }
+  void Touch(const std::string& name) { std::ofstream(win::Wide(TargetDir + "\\" + name).c_str()) << "mine"; }
+
+  std::string root_, desktop_;
+};
+
+const Texts kSix = {"QuorHLP.htm", "Quorlane.exe", "Test1.txt", "styles.css", "text1.gif", "text2.gif"};
+
+#if PAYLOAD_UNPACKS
+
+TEST_F(Procedures, FirstInstallLeavesSixFilesRecordAndShortcut) {
+  Recorder pages;
+  InstallProgram(pages);
+  EXPECT_EQ(pages.statuses, (Texts{" Инсталляция выполнена успешно. Однако, подождите немного...",
+                                   "Подождите немного...", "Установка закончена"}));
+  EXPECT_EQ(pages.fontSizes, (std::vector<int>{11, 11}));
+  EXPECT_TRUE(pages.messages.empty()) << pages.messages.front();
+  EXPECT_EQ(Files(), kSix);  // and no ARXIV.EXE
+  std::string path;
+  ASSERT_TRUE(Recorded(&path));
+  EXPECT_EQ(path, TargetDir);
+  EXPECT_TRUE(install::FileExists(desktop_ + "QUORLANE.lnk"));
+
+  // Again, with the record there: it is shown, not written; the files are replaced.
+  Touch("Quorlane.exe");
+  Recorder again;
+  InstallProgram(again);
+  ASSERT_EQ(again.statuses.size(), 3u);
+  EXPECT_EQ(again.statuses[0].rfind(" -> " + TargetDir + " ", 0), 0u) << again.statuses[0];
+  EXPECT_EQ(again.statuses[2], "Установка закончена");
+  EXPECT_EQ(Files(), kSix);
+}
+
+TEST_F(Procedures, AForeignArxivInTheFolderIsNeverRun) {
+  ASSERT_TRUE(install::MakeFolders(TargetDir));
+  ASSERT_TRUE(CopyFileW(win::Wide(PROBE_EXE).c_str(), win::Wide(TargetDir + "\\ARXIV.EXE").c_str(), FALSE));
+  Recorder pages;
+  InstallProgram(pages);
+  EXPECT_FALSE(install::FileExists(TargetDir + "\\probe.txt"));  // the probe would leave this
+  EXPECT_EQ(pages.statuses.back(), "Установка закончена");
+  EXPECT_EQ(Files(), kSix);
+}
+
+TEST_F(Procedures, ARecordedFolderThatCannotBeMadeStopsEverything) {
+  ASSERT_TRUE(install::MakeFolders(root_));
+  std::ofstream(win::Wide(root_ + "\\file").c_str()) << "x";
+  TargetDir = root_ + "\\file\\Quorlane";  // a file stands where a folder must be
+  Recorder pages;
+  InstallProgram(pages);
+  EXPECT_EQ(pages.messages, (Texts{"Не удалось создать папку:\r\n" + TargetDir}));
+  EXPECT_EQ(pages.statuses.back(), " Установка не выполнена");
+  std::string path;
+  EXPECT_FALSE(Recorded(&path));  // the record written a moment ago is taken back
+  EXPECT_FALSE(install::FileExists(desktop_ + "QUORLANE.lnk"));
+}
+
+TEST_F(Procedures, AReadOnlyProgramFileIsNotDeleted) {
+  Recorder first;
+  InstallProgram(first);
+  ASSERT_EQ(first.statuses.back(), "Установка закончена");
+  SetFileAttributesW(win::Wide(TargetDir + "\\Test1.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  Recorder pages;
+  InstallProgram(pages);
+  // Once in the preparation, once in the extra deletions. Whether the payload may then replace
+  // a read-only file is the file system's affair; the outcome is checked, whichever it is.
+  ASSERT_GE(pages.messages.size(), 2u);
+  EXPECT_EQ(pages.messages[0], "Not delete");
+  EXPECT_EQ(pages.messages[1], "Not delete");
+  if (pages.statuses.back() == "Установка закончена") EXPECT_EQ(Files(), kSix);
+  SetFileAttributesW(win::Wide(TargetDir + "\\Test1.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(Procedures, RemovalKeepsTheUsersFilesAndTellsWhatHappened) {
+  Recorder install;
+  InstallProgram(install);
+  Touch("мой текст.txt");
+  Recorder pages;
+  RemoveProgram(pages);
+  EXPECT_EQ(pages.listings, 1);
+  EXPECT_EQ(pages.messages,
+            (Texts{"Удаление неполное: возможно, у Вас нет прав администратора\r\nили в папке остались Ваши файлы",
+                   "Программа удалена из реестра.\r\nУдалите ярлык"}));
+  EXPECT_EQ(Files(), Texts{"мой текст.txt"});
+  std::string path;
+  EXPECT_FALSE(Recorded(&path));
+  EXPECT_TRUE(install::FileExists(desktop_ + "QUORLANE.lnk"));  // the shortcut is the user's to delete
+
+  // A clean install removes whole; with the record gone already, no registry message.
+  DeleteFileW(win::Wide(TargetDir + "\\мой текст.txt").c_str());
+  Recorder second;
+  InstallProgram(second);
+  DeleteInstallRecord(VendorKey, ProductKey);
+  Recorder clean;
+  RemoveProgram(clean);
+  EXPECT_TRUE(clean.messages.empty()) << clean.messages.front();
+  EXPECT_FALSE(install::FolderExists(TargetDir));
+}
+
+#else  // a payload that fails
+
+TEST_F(Procedures, AFailingPayloadIsNeverReportedAsFinished) {
+  Recorder pages;
+  InstallProgram(pages);
+  ASSERT_FALSE(pages.statuses.empty());
+  EXPECT_EQ(pages.statuses.back(), " Установка не выполнена");
+  EXPECT_EQ(std::count(pages.statuses.begin(), pages.statuses.end(), "Установка закончена"), 0);
+  EXPECT_EQ(pages.messages, Texts{"Распаковка файлов программы не удалась (код 7)."});
+}
+
+#endif
+
+}  // namespace
