@@ -404,6 +404,28 @@ TEST_F(Installer, TheOpenFolderAndTheNameMakeTheProgramFolder) {
   EXPECT_EQ(Text(label), "C:\\Quorlane");
 }
 
+TEST_F(Installer, ALongOpenFolderIsShortenedInItsLabel) {
+  std::string deep = start_;
+  for (const char* name : {"Папка с очень длинным именем номер один", "Папка с очень длинным именем номер два",
+                           "Последняя"}) {
+    deep += "\\";
+    deep += name;
+    MakeFolder(deep);
+  }
+  program_.reset();
+  Start(deep);
+  ToFolderPage();
+  HWND label = Item(folder_, folder::labDIR);
+  const std::string shown = Text(label);
+  EXPECT_EQ(shown.substr(0, 7), "C:\\...\\") << shown;
+  const std::string last = "\\Последняя";
+  ASSERT_GT(shown.size(), last.size());
+  EXPECT_EQ(shown.substr(shown.size() - last.size()), last) << shown;
+  RECT rect = uidriver::RectInParent(label);
+  EXPECT_LE(rect.right - rect.left, Scale(409));
+  EXPECT_GT(rect.right - rect.left, Scale(200));  // no more of it left out than needed
+}
+
 TEST_F(Installer, RecordOpensTheAlreadyInstalledPageInFront) {
   const std::string installed = start_ + "\\Бета";
   for (const char* file : {"Quorlane.exe", "Тест.txt"}) MakeFile(installed + "\\" + file);
