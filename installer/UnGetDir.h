@@ -32,8 +32,6 @@ class TfrmGetDir : public win::Form {
   void btnBreak2Click();
   void btnStep2Click();
 
-  const std::string& OpenFolder() const { return openFolder_; }
-
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
