@@ -58,7 +58,9 @@ void Application::Dispatch(MSG& msg) {
 }
 
 void Application::ShowError(std::string_view text) const {
-  HWND owner = mainWindow_ && IsWindowVisible(mainWindow_) ? mainWindow_ : nullptr;
+  // In front of the window the user works in: with several windows that need not be the main one.
+  HWND owner = GetActiveWindow();
+  if (!owner) owner = mainWindow_ && IsWindowVisible(mainWindow_) ? mainWindow_ : nullptr;
   ShowMessage(owner, text, Title(), MB_OK | MB_ICONERROR);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace win {
 
@@ -24,7 +25,16 @@ class Control {
   HWND handle_ = nullptr;
 };
 
-using Label = Control;
+class Label : public Control {
+ public:
+  using Control::Control;
+  // An auto-sized label (style AutoSize) takes the size of its new text.
+  void SetText(std::string_view text);
+  void FitToText();
+  // The width of a text in the label's font, in pixels.
+  int TextWidth(std::string_view text) const;
+};
+
 using Edit = Control;
 using Button = Control;
 
@@ -46,6 +56,36 @@ class StatusBar : public Control {
  private:
   Gdi font_;
   int points_ = 0;
+};
+
+// Read-only lines.
+class Memo : public Control {
+ public:
+  using Control::Control;
+  void SetLines(const std::vector<std::string>& lines);
+  std::vector<std::string> Lines() const;
+};
+
+// A drop-down list; lines count from 0, and -1 is none.
+class DropDown : public Control {
+ public:
+  using Control::Control;
+  void SetItems(const std::vector<std::string>& lines);
+  int Selected() const;
+  void Select(int line);
+};
+
+// A list whose lines may be indented; lines count from 0, and -1 is none.
+class ListBox : public Control {
+ public:
+  struct Line {
+    std::string text;
+    int indent = 0;  // pixels at 96 DPI
+  };
+  using Control::Control;
+  void SetLines(const std::vector<Line>& lines);
+  int Selected() const;
+  void Select(int line);
 };
 
 }  // namespace win

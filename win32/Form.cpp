@@ -1,5 +1,6 @@
 #include "Form.h"
 
+#include "Controls.h"
 #include "Text.h"
 
 #include <commctrl.h>
@@ -12,7 +13,7 @@ namespace win {
 
 namespace {
 constexpr int kFirstId = 100;  // clear of IDOK and IDCANCEL, which Enter and Esc send
-constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr int kDropDownLines = 8;  // the open list of a drop-down shows about this many lines
 
 struct ClassOfKind {
   const wchar_t* name;
@@ -20,16 +21,68 @@ struct ClassOfKind {
   DWORD exStyle;
 };
 
-ClassOfKind Class(Kind kind, bool tabStop) {
+ClassOfKind Class(Kind kind, bool tabStop, bool sizeable) {
   DWORD tab = tabStop ? WS_TABSTOP : 0;
   switch (kind) {
-    case Kind::Label: return {L"STATIC", SS_LEFT, 0};
+    case Kind::Label: return {L"STATIC", SS_LEFT | SS_NOPREFIX, 0};
     case Kind::Edit: return {L"EDIT", ES_LEFT | ES_AUTOHSCROLL | tab, WS_EX_CLIENTEDGE};
     case Kind::Button: return {L"BUTTON", BS_PUSHBUTTON | tab, 0};
     case Kind::ProgressBar: return {PROGRESS_CLASSW, 0, 0};
-    case Kind::StatusBar: return {STATUSCLASSNAMEW, CCS_NORESIZE | CCS_NOPARENTALIGN | SBARS_SIZEGRIP, 0};
+    case Kind::StatusBar:
+      return {STATUSCLASSNAMEW, CCS_NORESIZE | CCS_NOPARENTALIGN | (sizeable ? DWORD{SBARS_SIZEGRIP} : 0), 0};
+    case Kind::Picture: return {L"STATIC", SS_BITMAP, 0};
+    case Kind::Memo:
+      return {L"EDIT", ES_LEFT | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | tab, WS_EX_CLIENTEDGE};
+    case Kind::DropDown: return {WC_COMBOBOXW, CBS_DROPDOWNLIST | WS_VSCROLL | tab, 0};
+    case Kind::ListBox:
+      return {WC_LISTBOXW, LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | WS_VSCROLL | tab,
+              WS_EX_CLIENTEDGE};
   }
   return {L"STATIC", 0, 0};
+}
+
+struct Frame {
+  DWORD style;
+  DWORD exStyle;
+};
+
+Frame FrameOf(Border border) {
+  switch (border) {
+    case Border::Single: return {WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN, 0};
+    case Border::Dialog:
+      return {WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_CLIPCHILDREN, WS_EX_DLGMODALFRAME};
+    case Border::Sizeable: break;
+  }
+  return {WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0};
+}
+
+// A bitmap resource whose pixels of its bottom-left pixel's colour take the button-face colour,
+// so that the picture stands on the form's background.
+Gdi LoadPicture(const std::string& name) {
+  Gdi bitmap(LoadImageW(GetModuleHandleW(nullptr), Wide(name).c_str(), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  if (!bitmap) throw std::runtime_error("Нет картинки " + name + ": " + ErrorText(GetLastError()));
+  BITMAP info{};
+  GetObjectW(bitmap.Get(), sizeof info, &info);
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return bitmap;
+  HGDIOBJ old = SelectObject(dc, bitmap.Get());
+  const COLORREF clear = GetPixel(dc, 0, info.bmHeight - 1);
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  RGBQUAD table[256];
+  const UINT entries = GetDIBColorTable(dc, 0, 256, table);
+  if (entries > 0) {
+    for (UINT i = 0; i < entries; ++i)
+      if (RGB(table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue) == clear)
+        table[i] = RGBQUAD{GetBValue(face), GetGValue(face), GetRValue(face), 0};
+    SetDIBColorTable(dc, 0, entries, table);
+  } else {
+    for (int y = 0; y < info.bmHeight; ++y)
+      for (int x = 0; x < info.bmWidth; ++x)
+        if (GetPixel(dc, x, y) == clear) SetPixel(dc, x, y, face);
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return bitmap;
 }
 
 std::runtime_error CannotCreate() {
@@ -47,35 +100,54 @@ void Form::RegisterClass(const std::wstring& name) {
   wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszClassName = name.c_str();
+  // The program's icon, when it has one.
+  wc.hIcon = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+  wc.hIconSm = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                             GetSystemMetrics(SM_CYSMICON), LR_SHARED));
   RegisterClassExW(&wc);
 }
 
 Form::Form(Application& app, const FormSpec& spec) : app_(app), helpContext_(spec.helpContext) {
-  const int dpi = ScreenDpi();
+  dpi_ = ScreenDpi();
   const std::wstring windowClass = Wide(spec.windowClass);
   RegisterClass(windowClass);
-  RECT outer{0, 0, Scale(spec.clientWidth, dpi), Scale(spec.clientHeight, dpi)};
-  AdjustWindowRectEx(&outer, kFormStyle, FALSE, 0);
-  CreateWindowExW(0, windowClass.c_str(), Wide(spec.caption).c_str(), kFormStyle, spec.left, spec.top,
-                  outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
-                  GetModuleHandleW(nullptr), this);  // WM_NCCREATE stores hwnd_
+  const Frame frame = FrameOf(spec.border);
+  RECT outer{0, 0, Scale(spec.clientWidth, dpi_), Scale(spec.clientHeight, dpi_)};
+  AdjustWindowRectEx(&outer, frame.style, FALSE, frame.exStyle);
+  const int width = outer.right - outer.left, height = outer.bottom - outer.top;
+  int left = spec.left, top = spec.top;
+  RECT work{};
+  if (spec.centred && SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) {
+    left = work.left + (work.right - work.left - width) / 2;
+    top = work.top + (work.bottom - work.top - height) / 2;
+  }
+  CreateWindowExW(frame.exStyle, windowClass.c_str(), Wide(spec.caption).c_str(), frame.style, left, top, width,
+                  height, nullptr, nullptr, GetModuleHandleW(nullptr), this);  // WM_NCCREATE stores hwnd_
   if (!hwnd_) throw CannotCreate();
   try {
-    fonts_.push_back(MakeFont(spec.font, dpi));
-    CreateControls(spec, dpi);
+    fonts_.push_back(MakeFont(spec.font, dpi_));
+    CreateControls(spec, dpi_);
   } catch (...) {
     DestroyWindow(hwnd_);
     throw;
   }
   DockControls();
   if (!spec.activeControl.empty()) focus_ = Item(spec.activeControl);
+  if (!spec.defaultButton.empty()) defaultId_ = Find(spec.defaultButton).id;
 }
 
 Form::~Form() {
   onActivate_ = nullptr;
-  for (Placed& item : items_) item.onClick = nullptr;
+  for (Placed& item : items_) item.onClick = item.onChange = item.onDoubleClick = nullptr;
   if (hwnd_) DestroyWindow(hwnd_);
 }
+
+void Form::Show() {
+  ShowWindow(hwnd_, SW_SHOW);
+  SetForegroundWindow(hwnd_);
+}
+
+void Form::Hide() { ShowWindow(hwnd_, SW_HIDE); }
 
 void Form::CreateControls(const FormSpec& spec, int dpi) {
   // Creation order is the tab order; controls outside it come last, in table order.
@@ -88,11 +160,15 @@ void Form::CreateControls(const FormSpec& spec, int dpi) {
   const HGDIOBJ formFont = fonts_.front().Get();
   for (size_t index : order) {
     const ControlSpec& c = spec.controls[index];
-    ClassOfKind cls = Class(c.kind, c.tabOrder >= 0);
+    ClassOfKind cls = Class(c.kind, c.tabOrder >= 0, spec.border == Border::Sizeable);
     DWORD style = WS_CHILD | WS_CLIPSIBLINGS | cls.style | c.style | (c.visible ? WS_VISIBLE : 0);
+    if (c.kind == Kind::Button && c.name == spec.defaultButton) style |= BS_DEFPUSHBUTTON;
     int id = kFirstId + static_cast<int>(index);
-    HWND hwnd = CreateWindowExW(cls.exStyle, cls.name, Wide(c.text).c_str(), style, Scale(c.box.left, dpi),
-                                Scale(c.box.top, dpi), Scale(c.box.width, dpi), Scale(c.box.height, dpi),
+    // A drop-down's window height includes its open list.
+    const int height = Scale(c.box.height, dpi) * (c.kind == Kind::DropDown ? kDropDownLines + 1 : 1);
+    const std::wstring text = c.kind == Kind::Picture ? std::wstring() : Wide(c.text);
+    HWND hwnd = CreateWindowExW(cls.exStyle, cls.name, text.c_str(), style, Scale(c.box.left, dpi),
+                                Scale(c.box.top, dpi), Scale(c.box.width, dpi), height,
                                 hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                 GetModuleHandleW(nullptr), nullptr);
     if (!hwnd) throw CannotCreate();
@@ -103,28 +179,83 @@ void Form::CreateControls(const FormSpec& spec, int dpi) {
     }
     SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     switch (c.kind) {
-      case Kind::Edit: SendMessageW(hwnd, EM_SETLIMITTEXT, 0, 0); break;  // no limit of our own
+      case Kind::Label: Label(hwnd).FitToText(); break;
+      case Kind::Edit:
+      case Kind::Memo: SendMessageW(hwnd, EM_SETLIMITTEXT, 0, 0); break;  // no limit of our own
       case Kind::ProgressBar: SendMessageW(hwnd, PBM_SETRANGE32, 0, 100); break;
       case Kind::StatusBar: SendMessageW(hwnd, SB_SIMPLE, TRUE, 0); break;
+      case Kind::Picture:
+        pictures_.push_back(LoadPicture(c.text));
+        SendMessageW(hwnd, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(pictures_.back().Get()));
+        break;
+      case Kind::ListBox:
+        if (c.itemHeight > 0) SendMessageW(hwnd, LB_SETITEMHEIGHT, 0, Scale(c.itemHeight, dpi));
+        break;
       default: break;
     }
-    items_.push_back({c.name, hwnd, id, c.dockBottom, Scale(c.box.height, dpi), nullptr});
+    items_.push_back({c.name, c.kind, hwnd, id, c.dockBottom, Scale(c.box.height, dpi), nullptr, nullptr, nullptr});
   }
 }
 
-HWND Form::Item(std::string_view name) const {
-  for (const Placed& item : items_)
-    if (item.name == name) return item.hwnd;
+HWND Form::Item(std::string_view name) const { return const_cast<Form*>(this)->Find(name).hwnd; }
+
+Form::Placed& Form::Find(std::string_view name) {
+  for (Placed& item : items_)
+    if (item.name == name) return item;
   throw std::logic_error("no control named " + std::string(name));
 }
 
+const Form::Placed* Form::FindId(int id) const {
+  for (const Placed& item : items_)
+    if (item.id == id) return &item;
+  return nullptr;
+}
+
 void Form::OnClick(std::string_view control, std::function<void()> handler) {
-  for (Placed& item : items_)
-    if (item.name == control) {
-      item.onClick = std::move(handler);
-      return;
-    }
-  throw std::logic_error("no control named " + std::string(control));
+  Find(control).onClick = std::move(handler);
+}
+
+void Form::OnChange(std::string_view control, std::function<void()> handler) {
+  Find(control).onChange = std::move(handler);
+}
+
+void Form::OnDoubleClick(std::string_view control, std::function<void()> handler) {
+  Find(control).onDoubleClick = std::move(handler);
+}
+
+void Form::Run(const std::function<void()>& handler) {
+  if (!handler) return;
+  std::function<void()> running = handler;  // the handler may run messages that replace it
+  running();
+}
+
+// Enter presses the button that has the focus, as in a dialog, and otherwise the default button.
+LRESULT Form::DefaultButtonId() const {
+  HWND focus = GetFocus();
+  if (focus && IsChild(hwnd_, focus)) {
+    const Placed* item = FindId(GetDlgCtrlID(focus));
+    if (item && item->kind == Kind::Button) return MAKELRESULT(item->id, DC_HASDEFID);
+  }
+  return defaultId_ ? MAKELRESULT(defaultId_, DC_HASDEFID) : 0;
+}
+
+void Form::DrawListLine(const DRAWITEMSTRUCT& item) const {
+  if (item.itemID == static_cast<UINT>(-1)) {  // an empty list that has the focus
+    if (item.itemState & ODS_FOCUS) DrawFocusRect(item.hDC, &item.rcItem);
+    return;
+  }
+  const bool selected = item.itemState & ODS_SELECTED;
+  FillRect(item.hDC, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  const LRESULT length = SendMessageW(item.hwndItem, LB_GETTEXTLEN, item.itemID, 0);
+  std::wstring text(length > 0 ? static_cast<size_t>(length) + 1 : 1, L'\0');
+  SendMessageW(item.hwndItem, LB_GETTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data()));
+  text.resize(wcslen(text.c_str()));
+  RECT rect = item.rcItem;
+  rect.left += Scale(2 + static_cast<int>(item.itemData), dpi_);
+  SetBkMode(item.hDC, TRANSPARENT);
+  SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  DrawTextW(item.hDC, text.c_str(), -1, &rect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+  if (item.itemState & ODS_FOCUS) DrawFocusRect(item.hDC, &item.rcItem);
 }
 
 void Form::DockControls() {
@@ -144,27 +275,44 @@ void Form::RestoreFocus() {
 
 LRESULT Form::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_COMMAND:
-      if (lParam != 0 && HIWORD(wParam) == BN_CLICKED) {
-        for (const Placed& item : items_)
-          if (item.id == LOWORD(wParam) && item.onClick) {
-            std::function<void()> handler = item.onClick;  // the handler may run messages
-            handler();
-            break;
-          }
-        return 0;
+    case WM_COMMAND: {
+      const Placed* item = lParam != 0 ? FindId(LOWORD(wParam)) : nullptr;
+      if (!item) break;
+      const WORD code = HIWORD(wParam);
+      if (item->kind == Kind::Button && code == BN_CLICKED) Run(item->onClick);
+      if (item->kind == Kind::DropDown && code == CBN_SELCHANGE) Run(item->onChange);
+      if (item->kind == Kind::ListBox && code == LBN_DBLCLK) Run(item->onDoubleClick);
+      return 0;
+    }
+    case DM_GETDEFID:
+      return DefaultButtonId();
+    case DM_SETDEFID:
+      defaultId_ = static_cast<int>(wParam);
+      return TRUE;
+    case WM_DRAWITEM: {
+      const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      if (draw->CtlType == ODT_LISTBOX) {
+        DrawListLine(*draw);
+        return TRUE;
       }
       break;
+    }
+    case WM_CTLCOLORSTATIC: {  // a read-only memo keeps the look of a box to read
+      const Placed* item = FindId(GetDlgCtrlID(reinterpret_cast<HWND>(lParam)));
+      if (item && item->kind == Kind::Memo) {
+        SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));
+        SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOWTEXT));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+      }
+      break;
+    }
     case WM_ACTIVATE:
       if (LOWORD(wParam) == WA_INACTIVE) {
         HWND focus = GetFocus();
         if (focus && IsChild(hwnd_, focus)) focus_ = focus;
       } else {
         if (!HIWORD(wParam)) RestoreFocus();
-        if (onActivate_) {
-          std::function<void()> handler = onActivate_;
-          handler();
-        }
+        Run(onActivate_);
       }
       return 0;
     case WM_SETFOCUS:

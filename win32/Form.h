@@ -15,7 +15,27 @@
 
 namespace win {
 
-enum class Kind { Label, Edit, Button, ProgressBar, StatusBar };
+enum class Kind {
+  Label,
+  Edit,
+  Button,
+  ProgressBar,
+  StatusBar,
+  Picture,   // text: the name of a bitmap resource, drawn unscaled from the top-left corner; its
+             // bottom-left pixel's colour shows the form's background
+  Memo,      // read-only lines with a vertical scroll bar
+  DropDown,  // a drop-down list to choose one line from; box.height is the closed height
+  ListBox,   // lines that may be indented; a double click is its action
+};
+
+// A label with this style sizes itself to its text, now and whenever its text is set.
+inline constexpr DWORD AutoSize = SS_LEFTNOWORDWRAP;
+
+enum class Border {
+  Sizeable,
+  Single,  // a fixed size, with a minimise box
+  Dialog,  // a fixed size, with a dialog frame and only the close box
+};
 
 struct Box {  // pixels at 96 DPI
   int left = 0, top = 0, width = 0, height = 0;
@@ -27,10 +47,11 @@ struct ControlSpec {
   std::string text;
   Box box;
   int tabOrder = -1;        // -1: outside the tab order; controls are created in this order
-  FontSpec font;            // an empty face and height 0: the form's font
+  FontSpec font = {};       // an empty face and height 0: the form's font
   DWORD style = 0;          // added to the kind's own styles
   bool visible = true;
   bool dockBottom = false;  // keeps to the bottom edge at the client's full width
+  int itemHeight = 0;       // a list box's line height at 96 DPI; 0: the font's
 };
 
 struct FormSpec {
@@ -38,10 +59,13 @@ struct FormSpec {
   std::string caption;
   int left = 0, top = 0;                 // screen position of the window
   int clientWidth = 0, clientHeight = 0; // at 96 DPI
-  FontSpec font;
+  FontSpec font = {};
   std::string activeControl;             // has the focus when the form is first shown
   int helpContext = 0;
   std::vector<ControlSpec> controls;
+  Border border = Border::Sizeable;
+  bool centred = false;                  // opens in the middle of the screen's work area
+  std::string defaultButton;             // Enter presses it unless another button has the focus
 };
 
 class Form {
@@ -55,9 +79,15 @@ class Form {
   HWND Handle() const { return hwnd_; }
   HWND Item(std::string_view name) const;  // a control of the description, by name
   int HelpContext() const { return helpContext_; }
+  // Makes the form visible and brings it to the front, where it becomes the active window.
+  void Show();
+  void Hide();
 
  protected:
   void OnClick(std::string_view control, std::function<void()> handler);
+  // A drop-down list's choice of another line.
+  void OnChange(std::string_view control, std::function<void()> handler);
+  void OnDoubleClick(std::string_view control, std::function<void()> handler);
   void OnActivate(std::function<void()> handler) { onActivate_ = std::move(handler); }
   virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
 
@@ -66,23 +96,34 @@ class Form {
  private:
   struct Placed {
     std::string name;
+    Kind kind;
     HWND hwnd;
     int id;
     bool dockBottom;
     int height;
     std::function<void()> onClick;
+    std::function<void()> onChange;
+    std::function<void()> onDoubleClick;
   };
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   static void RegisterClass(const std::wstring& name);
   void CreateControls(const FormSpec& spec, int dpi);
   void DockControls();
   void RestoreFocus();
+  Placed& Find(std::string_view name);
+  const Placed* FindId(int id) const;
+  LRESULT DefaultButtonId() const;
+  void DrawListLine(const DRAWITEMSTRUCT& item) const;
+  static void Run(const std::function<void()>& handler);
 
   HWND hwnd_ = nullptr;
   HWND focus_ = nullptr;
   int helpContext_ = 0;
   std::vector<Placed> items_;
   std::vector<Gdi> fonts_;
+  std::vector<Gdi> pictures_;
+  int defaultId_ = 0;
+  int dpi_ = 96;
   std::function<void()> onActivate_;
 };
 

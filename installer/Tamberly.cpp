@@ -1,0 +1,66 @@
+// Tamberly: installs Quorlane into a folder of the user's choice, or removes it again.
+#include "UnGetDir.h"
+#include "UnInstal.h"
+#include "UnMain1.h"
+#include "UnMsg.h"
+
+#include "Dialogs.h"
+
+#include <windows.h>
+#include <objbase.h>
+
+#include <exception>
+
+namespace {
+
+// Message boxes carry the program file's name without its extension.
+std::string ProgramName() {
+  std::string name = win::Application::ExeName();
+  name.erase(0, name.find_last_of("\\/") + 1);
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name;
+}
+
+// The desktop shortcut is made by a shell object on this thread.
+class ComApartment {
+ public:
+  ComApartment() : ok_(SUCCEEDED(CoInitialize(nullptr))) {}
+  ~ComApartment() {
+    if (ok_) CoUninitialize();
+  }
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+
+ private:
+  bool ok_;
+};
+
+void DestroyPages() {
+  frmMsg.reset();
+  frmGetDir.reset();
+  frmInstall.reset();
+  frmMain1.reset();  // last: it owns FileList
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  ComApartment com;
+  win::Application application;
+  application.SetTitle(ProgramName());
+  try {
+    frmMain1 = std::make_unique<TfrmMain1>(application);
+    frmInstall = std::make_unique<TfrmInstall>(application);
+    frmGetDir = std::make_unique<TfrmGetDir>(application);
+    frmMsg = std::make_unique<TfrmMsg>(application);
+  } catch (const std::exception& e) {
+    // Without its pages the installer could only wait for ever: say why and end.
+    DestroyPages();
+    win::ShowMessage(nullptr, e.what(), application.Title(), MB_OK | MB_ICONERROR);
+    return 1;
+  }
+  const int code = application.Run(frmMain1->Handle());
+  DestroyPages();
+  return code;
+}

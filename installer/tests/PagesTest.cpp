@@ -1,0 +1,612 @@
+// The real Tamberly.exe driven from outside, as a user would: its pages, their navigation and the
+// folder page. Usage: installer_pages_test TAMBERLY.EXE [gtest options]. The suite CdDrive needs
+// a CD drive e: in the prefix (tests/with-cd-drive.sh makes one); the others need none.
+#include "Driver.h"
+#include "InstallRecord.h"
+#include "Screenshot.h"
+#include "Text.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using uidriver::Program;
+
+std::wstring gExe;
+
+// Control ids follow the order of each page's description.
+namespace welcome {
+constexpr int Label1 = 101, Label2 = 102, btnStep1 = 103, btnQuit1 = 104;
+}
+namespace folder {
+constexpr int DCB1 = 102, DLB1 = 103, labDIR = 105, edPapka = 107, btnBack = 108, btnBreak2 = 109,
+              btnStep2 = 110, SB3 = 111;
+}
+namespace ready {
+constexpr int labPapka = 102, btnBack2 = 103, btnBreak = 104, btnInstall = 105;
+}
+namespace msg {
+constexpr int Label1 = 100, Memo1 = 101, btnExit2 = 104;
+}
+
+int Dpi() {
+  HDC screen = GetDC(nullptr);
+  int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi;
+}
+int Scale(int pixels) { return MulDiv(pixels, Dpi(), 96); }
+
+std::wstring Folder(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
+
+// Any top-level window of the process with this class, shown or not.
+HWND PageWindow(DWORD pid, const wchar_t* windowClass) {
+  struct Search {
+    DWORD pid;
+    const wchar_t* windowClass;
+    HWND found;
+  } search{pid, windowClass, nullptr};
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        wchar_t name[64] = {};
+        GetClassNameW(w, name, 64);
+        if (owner != s->pid || std::wstring(name) != s->windowClass) return TRUE;
+        s->found = w;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+bool Visible(HWND w) { return IsWindowVisible(w) != FALSE; }
+
+GUITHREADINFO ThreadState(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+  return info;
+}
+HWND Focus(HWND window) { return ThreadState(window).hwndFocus; }
+
+// Makes a window the foreground one and waits until its own thread has taken the change in.
+bool Activate(HWND window) {
+  SetForegroundWindow(window);
+  return uidriver::WaitUntil([&] { return ThreadState(window).hwndActive == window; });
+}
+
+SIZE ClientSize(HWND w) {
+  RECT r{};
+  GetClientRect(w, &r);
+  return {r.right, r.bottom};
+}
+
+std::string Text(HWND w) { return win::Utf8(uidriver::Text(w)); }
+
+std::vector<std::string> ListLines(HWND list) {
+  std::vector<std::string> lines;
+  const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    std::wstring text(static_cast<size_t>(SendMessageW(list, LB_GETTEXTLEN, i, 0)) + 1, L'\0');
+    text.resize(static_cast<size_t>(SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()))));
+    lines.push_back(win::Utf8(text));
+  }
+  return lines;
+}
+
+std::string ComboLine(HWND combo, LRESULT line) {
+  if (line < 0) return "";
+  std::wstring text(static_cast<size_t>(SendMessageW(combo, CB_GETLBTEXTLEN, line, 0)) + 1, L'\0');
+  text.resize(static_cast<size_t>(SendMessageW(combo, CB_GETLBTEXT, line, reinterpret_cast<LPARAM>(text.data()))));
+  return win::Utf8(text);
+}
+
+std::string ComboSelected(HWND combo) { return ComboLine(combo, SendMessageW(combo, CB_GETCURSEL, 0, 0)); }
+
+std::vector<std::string> MemoLines(HWND memo) {
+  std::vector<std::string> lines;
+  const std::string text = Text(memo);
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// Mouse clicks on a list line, posted like the system posts them; returns once the line is
+// highlighted (what a double click does comes later).
+void ClickLine(HWND list, int line, bool twice) {
+  SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(line), 0);
+  SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+  const int height = static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+  const int top = static_cast<int>(SendMessageW(list, LB_GETTOPINDEX, 0, 0));
+  const LPARAM at = MAKELPARAM(20, (line - top) * height + height / 2);
+  PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageW(list, WM_LBUTTONUP, 0, at);
+  if (twice) {
+    PostMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    PostMessageW(list, WM_LBUTTONUP, 0, at);
+  }
+  ASSERT_TRUE(uidriver::WaitUntil([&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == line; }));
+}
+
+int LineOf(HWND list, const std::string& text) {
+  std::vector<std::string> lines = ListLines(list);
+  auto it = std::find(lines.begin(), lines.end(), text);
+  return it == lines.end() ? -1 : static_cast<int>(it - lines.begin());
+}
+
+void PressKey(HWND control, WPARAM key) {
+  PostMessageW(control, WM_KEYDOWN, key, 1);
+  PostMessageW(control, WM_KEYUP, key, 0xC0000001);
+  uidriver::Sync(control);
+}
+
+// The free-space line for a drive root, as the folder page words it, with the megabytes that
+// GetDiskFreeSpace gives now.
+uint64_t FreeMegabytesNow(const std::wstring& root) {
+  DWORD sectors = 0, bytes = 0, freeClusters = 0, total = 0;
+  EXPECT_TRUE(GetDiskFreeSpaceW(root.c_str(), &sectors, &bytes, &freeClusters, &total));
+  return (uint64_t{sectors} * bytes * freeClusters) >> 20;
+}
+
+void ExpectFreeSpaceLine(const std::string& line, const std::string& root) {
+  const std::string head = " На диске " + root + " свободно: ";
+  const std::string tail = " Mb Требуется для программы: 1 Mb";
+  ASSERT_EQ(line.substr(0, head.size()), head) << line;
+  ASSERT_GT(line.size(), head.size() + tail.size()) << line;
+  ASSERT_EQ(line.substr(line.size() - tail.size()), tail) << line;
+  const std::string digits = line.substr(head.size(), line.size() - head.size() - tail.size());
+  ASSERT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << line;
+  // Others write to the same disk while the test runs: the page's figure lies within what the
+  // system says now, give or take a little.
+  const uint64_t shown = std::stoull(digits), now = FreeMegabytesNow(win::Wide(root));
+  EXPECT_LE(shown, now + 64) << line;
+  EXPECT_GE(shown + 64, now) << line;
+}
+
+void RemoveRecord() {
+  for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+    HKEY software = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE", 0, KEY_ALL_ACCESS | view, &software) != 0) continue;
+    RegDeleteTreeW(software, L"Zembrook");
+    RegDeleteKeyExW(software, L"Zembrook", view, 0);
+    RegCloseKey(software);
+  }
+}
+
+void RemoveTree(const std::string& path) {
+  std::wstring from = win::Wide(path) + L'\0';
+  SHFILEOPSTRUCTW op{};
+  op.wFunc = FO_DELETE;
+  op.pFrom = from.c_str();
+  op.fFlags = FOF_NO_UI;
+  SHFileOperationW(&op);
+}
+
+void MakeFolder(const std::string& path) { ASSERT_TRUE(CreateDirectoryW(win::Wide(path).c_str(), nullptr)) << path; }
+void MakeFile(const std::string& path) { std::ofstream(win::Wide(path).c_str()) << "x"; }
+
+std::string TempFolder() {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  std::string folder = win::Utf8(temp);
+  if (!folder.empty() && folder.back() == '\\') folder.pop_back();
+  folder[0] = static_cast<char>(toupper(folder[0]));
+  return folder;
+}
+
+void Shoot(HWND window, const wchar_t* name) {
+  uidriver::SaveScreenshot(window, Folder(gExe) + L"\\Tamberly-" + name + L".png");
+}
+
+// One installer, started in a folder of its own with three subfolders; the record is removed
+// before and after.
+class Installer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RemoveRecord();
+    start_ = TempFolder() + "\\Установка " + std::to_string(GetCurrentProcessId());
+    RemoveTree(start_);
+    MakeFolder(start_);
+    for (const char* name : {"Бета", "альфа", "Gamma"}) MakeFolder(start_ + "\\" + name);
+    MakeFolder(start_ + "\\альфа\\внутри");
+    MakeFile(start_ + "\\файл.txt");
+    Start(start_);
+  }
+  void TearDown() override {
+    program_.reset();
+    RemoveRecord();
+    RemoveTree(start_);
+  }
+
+  void Start(const std::string& folder) {
+    program_ = std::make_unique<Program>(gExe, win::Wide(folder));
+    welcome_ = uidriver::WaitTopWindow(program_->Id(), L"TfrmMain1");
+    ASSERT_NE(welcome_, nullptr) << "the welcome page did not open";
+    folder_ = PageWindow(program_->Id(), L"TfrmGetDir");
+    ready_ = PageWindow(program_->Id(), L"TfrmInstall");
+    msg_ = PageWindow(program_->Id(), L"TfrmMsg");
+    ASSERT_TRUE(folder_ && ready_ && msg_);
+  }
+
+  HWND Item(HWND page, int id) const { return GetDlgItem(page, id); }
+
+  // Presses a button on page and waits until shown is shown and, unless told otherwise, page
+  // hidden.
+  void Go(HWND page, int button, HWND shown, bool hides = true) {
+    uidriver::Click(Item(page, button));
+    ASSERT_TRUE(uidriver::WaitUntil([&] { return Visible(shown) && !(hides && Visible(page)); }))
+        << "the page did not change";
+  }
+
+  // Welcome -> folder page, and the first filling of its lists.
+  void ToFolderPage() {
+    Go(welcome_, welcome::btnStep1, folder_);
+    ASSERT_TRUE(uidriver::WaitUntil([&] { return !uidriver::StatusText(Item(folder_, folder::SB3)).empty(); }));
+  }
+
+  bool Ended() { return program_->WaitExit(10000) && program_->ExitCode() == 0; }
+
+  std::string start_;
+  std::unique_ptr<Program> program_;
+  HWND welcome_ = nullptr, folder_ = nullptr, ready_ = nullptr, msg_ = nullptr;
+};
+
+TEST_F(Installer, OpensOnTheWelcomePageAlone) {
+  EXPECT_EQ(Text(welcome_), "    Инсталлируем Quorlane");
+  EXPECT_EQ(Text(folder_), "   Выберите место для установки");
+  EXPECT_EQ(Text(ready_), "   Все готово для установки");
+  EXPECT_EQ(Text(msg_), "   Программа уже установлена");
+  EXPECT_FALSE(Visible(folder_) || Visible(ready_) || Visible(msg_));
+
+  EXPECT_EQ(Text(Item(welcome_, welcome::Label1)),
+            "Если Вы имеете права администратора на этом компьютере, то можете приступить к инсталляции / "
+            "удалению программы Quorlane.");
+  EXPECT_EQ(Text(Item(welcome_, welcome::Label2)),
+            "Программа тестирована, но, как принято, автор не несет ответственности за последствия её "
+            "использования.");
+  EXPECT_EQ(Text(Item(welcome_, welcome::btnStep1)), "Далее ->");
+  EXPECT_EQ(Text(Item(welcome_, welcome::btnQuit1)), "Выход");
+  EXPECT_TRUE(uidriver::WaitUntil([&] { return Focus(welcome_) == Item(welcome_, welcome::btnStep1); })) << "focus";
+  EXPECT_EQ(GetWindowLongW(Item(welcome_, welcome::btnStep1), GWL_STYLE) & 0xF, BS_DEFPUSHBUTTON);
+
+  // Layout: client sizes, a control's rectangle, centred on the work area.
+  const struct {
+    HWND page;
+    int width, height;
+  } sizes[] = {{welcome_, 469, 171}, {folder_, 531, 278}, {ready_, 530, 147}, {msg_, 427, 143}};
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  for (const auto& s : sizes) {
+    SCOPED_TRACE(Text(s.page));
+    SIZE client = ClientSize(s.page);
+    EXPECT_EQ(client.cx, Scale(s.width));
+    EXPECT_EQ(client.cy, Scale(s.height));
+    RECT outer{};
+    GetWindowRect(s.page, &outer);
+    EXPECT_NEAR((outer.left + outer.right) / 2, (work.left + work.right) / 2, 1);
+    EXPECT_NEAR((outer.top + outer.bottom) / 2, (work.top + work.bottom) / 2, 1);
+  }
+  RECT next = uidriver::RectInParent(Item(welcome_, welcome::btnStep1));
+  EXPECT_EQ(next.left, Scale(320));
+  EXPECT_EQ(next.top, Scale(134));
+  EXPECT_EQ(next.right - next.left, Scale(145));
+  EXPECT_EQ(next.bottom - next.top, Scale(31));
+  EXPECT_FALSE(GetWindowLongW(welcome_, GWL_EXSTYLE) & WS_EX_DLGMODALFRAME);
+  EXPECT_FALSE(GetWindowLongW(welcome_, GWL_STYLE) & WS_THICKFRAME);
+  EXPECT_TRUE(GetWindowLongW(msg_, GWL_EXSTYLE) & WS_EX_DLGMODALFRAME);
+  Shoot(welcome_, L"welcome");
+
+  uidriver::Click(Item(welcome_, welcome::btnQuit1));
+  EXPECT_TRUE(Ended());
+}
+
+TEST_F(Installer, NextWithoutRecordOpensTheFolderPage) {
+  ToFolderPage();
+  EXPECT_FALSE(Visible(welcome_));
+  EXPECT_EQ(GetForegroundWindow(), folder_);
+  EXPECT_TRUE(uidriver::WaitUntil([&] { return Focus(folder_) == Item(folder_, folder::btnStep2); })) << "focus";
+
+  const std::string status = win::Utf8(uidriver::StatusText(Item(folder_, folder::SB3)));
+  ExpectFreeSpaceLine(status, "c:\\");
+  EXPECT_EQ(ComboSelected(Item(folder_, folder::DCB1)).substr(0, 4), "c: [");
+  EXPECT_EQ(Text(Item(folder_, folder::labDIR)), start_);
+  EXPECT_EQ(Text(Item(folder_, folder::edPapka)), "Quorlane");
+
+  // The levels from the root down, then the subfolders in alphabetical order.
+  std::vector<std::string> expected{"C:\\"};
+  for (size_t at = 3; at <= start_.size();) {
+    size_t end = std::min(start_.find('\\', at), start_.size());
+    expected.push_back(start_.substr(at, end - at));
+    at = end + 1;
+  }
+  for (const char* name : {"Gamma", "альфа", "Бета"}) expected.push_back(name);
+  HWND list = Item(folder_, folder::DLB1);
+  EXPECT_EQ(ListLines(list), expected);
+  EXPECT_EQ(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0), Scale(18));
+  Shoot(folder_, L"folder");
+
+  // Back, and on again: the page is as it was left.
+  Go(folder_, folder::btnBack, welcome_);
+  Go(welcome_, welcome::btnStep1, folder_);
+  EXPECT_FALSE(Visible(welcome_));
+  EXPECT_EQ(win::Utf8(uidriver::StatusText(Item(folder_, folder::SB3))), status);
+  EXPECT_EQ(ListLines(list), expected);
+}
+
+TEST_F(Installer, TheOpenFolderAndTheNameMakeTheProgramFolder) {
+  ToFolderPage();
+  HWND list = Item(folder_, folder::DLB1);
+  HWND name = Item(folder_, folder::edPapka);
+  HWND label = Item(ready_, ready::labPapka);
+
+  // A double click opens a folder; a single click only highlights one.
+  HWND open = Item(folder_, folder::labDIR);
+  ClickLine(list, LineOf(list, "альфа"), true);
+  EXPECT_TRUE(uidriver::WaitUntil([&] { return Text(open) == start_ + "\\альфа"; })) << Text(open);
+  ClickLine(list, LineOf(list, "внутри"), false);
+  uidriver::Sync(list);
+  EXPECT_EQ(Text(open), start_ + "\\альфа");
+  Go(folder_, folder::btnStep2, ready_);
+  EXPECT_EQ(Text(label), start_ + "\\альфа\\Quorlane");
+  EXPECT_TRUE(uidriver::WaitUntil([&] { return Focus(ready_) == Item(ready_, ready::btnInstall); })) << "focus";
+  EXPECT_EQ(Text(Item(ready_, ready::btnInstall)), "Установить ->");
+  Shoot(ready_, L"ready");
+
+  // Back and on as often as one likes: the program folder is what the folder page holds.
+  const struct {
+    const char* typed;
+    std::string expected;
+  } cases[] = {
+      {"\\Имя", start_ + "\\альфа\\Имя"},
+      {"", start_ + "\\альфа\\"},
+      {"Quorlane\\", start_ + "\\альфа\\Quorlane\\"},
+  };
+  for (const auto& c : cases) {
+    Go(ready_, ready::btnBack2, folder_);
+    uidriver::SetText(name, win::Wide(c.typed));
+    Go(folder_, folder::btnStep2, ready_);
+    EXPECT_EQ(Text(label), c.expected) << c.typed;
+    Go(ready_, ready::btnBack2, folder_);
+    Go(folder_, folder::btnStep2, ready_);
+    EXPECT_EQ(Text(label), c.expected) << c.typed;
+  }
+
+  // The root's line opens the root: one backslash between it and the name. Enter in the name
+  // box presses "Далее ->".
+  Go(ready_, ready::btnBack2, folder_);
+  ClickLine(list, 0, true);
+  EXPECT_TRUE(uidriver::WaitUntil([&] { return Text(open) == "C:\\"; })) << Text(open);
+  uidriver::SetText(name, L"Quorlane");
+  PostMessageW(name, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+  PostMessageW(name, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  uidriver::Sync(name);
+  ASSERT_TRUE(uidriver::WaitUntil([&] { return Focus(folder_) == name; }));
+  PressKey(name, VK_RETURN);
+  ASSERT_TRUE(uidriver::WaitUntil([&] { return Visible(ready_); }));
+  EXPECT_EQ(Text(label), "C:\\Quorlane");
+}
+
+TEST_F(Installer, ALongOpenFolderIsShortenedInItsLabel) {
+  std::string deep = start_;
+  for (const char* name : {"Папка с очень длинным именем номер один", "Папка с очень длинным именем номер два",
+                           "Последняя"}) {
+    deep += "\\";
+    deep += name;
+    MakeFolder(deep);
+  }
+  program_.reset();
+  Start(deep);
+  ToFolderPage();
+  HWND label = Item(folder_, folder::labDIR);
+  const std::string shown = Text(label);
+  EXPECT_EQ(shown.substr(0, 7), "C:\\...\\") << shown;
+  const std::string last = "\\Последняя";
+  ASSERT_GT(shown.size(), last.size());
+  EXPECT_EQ(shown.substr(shown.size() - last.size()), last) << shown;
+  RECT rect = uidriver::RectInParent(label);
+  EXPECT_LE(rect.right - rect.left, Scale(409));
+  EXPECT_GT(rect.right - rect.left, Scale(200));  // no more of it left out than needed
+}
+
+TEST_F(Installer, RecordOpensTheAlreadyInstalledPageInFront) {
+  const std::string installed = start_ + "\\Бета";
+  for (const char* file : {"Quorlane.exe", "Тест.txt"}) MakeFile(installed + "\\" + file);
+  ASSERT_EQ(WriteInstallPath(installed), 1);
+  ASSERT_EQ(WriteInstallDate(), 1);
+
+  Go(welcome_, welcome::btnStep1, msg_, false);
+  EXPECT_TRUE(Visible(welcome_));
+  EXPECT_TRUE(uidriver::WaitUntil([&] { return GetForegroundWindow() == msg_; }));
+  HWND memo = Item(msg_, msg::Memo1);
+  const std::vector<std::string> files{"Quorlane.exe", "Тест.txt"};
+  EXPECT_TRUE(uidriver::WaitUntil([&] { return MemoLines(memo) == files; }));
+  EXPECT_EQ(Text(Item(msg_, msg::Label1)), "Папка: " + installed);
+  RECT label = uidriver::RectInParent(Item(msg_, msg::Label1));
+  EXPECT_GT(label.right - label.left, Scale(100));  // sized to its text
+  const LONG memoStyle = GetWindowLongW(memo, GWL_STYLE);
+  EXPECT_TRUE((memoStyle & ES_READONLY) && (memoStyle & WS_VSCROLL) && (memoStyle & ES_MULTILINE));
+  EXPECT_TRUE(uidriver::WaitUntil([&] { return Focus(msg_) == Item(msg_, msg::btnExit2); })) << "focus";
+  Shoot(msg_, L"msg");
+
+  // Coming back from another program lists nothing afresh; coming back from the welcome page
+  // does.
+  MakeFile(installed + "\\новый.txt");
+  HWND other = CreateWindowExW(0, L"STATIC", L"другая программа", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                               200, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(other, nullptr);
+  ASSERT_TRUE(Activate(other));
+  ASSERT_TRUE(Activate(msg_));
+  DestroyWindow(other);
+  ASSERT_TRUE(Activate(welcome_));  // taken in after the page's activation above
+  EXPECT_EQ(MemoLines(memo).size(), 2u);
+  ASSERT_TRUE(Activate(msg_));
+  EXPECT_TRUE(uidriver::WaitUntil([&] { return MemoLines(memo).size() == 3; }));
+  EXPECT_EQ(MemoLines(memo), (std::vector<std::string>{"Quorlane.exe", "Тест.txt", "новый.txt"}));
+
+  // The welcome page behind stays usable: with the record gone, its "Далее ->" opens the folder
+  // page and hides the welcome page; the already-installed page stays.
+  RemoveRecord();
+  ASSERT_TRUE(Activate(welcome_));
+  Go(welcome_, welcome::btnStep1, folder_);
+  EXPECT_TRUE(Visible(msg_));
+}
+
+TEST_F(Installer, EnterOnTheAlreadyInstalledPageEndsTheProgram) {
+  ASSERT_EQ(WriteInstallPath(start_), 1);
+  ASSERT_EQ(WriteInstallDate(), 1);
+  Go(welcome_, welcome::btnStep1, msg_, false);
+  EXPECT_TRUE(uidriver::WaitUntil([&] { return MemoLines(Item(msg_, msg::Memo1)).size() == 1; }));
+  EXPECT_EQ(MemoLines(Item(msg_, msg::Memo1)), (std::vector<std::string>{"файл.txt"}));
+  ASSERT_TRUE(uidriver::WaitUntil([&] { return Focus(msg_) == Item(msg_, msg::btnExit2); }));
+  PressKey(Focus(msg_), VK_RETURN);
+  EXPECT_TRUE(Ended());
+}
+
+TEST_F(Installer, DamagedRecordIsReportedAndTheWelcomePageStays) {
+  ASSERT_EQ(WriteInstallPath(start_), 1);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Zembrook\\Quorlane", 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
+                          &key), ERROR_SUCCESS);
+  const DWORD four = 4;
+  RegSetValueExW(key, L"dattim", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&four), sizeof four);
+  RegCloseKey(key);
+
+  uidriver::Click(Item(welcome_, welcome::btnStep1));
+  HWND box = uidriver::WaitMessageBox(program_->Id());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(win::Utf8(uidriver::MessageBoxText(box)), "Invalid data type for 'dattim'");
+  EXPECT_EQ(Text(box), "Tamberly");
+  uidriver::PressButton(box, IDOK);
+  ASSERT_TRUE(uidriver::WaitUntil([&] { return !IsWindow(box) || !Visible(box); }));
+  uidriver::Sync(welcome_);
+  EXPECT_TRUE(Visible(welcome_));
+  EXPECT_FALSE(Visible(folder_) || Visible(ready_) || Visible(msg_));
+  EXPECT_EQ(program_->ExitCode(), STILL_ACTIVE);
+}
+
+// Every page's "Выход", and its close box, end the program at once.
+TEST_F(Installer, EveryPageEndsTheProgramWithoutAQuestion) {
+  struct Way {
+    const char* name;
+    std::function<void()> reach;
+    std::function<HWND()> page;
+    int exit;
+  };
+  const Way ways[] = {
+      {"welcome", [] {}, [&] { return welcome_; }, welcome::btnQuit1},
+      {"folder", [&] { ToFolderPage(); }, [&] { return folder_; }, folder::btnBreak2},
+      {"ready", [&] { ToFolderPage(); Go(folder_, folder::btnStep2, ready_); }, [&] { return ready_; }, ready::btnBreak},
+      {"already installed",
+       [&] {
+         ASSERT_EQ(WriteInstallPath(start_), 1);
+         ASSERT_EQ(WriteInstallDate(), 1);
+         Go(welcome_, welcome::btnStep1, msg_, false);
+       },
+       [&] { return msg_; }, msg::btnExit2},
+  };
+  bool first = true;
+  for (const Way& way : ways) {
+    for (bool closeBox : {false, true}) {
+      SCOPED_TRACE(std::string(way.name) + (closeBox ? ", close box" : ", Выход"));
+      if (!first) {
+        program_.reset();
+        RemoveRecord();
+        Start(start_);
+      }
+      first = false;
+      way.reach();
+      HWND page = way.page();
+      ASSERT_TRUE(Visible(page));
+      if (closeBox)
+        PostMessageW(page, WM_SYSCOMMAND, SC_CLOSE, 0);
+      else
+        uidriver::Click(Item(page, way.exit));
+      EXPECT_TRUE(Ended());
+      EXPECT_EQ(uidriver::FindMessageBox(program_->Id()), nullptr);
+    }
+  }
+}
+
+// With a CD drive e: in the prefix.
+class CdDrive : public Installer {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(GetDriveTypeW(L"e:\\"), static_cast<UINT>(DRIVE_CDROM)) << "run under tests/with-cd-drive.sh";
+    Installer::SetUp();
+  }
+
+  // The one "Выберите жесткий диск", answered; then the page is on drive C.
+  void ExpectOneMessageThenDriveC() {
+    HWND box = uidriver::WaitMessageBox(program_->Id());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(win::Utf8(uidriver::MessageBoxText(box)), "Выберите жесткий диск");
+    uidriver::PressButton(box, IDOK);
+    ASSERT_TRUE(uidriver::WaitUntil([&] { return !IsWindow(box) || !Visible(box); }));
+    uidriver::Sync(folder_);
+    HWND statusBar = Item(folder_, folder::SB3);
+    ASSERT_TRUE(uidriver::WaitUntil([&] { return !uidriver::StatusText(statusBar).empty(); }));
+    EXPECT_EQ(uidriver::FindMessageBox(program_->Id()), nullptr);
+    EXPECT_EQ(ComboSelected(Item(folder_, folder::DCB1)).substr(0, 4), "c: [");
+    ExpectFreeSpaceLine(win::Utf8(uidriver::StatusText(statusBar)), "c:\\");
+    EXPECT_EQ(Text(Item(folder_, folder::labDIR)).substr(0, 3), "C:\\");
+  }
+};
+
+TEST_F(CdDrive, PickingItGivesOneMessageAndDriveC) {
+  ToFolderPage();
+  HWND combo = Item(folder_, folder::DCB1);
+  std::vector<std::string> lines;
+  for (LRESULT i = 0; i < SendMessageW(combo, CB_GETCOUNT, 0, 0); ++i) lines.push_back(ComboLine(combo, i));
+  auto e = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.substr(0, 2) == "e:"; });
+  ASSERT_NE(e, lines.end());
+  EXPECT_EQ(e->substr(0, 4), "e: [");
+  ASSERT_TRUE(std::is_sorted(lines.begin(), lines.end()));
+
+  // What the list sends when the user picks a line.
+  SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(e - lines.begin()), 0);
+  PostMessageW(folder_, WM_COMMAND, MAKEWPARAM(folder::DCB1, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+  ExpectOneMessageThenDriveC();
+  EXPECT_EQ(Text(Item(folder_, folder::labDIR)), start_);  // C was the open folder's drive already
+}
+
+TEST_F(CdDrive, StartedFromItTheFolderPageOpensOnDriveC) {
+  program_.reset();
+  Start("E:\\");
+  uidriver::Click(Item(welcome_, welcome::btnStep1));
+  ASSERT_TRUE(uidriver::WaitUntil([&] { return Visible(folder_); }));
+  ExpectOneMessageThenDriveC();
+  EXPECT_EQ(ListLines(Item(folder_, folder::DLB1)).front(), "C:\\");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (argc < 2) {
+    fprintf(stderr, "usage: installer_pages_test TAMBERLY.EXE\n");
+    return 2;
+  }
+  gExe = uidriver::WindowsPath(argv[1]);
+  CoInitialize(nullptr);
+  int result = RUN_ALL_TESTS();
+  CoUninitialize();
+  return result;
+}
