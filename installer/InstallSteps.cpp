@@ -62,6 +62,26 @@ void ExtractResourceToFile(const std::string& resourceType, const std::string& r
   }
 }
 
+namespace {
+
+// Waits for an object while still answering messages that other threads and programs send to
+// our windows (a window that answers none of them can hang those senders), but handling no input
+// and no painting: the pages stay as they are until the procedure ends.
+bool WaitAnswering(HANDLE object, DWORD timeoutMs) {
+  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  for (;;) {
+    ULONGLONG now = GetTickCount64();
+    DWORD left = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
+    DWORD woke = MsgWaitForMultipleObjects(1, &object, FALSE, left, QS_SENDMESSAGE);
+    if (woke == WAIT_OBJECT_0) return true;
+    if (woke != WAIT_OBJECT_0 + 1) return false;
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);  // delivers sent messages
+  }
+}
+
+}  // namespace
+
 ProcessResult RunAndWait(const std::string& program, const std::string& folder, unsigned long timeoutMs) {
   ProcessResult result;
   std::wstring path = win::Wide(program);
@@ -75,7 +95,7 @@ ProcessResult RunAndWait(const std::string& program, const std::string& folder, 
     return result;
   result.started = true;
   win::Kernel process(info.hProcess), thread(info.hThread);
-  if (WaitForSingleObject(process.Get(), timeoutMs) == WAIT_OBJECT_0) {
+  if (WaitAnswering(process.Get(), timeoutMs)) {
     result.finished = true;
     DWORD code = 0;
     GetExitCodeProcess(process.Get(), &code);

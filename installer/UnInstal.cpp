@@ -1,7 +1,9 @@
 #include "UnInstal.h"
 
+#include "Dialogs.h"
 #include "UnGetDir.h"
 #include "UnMain1.h"
+#include "UnMsg.h"
 
 std::unique_ptr<TfrmInstall> frmInstall;
 
@@ -53,4 +55,33 @@ void TfrmInstall::btnBack2Click() {
 
 void TfrmInstall::btnBreakClick() { app_.Terminate(); }
 
-void TfrmInstall::btnInstallClick() {}
+void TfrmInstall::btnInstallClick() { InstallProgram(Pages(app_)); }
+
+namespace {
+
+class PageAdapter : public InstallerPages {
+ public:
+  explicit PageAdapter(win::Application& application) : app_(application) {}
+  HWND Owner() override { return app_.MainWindow(); }
+  void SetStatusFontSize(int points) override { frmInstall->SB5.SetFontSize(points); }
+  void SetStatus(const std::string& text) override {
+    frmInstall->SB5.SetSimpleText(text);
+    // Shown at once: the procedure goes on without returning to the message loop.
+    UpdateWindow(frmInstall->SB5.Handle());
+  }
+  void ShowMessage(const std::string& text) override {
+    HWND owner = GetActiveWindow();
+    win::ShowMessage(owner ? owner : app_.MainWindow(), text, app_.Title());
+  }
+  void ListTargetFolder() override { ::ListTargetFolder(); }
+
+ private:
+  win::Application& app_;
+};
+
+}  // namespace
+
+InstallerPages& Pages(win::Application& application) {
+  static PageAdapter pages(application);
+  return pages;
+}

@@ -4,6 +4,7 @@
 #include "App.h"
 #include "Controls.h"
 #include "Form.h"
+#include "Install.h"
 
 #include <memory>
 
@@ -20,8 +21,11 @@ class TfrmInstall : public win::Form {
 
   void btnBack2Click();
   void btnBreakClick();
-  // The install procedure's own handler; it comes with the installation itself.
   void btnInstallClick();
 };
 
 extern std::unique_ptr<TfrmInstall> frmInstall;
+
+// What the install and remove procedures see of the pages: SB5 of the ready page (whichever
+// page started them), message boxes in front of the active page, and frmMsg's listing.
+InstallerPages& Pages(win::Application& application);

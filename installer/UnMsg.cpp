@@ -71,9 +71,9 @@ void TfrmMsg::FormActivate() {
 
 void TfrmMsg::btnExit2Click() { app_.Terminate(); }
 
-void TfrmMsg::btnRptClick() {}
+void TfrmMsg::btnRptClick() { InstallProgram(Pages(app_)); }
 
-void TfrmMsg::btnDel2Click() {}
+void TfrmMsg::btnDel2Click() { RemoveProgram(Pages(app_)); }
 
 void ListTargetFolder() {
   *FileList = install::ListFiles(TargetDir);

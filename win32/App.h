@@ -29,7 +29,11 @@ class Application {
   int Run(HWND mainWindow);
   // Dispatches every message already waiting, then returns.
   void ProcessMessages();
-  void Terminate() { terminated_ = true; }
+  // The flag ends the loop after the running handler; the posted quit wakes a loop that waits.
+  void Terminate() {
+    terminated_ = true;
+    PostQuitMessage(0);
+  }
   bool Terminated() const { return terminated_; }
 
   // The default error report: the error's text in a modal box.

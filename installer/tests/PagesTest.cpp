@@ -2,7 +2,10 @@
 // folder page. Usage: installer_pages_test TAMBERLY.EXE [gtest options]. The suite CdDrive needs
 // a CD drive e: in the prefix (tests/with-cd-drive.sh makes one); the others need none.
 #include "Driver.h"
+#include "Handles.h"
 #include "InstallRecord.h"
+#include "InstallSteps.h"
+#include "Records.h"
 #include "Screenshot.h"
 #include "Text.h"
 
@@ -11,10 +14,13 @@
 #include <windows.h>
 #include <objbase.h>
 #include <shellapi.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -594,6 +600,270 @@ TEST_F(CdDrive, StartedFromItTheFolderPageOpensOnDriveC) {
   ASSERT_TRUE(uidriver::WaitUntil([&] { return Visible(folder_); }));
   ExpectOneMessageThenDriveC();
   EXPECT_EQ(ListLines(Item(folder_, folder::DLB1)).front(), "C:\\");
+}
+
+// ---- Installing and removing, the whole road -------------------------------------------------
+
+constexpr int kReadySB5 = 106, kMsgRpt = 102, kMsgDel2 = 103;
+const char kFinished[] = "Установка закончена";
+const char kNotInstalled[] = " Установка не выполнена";
+const std::vector<std::string> kSix = {"QuorHLP.htm", "Quorlane.exe", "Test1.txt",
+                                       "styles.css",  "text1.gif",    "text2.gif"};
+
+std::vector<std::string> SortedFiles(const std::string& folder) {
+  std::vector<std::string> names = install::ListFiles(folder);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(win::Wide(path).c_str(), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Link {
+  std::string target, arguments, folder, icon;
+  int iconIndex = -1;
+};
+
+Link ReadLink(const std::string& file) {
+  Link link;
+  win::Com<IShellLinkW> shell;
+  win::Com<IPersistFile> persist;
+  wchar_t text[1024];
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, shell.PutVoid())) ||
+      FAILED(shell->QueryInterface(IID_IPersistFile, persist.PutVoid())) ||
+      FAILED(persist->Load(win::Wide(file).c_str(), STGM_READ)))
+    return link;
+  if (SUCCEEDED(shell->GetPath(text, 1024, nullptr, SLGP_RAWPATH))) link.target = win::Utf8(text);
+  if (SUCCEEDED(shell->GetArguments(text, 1024))) link.arguments = win::Utf8(text);
+  if (SUCCEEDED(shell->GetWorkingDirectory(text, 1024))) link.folder = win::Utf8(text);
+  if (SUCCEEDED(shell->GetIconLocation(text, 1024, &link.iconIndex))) link.icon = win::Utf8(text);
+  return link;
+}
+
+// What one press of an install or remove button showed: the ready page's status texts as they
+// came, the message boxes (each answered with OK), and the time to the end.
+struct Outcome {
+  std::vector<std::string> statuses, messages;
+  double seconds = 0;
+};
+
+class Road : public Installer {
+ protected:
+  void SetUp() override {
+    Installer::SetUp();
+    name_ = "Тест Quorlane " + std::to_string(GetCurrentProcessId());
+    target_ = "C:\\Program Files\\" + name_;
+    link_ = install::GetSpecialFolderPath(nullptr, 0) + "QUORLANE.lnk";
+    Clean();
+  }
+  void TearDown() override {
+    Installer::TearDown();
+    Clean();
+  }
+  void Clean() {
+    for (const std::string& file : install::ListFiles(target_))
+      SetFileAttributesW(win::Wide(target_ + "\\" + file).c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveTree(target_);
+    DeleteFileW(win::Wide(link_).c_str());
+  }
+
+  // A fresh installer started in C:\Program Files, through the folder page to the ready page.
+  void ToReadyPage(const std::string& name) {
+    program_.reset();
+    Start("C:\\Program Files");
+    ToFolderPage();
+    uidriver::SetText(Item(folder_, folder::edPapka), win::Wide(name));
+    Go(folder_, folder::btnStep2, ready_);
+  }
+
+  // Installing ends with one of its last two status texts; removal sets none, so it is taken as
+  // over once no box has come for a while (longer than its own 500 ms wait).
+  Outcome Press(HWND page, int button, bool installs) {
+    Outcome o;
+    const ULONGLONG start = GetTickCount64();
+    ULONGLONG lastBox = start;
+    HWND status = Item(ready_, kReadySB5);
+    uidriver::Click(Item(page, button));
+    while (GetTickCount64() - start < 120000) {
+      uidriver::Sync(page);  // answered when the installer takes messages: a box, a wait, or idle
+      if (installs) {
+        std::string text = win::Utf8(uidriver::StatusText(status));
+        if (!text.empty() && (o.statuses.empty() || o.statuses.back() != text)) o.statuses.push_back(text);
+      }
+      HWND box = nullptr;
+      uidriver::WaitUntil([&] { return (box = uidriver::FindMessageBox(program_->Id())) != nullptr; }, 50);
+      if (box) {
+        o.messages.push_back(win::Utf8(uidriver::MessageBoxText(box)));
+        uidriver::PressButton(box, IDOK);
+        uidriver::WaitUntil([&] { return !IsWindowVisible(box); });
+        lastBox = GetTickCount64();
+        continue;
+      }
+      if (installs ? !o.statuses.empty() && (o.statuses.back() == kFinished || o.statuses.back() == kNotInstalled)
+                   : GetTickCount64() - lastBox > 2000)
+        break;
+      Sleep(20);
+    }
+    o.seconds = static_cast<double>(GetTickCount64() - start) / 1000;
+    return o;
+  }
+
+  std::string name_, target_, link_;
+};
+
+TEST_F(Road, FirstInstallThenConvertThenReinstallThenRemove) {
+  ToReadyPage(name_);
+  EXPECT_EQ(Text(Item(ready_, ready::labPapka)), target_);
+  Outcome install = Press(ready_, ready::btnInstall, true);
+  std::printf("Время установки (от \"Установить ->\" до последнего текста): %.2f с\n", install.seconds);
+  EXPECT_TRUE(install.messages.empty()) << install.messages.front();
+  // Whatever of the three texts could be caught on the way, in their order, ending in the last.
+  const std::vector<std::string> order = {" Инсталляция выполнена успешно. Однако, подождите немного...",
+                                          "Подождите немного...", kFinished};
+  ASSERT_FALSE(install.statuses.empty());
+  EXPECT_EQ(install.statuses.back(), kFinished);
+  EXPECT_TRUE(std::includes(order.begin(), order.end(), install.statuses.begin(), install.statuses.end(),
+                            [&](const std::string& a, const std::string& b) {
+                              return std::find(order.begin(), order.end(), a) < std::find(order.begin(), order.end(), b);
+                            }));
+
+  // The record, the six files and nothing else, the shortcut.
+  std::string path, date;
+  ASSERT_TRUE(ReadInstallRecord(path, date));
+  EXPECT_EQ(path, target_);
+  EXPECT_FALSE(date.empty());
+  EXPECT_EQ(SortedFiles(target_), kSix);
+  Link link = ReadLink(link_);
+  EXPECT_EQ(link.target, target_ + "\\QUORLANE.EXE");
+  EXPECT_EQ(link.arguments, "/H");
+  EXPECT_EQ(link.folder, target_);
+  EXPECT_EQ(link.icon, target_ + "\\QUORLANE.EXE");
+  EXPECT_EQ(link.iconIndex, 0);
+
+  // The converter, started as the shortcut starts it, converts the sample text.
+  {
+    Program quorlane(win::Wide(link.target), win::Wide(link.folder), L"", win::Wide(link.arguments));
+    HWND main = uidriver::WaitTopWindow(quorlane.Id(), L"TfrmMain1");
+    ASSERT_NE(main, nullptr);
+    HWND convert = uidriver::FindChild(main, L"Button", L"Выбрать файл и преобразовать ");
+    ASSERT_NE(convert, nullptr);
+    uidriver::Click(convert);
+    HWND open = uidriver::WaitFileDialog(quorlane.Id(), L"Выберите текстовый файл для преобразования");
+    ASSERT_NE(open, nullptr);
+    uidriver::AcceptFileDialog(open, win::Wide(target_ + "\\Test1.txt"));
+    HWND save = uidriver::WaitFileDialog(quorlane.Id(), L"Задайте имя для преобразованного файла ");
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(win::Utf8(uidriver::FileNameBox(save)), "Test1_.txt");
+    uidriver::AcceptFileDialog(save);
+    const std::string output = target_ + "\\Test1_.txt";
+    ASSERT_TRUE(uidriver::WaitUntil([&] { return IsWindowVisible(convert) && install::FileExists(output); }));
+    uidriver::Sync(main);
+    const std::string sample = ReadFile(target_ + "\\Test1.txt");
+    struct : records::Source {
+      std::string data;
+      size_t at = 0;
+      size_t Read(char* b, size_t n) override {
+        n = std::min(n, data.size() - at);
+        data.copy(b, n, at);
+        at += n;
+        return n;
+      }
+    } in;
+    in.data = sample;
+    struct : records::Sink {
+      std::string data;
+      void Write(const char* p, size_t n) override { data.append(p, n); }
+    } expected;
+    records::Convert(in, sample.size(), 26, expected);
+    EXPECT_EQ(ReadFile(output), expected.data);
+    EXPECT_GT(expected.data.size(), sample.size());
+    uidriver::Click(uidriver::FindChild(main, L"Button", L"Выход"));
+    EXPECT_TRUE(quorlane.WaitExit(10000));
+  }
+
+  // The next run opens the already-installed page with the folder's files.
+  program_.reset();
+  Start(start_);
+  Go(welcome_, welcome::btnStep1, msg_, false);
+  HWND memo = Item(msg_, msg::Memo1);
+  EXPECT_TRUE(uidriver::WaitUntil([&] { return MemoLines(memo).size() == 7; }));
+  std::vector<std::string> listed = MemoLines(memo);
+  std::sort(listed.begin(), listed.end());
+  std::vector<std::string> seven = kSix;
+  seven.push_back("Test1_.txt");
+  std::sort(seven.begin(), seven.end());
+  EXPECT_EQ(listed, seven);
+  EXPECT_EQ(Text(Item(msg_, msg::Label1)), "Папка: " + target_);
+
+  // Installing again writes no record and shows no box; the files come back whole.
+  DeleteFileW(win::Wide(target_ + "\\text1.gif").c_str());
+  Outcome again = Press(msg_, kMsgRpt, true);
+  EXPECT_TRUE(again.messages.empty()) << again.messages.front();
+  EXPECT_EQ(again.statuses.back(), kFinished);
+  ASSERT_TRUE(ReadInstallRecord(path, date));
+  EXPECT_EQ(path, target_);
+  EXPECT_TRUE(install::FileExists(target_ + "\\text1.gif"));
+  EXPECT_FALSE(install::FileExists(target_ + "\\ARXIV.EXE"));
+
+  // Removal with a file of the user's own: it and the folder stay, the record goes.
+  Outcome removal = Press(msg_, kMsgDel2, false);
+  EXPECT_EQ(removal.messages,
+            (std::vector<std::string>{
+                "Удаление неполное: возможно, у Вас нет прав администратора\r\nили в папке остались Ваши файлы",
+                "Программа удалена из реестра.\r\nУдалите ярлык"}));
+  EXPECT_EQ(SortedFiles(target_), std::vector<std::string>{"Test1_.txt"});
+  EXPECT_EQ(MemoLines(memo), std::vector<std::string>{"Test1_.txt"});
+  EXPECT_FALSE(ReadInstallRecord(path, date));
+}
+
+TEST_F(Road, CleanRemovalLeavesTheVendorKeyAndTheShortcut) {
+  ToReadyPage(name_);
+  ASSERT_EQ(Press(ready_, ready::btnInstall, true).statuses.back(), kFinished);
+  // Back twice to the welcome page: "Далее ->" now finds the record.
+  Go(ready_, ready::btnBack2, folder_);
+  Go(folder_, folder::btnBack, welcome_);
+  Go(welcome_, welcome::btnStep1, msg_, false);
+  Outcome removal = Press(msg_, kMsgDel2, false);
+  EXPECT_EQ(removal.messages, std::vector<std::string>{"Программа удалена из реестра.\r\nУдалите ярлык"});
+  EXPECT_FALSE(install::FolderExists(target_));
+  HKEY vendor = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Zembrook", 0, KEY_READ | KEY_WOW64_32KEY, &vendor), 0);
+  if (vendor) RegCloseKey(vendor);
+  EXPECT_TRUE(install::FileExists(link_));
+}
+
+TEST_F(Road, AReadOnlyProgramFileGivesNotDelete) {
+  ToReadyPage(name_);
+  ASSERT_EQ(Press(ready_, ready::btnInstall, true).statuses.back(), kFinished);
+  SetFileAttributesW(win::Wide(target_ + "\\QuorHLP.htm").c_str(), FILE_ATTRIBUTE_READONLY);
+  Outcome again = Press(ready_, ready::btnInstall, true);
+  EXPECT_EQ(again.messages, std::vector<std::string>{"Not delete"});
+  EXPECT_EQ(again.statuses.back(), kFinished);  // the payload still puts its own file in place
+}
+
+TEST_F(Road, AFolderThatCannotBeMadeStopsTheInstallation) {
+  ToReadyPage(name_ + "\\" + "x");  // below a file: made impossible first
+  ASSERT_TRUE(install::MakeFolders("C:\\Program Files"));
+  std::ofstream(win::Wide(target_).c_str()) << "a file where the folder would go";
+  Outcome install = Press(ready_, ready::btnInstall, true);
+  EXPECT_EQ(install.messages, std::vector<std::string>{"Не удалось создать папку:\r\n" + target_ + "\\x"});
+  EXPECT_EQ(install.statuses.back(), kNotInstalled);
+  std::string path, date;
+  EXPECT_FALSE(ReadInstallRecord(path, date));
+  EXPECT_FALSE(install::FileExists(link_));
+  DeleteFileW(win::Wide(target_).c_str());
+}
+
+// Run against a build whose payload unpacks nothing and fails.
+TEST_F(Road, AFailingPayloadIsNeverReportedAsFinished) {
+  ToReadyPage(name_);
+  Outcome install = Press(ready_, ready::btnInstall, true);
+  EXPECT_EQ(install.messages, std::vector<std::string>{"Распаковка файлов программы не удалась (код 7)."});
+  ASSERT_FALSE(install.statuses.empty());
+  EXPECT_EQ(install.statuses.back(), kNotInstalled);
+  EXPECT_EQ(std::count(install.statuses.begin(), install.statuses.end(), kFinished), 0);
 }
 
 }  // namespace

@@ -85,8 +85,10 @@ bool WaitUntil(const std::function<bool()>& cond, int timeoutMs) {
   }
 }
 
-Program::Program(const std::wstring& exe, const std::wstring& folder, const std::wstring& environment) {
+Program::Program(const std::wstring& exe, const std::wstring& folder, const std::wstring& environment,
+                 const std::wstring& arguments) {
   std::wstring commandLine = L"\"" + exe + L"\"";
+  if (!arguments.empty()) commandLine += L" " + arguments;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,

@@ -19,8 +19,10 @@ bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = 10000);
 // A started program; one still running when this is dropped is ended.
 class Program {
  public:
-  // environment: a CreateProcess environment block (name=value\0...\0\0), or empty for ours.
-  Program(const std::wstring& exe, const std::wstring& folder = L"", const std::wstring& environment = L"");
+  // environment: a CreateProcess environment block (name=value\0...\0\0), or empty for ours;
+  // arguments follow the quoted program path on its command line.
+  Program(const std::wstring& exe, const std::wstring& folder = L"", const std::wstring& environment = L"",
+          const std::wstring& arguments = L"");
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
   ~Program();
