@@ -22,9 +22,9 @@ const char kLengthBelowOne[] = "Число символов в строке до
 const char kNotMultiple[] = "Длина записи не кратна ";
 constexpr int kStatusPoints = 11;
 
-win::FormSpec Description() {
+win::FormLayout Description() {
   using win::Kind;
-  const win::FontSpec tahoma{"Tahoma", 0};
+  const win::FontChoice tahoma{"Tahoma", 0};
   return {
       "TfrmMain1",
       "    Тексты для плейера",

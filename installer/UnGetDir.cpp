@@ -20,9 +20,9 @@ constexpr int kFolderListWidth = 409;  // labDIR is shortened to the folder list
 constexpr int kIndent = 10;            // per level in the folder list
 constexpr UINT kFirstShowing = WM_APP + 1;
 
-const win::FormSpec& Description() {
+const win::FormLayout& Description() {
   using win::Kind;
-  static const win::FormSpec form{
+  static const win::FormLayout form{
       "TfrmGetDir",
       "   Выберите место для установки",
       0, 0, 531, 278,

@@ -9,9 +9,9 @@ std::unique_ptr<TfrmInstall> frmInstall;
 
 namespace {
 
-const win::FormSpec& Description() {
+const win::FormLayout& Description() {
   using win::Kind;
-  static const win::FormSpec form{
+  static const win::FormLayout form{
       "TfrmInstall",
       "   Все готово для установки",
       0, 0, 530, 147,

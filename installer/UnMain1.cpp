@@ -10,9 +10,9 @@ std::unique_ptr<TfrmMain1> frmMain1;
 
 namespace {
 
-const win::FormSpec& Description() {
+const win::FormLayout& Description() {
   using win::Kind;
-  static const win::FormSpec form{
+  static const win::FormLayout form{
       "TfrmMain1",
       "    Инсталлируем Quorlane",
       0, 0, 469, 171,

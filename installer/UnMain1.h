@@ -32,7 +32,7 @@ extern std::unique_ptr<std::vector<std::string>> FileList;
 
 // The installer picture's resource name, and the font of every page.
 inline constexpr char InstallerPicture[] = "INSTALLER";
-inline const win::FontSpec PageFont{"Tahoma", -15};
+inline const win::FontChoice PageFont{"Tahoma", -15};
 
 class TfrmMain1 : public win::Form {
  public:

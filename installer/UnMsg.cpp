@@ -9,9 +9,9 @@ std::unique_ptr<TfrmMsg> frmMsg;
 
 namespace {
 
-const win::FormSpec& Description() {
+const win::FormLayout& Description() {
   using win::Kind;
-  static const win::FormSpec form{
+  static const win::FormLayout form{
       "TfrmMsg",
       "   Программа уже установлена",
       0, 0, 427, 143,

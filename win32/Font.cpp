@@ -35,10 +35,10 @@ int ScreenDpi() {
 
 int Scale(int pixelsAt96, int dpi) { return MulDiv(pixelsAt96, dpi, 96); }
 
-Gdi MakeFont(const FontSpec& spec, int dpi) {
+Gdi MakeFont(const FontChoice& choice, int dpi) {
   LOGFONTW font = MessageFont();
-  if (spec.height != 0) font.lfHeight = Scale(spec.height, dpi);
-  return Make(font, spec.face);
+  if (choice.height != 0) font.lfHeight = Scale(choice.height, dpi);
+  return Make(font, choice.face);
 }
 
 Gdi MakeFontOfPoints(int points, int dpi) {

@@ -10,7 +10,7 @@ namespace win {
 // A font as a form description gives it. height is a LOGFONT height in pixels at 96 DPI
 // (negative: the character height); 0 takes the size of the system's message font, and an empty
 // face takes its face.
-struct FontSpec {
+struct FontChoice {
   std::string face;
   int height = 0;
 };
@@ -18,7 +18,7 @@ struct FontSpec {
 int ScreenDpi();
 int Scale(int pixelsAt96, int dpi);
 
-Gdi MakeFont(const FontSpec& spec, int dpi);
+Gdi MakeFont(const FontChoice& choice, int dpi);
 // The system's message-font face at a size in points.
 Gdi MakeFontOfPoints(int points, int dpi);
 

@@ -107,33 +107,33 @@ void Form::RegisterClass(const std::wstring& name) {
   RegisterClassExW(&wc);
 }
 
-Form::Form(Application& app, const FormSpec& spec) : app_(app), helpContext_(spec.helpContext) {
+Form::Form(Application& app, const FormLayout& layout) : app_(app), helpContext_(layout.helpContext) {
   dpi_ = ScreenDpi();
-  const std::wstring windowClass = Wide(spec.windowClass);
+  const std::wstring windowClass = Wide(layout.windowClass);
   RegisterClass(windowClass);
-  const Frame frame = FrameOf(spec.border);
-  RECT outer{0, 0, Scale(spec.clientWidth, dpi_), Scale(spec.clientHeight, dpi_)};
+  const Frame frame = FrameOf(layout.border);
+  RECT outer{0, 0, Scale(layout.clientWidth, dpi_), Scale(layout.clientHeight, dpi_)};
   AdjustWindowRectEx(&outer, frame.style, FALSE, frame.exStyle);
   const int width = outer.right - outer.left, height = outer.bottom - outer.top;
-  int left = spec.left, top = spec.top;
+  int left = layout.left, top = layout.top;
   RECT work{};
-  if (spec.centred && SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) {
+  if (layout.centred && SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) {
     left = work.left + (work.right - work.left - width) / 2;
     top = work.top + (work.bottom - work.top - height) / 2;
   }
-  CreateWindowExW(frame.exStyle, windowClass.c_str(), Wide(spec.caption).c_str(), frame.style, left, top, width,
+  CreateWindowExW(frame.exStyle, windowClass.c_str(), Wide(layout.caption).c_str(), frame.style, left, top, width,
                   height, nullptr, nullptr, GetModuleHandleW(nullptr), this);  // WM_NCCREATE stores hwnd_
   if (!hwnd_) throw CannotCreate();
   try {
-    fonts_.push_back(MakeFont(spec.font, dpi_));
-    CreateControls(spec, dpi_);
+    fonts_.push_back(MakeFont(layout.font, dpi_));
+    CreateControls(layout, dpi_);
   } catch (...) {
     DestroyWindow(hwnd_);
     throw;
   }
   DockControls();
-  if (!spec.activeControl.empty()) focus_ = Item(spec.activeControl);
-  if (!spec.defaultButton.empty()) defaultId_ = Find(spec.defaultButton).id;
+  if (!layout.activeControl.empty()) focus_ = Item(layout.activeControl);
+  if (!layout.defaultButton.empty()) defaultId_ = Find(layout.defaultButton).id;
 }
 
 Form::~Form() {
@@ -149,20 +149,20 @@ void Form::Show() {
 
 void Form::Hide() { ShowWindow(hwnd_, SW_HIDE); }
 
-void Form::CreateControls(const FormSpec& spec, int dpi) {
+void Form::CreateControls(const FormLayout& layout, int dpi) {
   // Creation order is the tab order; controls outside it come last, in table order.
-  std::vector<size_t> order(spec.controls.size());
+  std::vector<size_t> order(layout.controls.size());
   std::iota(order.begin(), order.end(), size_t{0});
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    int ta = spec.controls[a].tabOrder, tb = spec.controls[b].tabOrder;
+    int ta = layout.controls[a].tabOrder, tb = layout.controls[b].tabOrder;
     return (ta < 0 ? INT32_MAX : ta) < (tb < 0 ? INT32_MAX : tb);
   });
   const HGDIOBJ formFont = fonts_.front().Get();
   for (size_t index : order) {
-    const ControlSpec& c = spec.controls[index];
-    ClassOfKind cls = Class(c.kind, c.tabOrder >= 0, spec.border == Border::Sizeable);
+    const ControlRow& c = layout.controls[index];
+    ClassOfKind cls = Class(c.kind, c.tabOrder >= 0, layout.border == Border::Sizeable);
     DWORD style = WS_CHILD | WS_CLIPSIBLINGS | cls.style | c.style | (c.visible ? WS_VISIBLE : 0);
-    if (c.kind == Kind::Button && c.name == spec.defaultButton) style |= BS_DEFPUSHBUTTON;
+    if (c.kind == Kind::Button && c.name == layout.defaultButton) style |= BS_DEFPUSHBUTTON;
     int id = kFirstId + static_cast<int>(index);
     // A drop-down's window height includes its open list.
     const int height = Scale(c.box.height, dpi) * (c.kind == Kind::DropDown ? kDropDownLines + 1 : 1);

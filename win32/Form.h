@@ -41,28 +41,28 @@ struct Box {  // pixels at 96 DPI
   int left = 0, top = 0, width = 0, height = 0;
 };
 
-struct ControlSpec {
+struct ControlRow {
   Kind kind;
   std::string name;
   std::string text;
   Box box;
   int tabOrder = -1;        // -1: outside the tab order; controls are created in this order
-  FontSpec font = {};       // an empty face and height 0: the form's font
+  FontChoice font = {};       // an empty face and height 0: the form's font
   DWORD style = 0;          // added to the kind's own styles
   bool visible = true;
   bool dockBottom = false;  // keeps to the bottom edge at the client's full width
   int itemHeight = 0;       // a list box's line height at 96 DPI; 0: the font's
 };
 
-struct FormSpec {
+struct FormLayout {
   std::string windowClass;
   std::string caption;
   int left = 0, top = 0;                 // screen position of the window
   int clientWidth = 0, clientHeight = 0; // at 96 DPI
-  FontSpec font = {};
+  FontChoice font = {};
   std::string activeControl;             // has the focus when the form is first shown
   int helpContext = 0;
-  std::vector<ControlSpec> controls;
+  std::vector<ControlRow> controls;
   Border border = Border::Sizeable;
   bool centred = false;                  // opens in the middle of the screen's work area
   std::string defaultButton;             // Enter presses it unless another button has the focus
@@ -71,7 +71,7 @@ struct FormSpec {
 class Form {
  public:
   // Throws std::runtime_error when the window cannot be made (no display, no resources).
-  Form(Application& app, const FormSpec& spec);
+  Form(Application& app, const FormLayout& layout);
   Form(const Form&) = delete;
   Form& operator=(const Form&) = delete;
   virtual ~Form();
@@ -107,7 +107,7 @@ class Form {
   };
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   static void RegisterClass(const std::wstring& name);
-  void CreateControls(const FormSpec& spec, int dpi);
+  void CreateControls(const FormLayout& layout, int dpi);
   void DockControls();
   void RestoreFocus();
   Placed& Find(std::string_view name);
