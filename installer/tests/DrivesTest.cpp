@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "Driver.h"
 #include "Text.h"
 
 namespace {
@@ -73,12 +74,7 @@ class Folders : public ::testing::Test {
   }
   void TearDown() override {
     SetCurrentDirectoryW(before_.c_str());
-    std::wstring from = win::Wide(dir_) + L'\0';
-    SHFILEOPSTRUCTW op{};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_NO_UI;
-    SHFileOperationW(&op);
+    uidriver::RemoveTree(dir_);
   }
   void Make(const std::string& name, DWORD attributes = 0) {
     const std::wstring path = win::Wide(dir_ + "\\" + name);

@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "Handles.h"
+#include "Driver.h"
 #include "Text.h"
 
 namespace {
@@ -31,12 +32,7 @@ class InstallSteps : public ::testing::Test {
     ASSERT_TRUE(install::MakeFolders(dir_ + "\\вложенная\\папка"));
   }
   void TearDown() override {
-    std::wstring from = win::Wide(dir_) + L'\0';
-    SHFILEOPSTRUCTW op{};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_NO_UI;
-    SHFileOperationW(&op);
+    uidriver::RemoveTree(dir_);
     CoUninitialize();
   }
   std::string dir_;

@@ -15,6 +15,7 @@
 
 #include "InstallRecord.h"
 #include "InstallSteps.h"
+#include "Driver.h"
 #include "Text.h"
 #include "UnMain1.h"
 
@@ -48,12 +49,7 @@ class Procedures : public ::testing::Test {
   void TearDown() override {
     DeleteInstallRecord(VendorKey, ProductKey);
     DeleteFileW(win::Wide(desktop_ + "QUORLANE.lnk").c_str());
-    std::wstring from = win::Wide(root_) + L'\0';
-    SHFILEOPSTRUCTW op{};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_NO_UI;
-    SHFileOperationW(&op);
+    uidriver::RemoveTree(root_);
     CoUninitialize();
   }
   std::vector<std::string> Files() {

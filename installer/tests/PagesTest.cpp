@@ -197,14 +197,7 @@ void RemoveRecord() {
   }
 }
 
-void RemoveTree(const std::string& path) {
-  std::wstring from = win::Wide(path) + L'\0';
-  SHFILEOPSTRUCTW op{};
-  op.wFunc = FO_DELETE;
-  op.pFrom = from.c_str();
-  op.fFlags = FOF_NO_UI;
-  SHFileOperationW(&op);
-}
+using uidriver::RemoveTree;
 
 void MakeFolder(const std::string& path) { ASSERT_TRUE(CreateDirectoryW(win::Wide(path).c_str(), nullptr)) << path; }
 void MakeFile(const std::string& path) { std::ofstream(win::Wide(path).c_str()) << "x"; }

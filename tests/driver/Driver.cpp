@@ -4,6 +4,7 @@
 #include "Text.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <stdexcept>
 #include <vector>
@@ -69,6 +70,15 @@ std::wstring WindowsPath(const std::string& path) {
   for (wchar_t& c : wide)
     if (c == L'/') c = L'\\';
   return wide;
+}
+
+void RemoveTree(const std::string& path) {
+  std::wstring from = win::Wide(path) + L'\0';  // the list ends in two zeros
+  SHFILEOPSTRUCTW op{};
+  op.wFunc = FO_DELETE;
+  op.pFrom = from.c_str();
+  op.fFlags = FOF_NO_UI;
+  SHFileOperationW(&op);
 }
 
 bool WaitUntil(const std::function<bool()>& cond, int timeoutMs) {

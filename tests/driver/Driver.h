@@ -13,6 +13,9 @@ namespace uidriver {
 // A POSIX path (as the build passes it) becomes the Z: path Wine gives it; others pass unchanged.
 std::wstring WindowsPath(const std::string& path);
 
+// Deletes a folder and everything in it (a test's own scratch folder); UTF-8 path.
+void RemoveTree(const std::string& path);
+
 // Polls until cond holds; false when timeoutMs passes first.
 bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = 10000);
 
