@@ -178,29 +178,6 @@ class Cli : public ::testing::Test {
   fs::path dir_;
 };
 
-struct StringSource : records::Source {
-  std::string data;
-  size_t at = 0;
-  explicit StringSource(std::string d) : data(std::move(d)) {}
-  size_t Read(char* buffer, size_t size) override {
-    size_t n = std::min(size, data.size() - at);
-    data.copy(buffer, n, at);
-    at += n;
-    return n;
-  }
-};
-
-struct StringSink : records::Sink {
-  std::string data;
-  void Write(const char* p, size_t n) override { data.append(p, n); }
-};
-
-std::string Engine(const std::string& source, int32_t n) {
-  StringSource in(source);
-  StringSink out;
-  records::Convert(in, source.size(), n, out);
-  return out.data;
-}
 
 ::testing::AssertionResult Mentions(const std::string& text, const std::string& part) {
   if (text.find(part) != std::string::npos) return ::testing::AssertionSuccess();
@@ -235,7 +212,7 @@ TEST_F(Cli, BatchWritesBesideEachSourceWhatTheEngineWrites) {
     EXPECT_EQ(r.err, "");
     for (size_t i = 0; i < sources.size(); ++i) {
       fs::path target = At("текст " + std::to_string(i) + "_.txt");
-      EXPECT_EQ(Slurp(target), Engine(sources[i], n)) << "source " << i << ", N " << n;
+      EXPECT_EQ(Slurp(target), records::ConvertText(sources[i], n)) << "source " << i << ", N " << n;
       fs::remove(target);
     }
   }
@@ -248,7 +225,7 @@ TEST_F(Cli, BatchWritesBesideEachSourceWhatTheEngineWrites) {
 
 TEST_F(Cli, PipesAndNamedTargetsKeepEveryByte) {
   const std::string text = "ab\r\n\r\ncd\ne\r\n\x1A\xFFz";
-  const std::string expected = Engine(text, 4);
+  const std::string expected = records::ConvertText(text, 4);
 
   Result piped = Run({"-n", "4", "-"}, {text});
   EXPECT_EQ(piped.code, 0) << piped.err;

@@ -45,29 +45,6 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-struct StringSource : records::Source {
-  const std::string& text;
-  size_t at = 0;
-  explicit StringSource(const std::string& t) : text(t) {}
-  size_t Read(char* buffer, size_t size) override {
-    size_t n = text.copy(buffer, size, at);
-    at += n;
-    return n;
-  }
-};
-struct StringSink : records::Sink {
-  std::string bytes;
-  void Write(const char* data, size_t size) override { bytes.append(data, size); }
-};
-
-// What the engine itself makes of a text: the window must write exactly this.
-std::string Records(const std::string& text, int32_t n) {
-  StringSource in(text);
-  StringSink out;
-  records::Convert(in, text.size(), n, out);
-  return out.bytes;
-}
-
 // Lines of every kind that matters: Windows-1251 Cyrillic bytes, lines shorter than, equal to
 // and longer than N, empty lines, lone CRs and LFs, and a last line without its CR LF.
 std::string SampleText(size_t size) {
@@ -191,7 +168,7 @@ TEST_F(Quorlane, ConvertsThroughBothDialogsWithTheProposedName) {
   AcceptFileDialog(save);  // the proposal, which lands in the program's folder
   WaitConverted();
   EXPECT_EQ(Status(), L" Сохраняю файл: Мой текст_.txt");
-  EXPECT_TRUE(ReadBytes(folder_ / L"Мой текст_.txt") == Records(text, 7)) << "output differs from the engine's";
+  EXPECT_TRUE(ReadBytes(folder_ / L"Мой текст_.txt") == records::ConvertText(text, 7)) << "output differs from the engine's";
   EXPECT_FALSE(fs::exists(texts_ / L"Мой текст_.txt"));
 
   // Again: the open dialog still holds the last choice; N in hexadecimal; an output named by hand.
@@ -204,7 +181,7 @@ TEST_F(Quorlane, ConvertsThroughBothDialogsWithTheProposedName) {
   AcceptFileDialog(save, target.wstring());
   WaitConverted();
   EXPECT_EQ(Status(), L" Сохраняю файл: записи для плейера.dat");
-  EXPECT_TRUE(ReadBytes(target) == Records(text, 26)) << "output differs from the engine's";
+  EXPECT_TRUE(ReadBytes(target) == records::ConvertText(text, 26)) << "output differs from the engine's";
 }
 
 TEST_F(Quorlane, CancellingEitherDialogWritesNothing) {
@@ -296,7 +273,7 @@ TEST_F(Quorlane, AnExistingFileIsReplacedOnlyWhenTheUserAgrees) {
   ASSERT_TRUE(question && GetDlgItem(question, kYes));
   Answer(question, kYes);
   WaitConverted();
-  EXPECT_TRUE(ReadBytes(target) == Records(text, 26));
+  EXPECT_TRUE(ReadBytes(target) == records::ConvertText(text, 26));
 }
 
 TEST_F(Quorlane, FailedReadsAndWritesAreReportedNamingTheFile) {
@@ -334,7 +311,7 @@ TEST_F(Quorlane, ExitDuringALongConversionEndsTheProgramAfterTheOutputIsComplete
   EXPECT_TRUE(IsWindowVisible(pb_)) << "the conversion was over before Exit was pressed";
   ASSERT_TRUE(program_->WaitExit(120000)) << "the program did not end";
   EXPECT_EQ(program_->ExitCode(), 0u);
-  EXPECT_TRUE(ReadBytes(folder_ / L"Длинный текст_.txt") == Records(text, 26)) << "the output is not complete";
+  EXPECT_TRUE(ReadBytes(folder_ / L"Длинный текст_.txt") == records::ConvertText(text, 26)) << "the output is not complete";
 }
 
 TEST_F(Quorlane, ComingBackToTheWindowRestoresTheHelpHint) {

@@ -754,24 +754,9 @@ TEST_F(Road, FirstInstallThenConvertThenReinstallThenRemove) {
     ASSERT_TRUE(uidriver::WaitUntil([&] { return IsWindowVisible(convert) && install::FileExists(output); }));
     uidriver::Sync(main);
     const std::string sample = ReadFile(target_ + "\\Test1.txt");
-    struct : records::Source {
-      std::string data;
-      size_t at = 0;
-      size_t Read(char* b, size_t n) override {
-        n = std::min(n, data.size() - at);
-        data.copy(b, n, at);
-        at += n;
-        return n;
-      }
-    } in;
-    in.data = sample;
-    struct : records::Sink {
-      std::string data;
-      void Write(const char* p, size_t n) override { data.append(p, n); }
-    } expected;
-    records::Convert(in, sample.size(), 26, expected);
-    EXPECT_EQ(ReadFile(output), expected.data);
-    EXPECT_GT(expected.data.size(), sample.size());
+    const std::string expected = records::ConvertText(sample, 26);
+    EXPECT_EQ(ReadFile(output), expected);
+    EXPECT_GT(expected.size(), sample.size());
     uidriver::Click(uidriver::FindChild(main, L"Button", L"Выход"));
     EXPECT_TRUE(quorlane.WaitExit(10000));
   }
