@@ -56,6 +56,7 @@ bool PrepareTargetFolder(InstallerPages& pages) {
   }
   // Always written afresh from our own resource: a file of that name found in the folder could
   // be anybody's program, and it would run with the installer's rights.
+  SetFileAttributesW(win::Wide(TargetDir + "\\ARXIV.EXE").c_str(), FILE_ATTRIBUTE_NORMAL);
   install::ExtractResourceToFile("EXEFILE", "ARXIV", TargetDir + "\\ARXIV.EXE");
   for (const char* name : ProgramFiles) DeleteProgramFile(pages, name);
   return true;
@@ -89,28 +90,38 @@ bool RunPayload(InstallerPages& pages) {
 
 void InstallProgram(InstallerPages& pages) {
   bool wroteRecord = RegisterInstallation(pages);
-  if (!PrepareTargetFolder(pages)) {
-    // No record may name a folder that does not exist, nor a shortcut point into it.
+  auto notInstalled = [&] {
+    // No record may name a folder without its program, nor a status claim what did not happen.
     if (wroteRecord) DeleteInstallRecord(VendorKey, ProductKey);
     pages.SetStatusFontSize(11);
     pages.SetStatus(kNotInstalled);
-    return;
+  };
+  try {
+    if (!PrepareTargetFolder(pages)) {
+      notInstalled();
+      return;
+    }
+    Sleep(200);
+    // Without a desktop folder there is nowhere sensible for the link: it is left out.
+    std::string desktop = install::GetSpecialFolderPath(pages.Owner(), 0);
+    if (!desktop.empty()) {
+      std::string program = TargetDir + "\\QUORLANE.EXE";
+      install::CreateShortcut(program, desktop + "QUORLANE.lnk", TargetDir, "/H", program, 0);
+    }
+    DeleteProgramFile(pages, "QUORLANE.EXE");
+    DeleteProgramFile(pages, "QUORLANE.HLP");
+    DeleteProgramFile(pages, "test1.txt");
+    pages.SetStatus("Подождите немного...");
+    bool unpacked = RunPayload(pages);
+    DeleteProgramFile(pages, "arxiv.exe");
+    pages.SetStatusFontSize(11);
+    pages.SetStatus(unpacked ? "Установка закончена" : kNotInstalled);
+  } catch (...) {
+    // The error itself reaches the user through the application's report.
+    DeleteFileW(win::Wide(TargetDir + "\\arxiv.exe").c_str());
+    notInstalled();
+    throw;
   }
-  Sleep(200);
-  // Without a desktop folder there is nowhere sensible for the link: it is left out.
-  std::string desktop = install::GetSpecialFolderPath(pages.Owner(), 0);
-  if (!desktop.empty()) {
-    std::string program = TargetDir + "\\QUORLANE.EXE";
-    install::CreateShortcut(program, desktop + "QUORLANE.lnk", TargetDir, "/H", program, 0);
-  }
-  DeleteProgramFile(pages, "QUORLANE.EXE");
-  DeleteProgramFile(pages, "QUORLANE.HLP");
-  DeleteProgramFile(pages, "test1.txt");
-  pages.SetStatus("Подождите немного...");
-  bool unpacked = RunPayload(pages);
-  DeleteProgramFile(pages, "arxiv.exe");
-  pages.SetStatusFontSize(11);
-  pages.SetStatus(unpacked ? "Установка закончена" : kNotInstalled);
 }
 
 void RemoveProgram(InstallerPages& pages) {

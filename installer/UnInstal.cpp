@@ -70,8 +70,11 @@ class PageAdapter : public InstallerPages {
     UpdateWindow(frmInstall->SB5.Handle());
   }
   void ShowMessage(const std::string& text) override {
+    // In front of the page the user works in; the payload's console may have taken the focus.
     HWND owner = GetActiveWindow();
-    win::ShowMessage(owner ? owner : app_.MainWindow(), text, app_.Title());
+    for (HWND page : {frmMsg->Handle(), frmInstall->Handle(), app_.MainWindow()})
+      if (!owner || !IsWindowVisible(owner)) owner = page;
+    win::ShowMessage(owner, text, app_.Title());
   }
   void ListTargetFolder() override { ::ListTargetFolder(); }
 

@@ -107,6 +107,10 @@ void StatusBar::SetSimpleText(std::string_view text) {
   SendMessageW(Handle(), SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(wide.c_str()));
 }
 
+StatusBar::~StatusBar() {
+  if (font_ && IsWindow(Handle())) SendMessageW(Handle(), WM_SETFONT, 0, FALSE);
+}
+
 void StatusBar::SetFontSize(int points) {
   if (points == points_ && font_) return;
   Gdi font = MakeFontOfPoints(points, ScreenDpi());

@@ -49,6 +49,9 @@ class ProgressBar : public Control {
 class StatusBar : public Control {
  public:
   using Control::Control;
+  StatusBar(StatusBar&&) = default;
+  StatusBar& operator=(StatusBar&&) = default;
+  ~StatusBar();  // the bar lets go of its font before the font is deleted
   void SetSimpleText(std::string_view text);
   // The system's message-font face at this size; the bar keeps the font.
   void SetFontSize(int points);

@@ -55,8 +55,26 @@ bool FileDialog::Execute(HWND owner) {
   return true;
 }
 
+namespace {
+
+BOOL CALLBACK CollectEnabled(HWND window, LPARAM list) {
+  if (IsWindowVisible(window) && IsWindowEnabled(window))
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+  return TRUE;
+}
+
+}  // namespace
+
 int ShowMessage(HWND owner, std::string_view text, std::string_view caption, UINT flags) {
-  return MessageBoxW(owner, Wide(text).c_str(), Wide(caption).c_str(), flags);
+  // Modal to the whole program, not to its owner alone: every other window of ours waits too,
+  // so that no second action can start behind the box.
+  std::vector<HWND> disabled;
+  EnumThreadWindows(GetCurrentThreadId(), CollectEnabled, reinterpret_cast<LPARAM>(&disabled));
+  disabled.erase(std::remove(disabled.begin(), disabled.end(), owner), disabled.end());
+  for (HWND window : disabled) EnableWindow(window, FALSE);
+  int answer = MessageBoxW(owner, Wide(text).c_str(), Wide(caption).c_str(), flags);
+  for (HWND window : disabled) EnableWindow(window, TRUE);
+  return answer;
 }
 
 }  // namespace win

@@ -93,6 +93,17 @@ TEST_F(Procedures, FirstInstallLeavesSixFilesRecordAndShortcut) {
   EXPECT_EQ(Files(), kSix);
 }
 
+TEST_F(Procedures, AnErrorAfterRegistrationLeavesNoSuccessBehind) {
+  ASSERT_TRUE(install::MakeFolders(TargetDir + "\\ARXIV.EXE"));  // a folder where the payload goes
+  Recorder pages;
+  EXPECT_THROW(InstallProgram(pages), std::runtime_error);
+  ASSERT_FALSE(pages.statuses.empty());
+  EXPECT_EQ(pages.statuses.back(), " Установка не выполнена");
+  std::string path;
+  EXPECT_FALSE(Recorded(&path));
+  EXPECT_FALSE(install::FileExists(desktop_ + "QUORLANE.lnk"));
+}
+
 TEST_F(Procedures, AForeignArxivInTheFolderIsNeverRun) {
   ASSERT_TRUE(install::MakeFolders(TargetDir));
   ASSERT_TRUE(CopyFileW(win::Wide(PROBE_EXE).c_str(), win::Wide(TargetDir + "\\ARXIV.EXE").c_str(), FALSE));

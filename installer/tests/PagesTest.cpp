@@ -639,6 +639,7 @@ Link ReadLink(const std::string& file) {
 // came, the message boxes (each answered with OK), and the time to the end.
 struct Outcome {
   std::vector<std::string> statuses, messages;
+  bool welcomeUsableBehindABox = false;  // a box must hold every page, not just its owner
   double seconds = 0;
 };
 
@@ -688,6 +689,7 @@ class Road : public Installer {
       HWND box = nullptr;
       uidriver::WaitUntil([&] { return (box = uidriver::FindMessageBox(program_->Id())) != nullptr; }, 50);
       if (box) {
+        if (IsWindowVisible(welcome_) && IsWindowEnabled(welcome_)) o.welcomeUsableBehindABox = true;
         o.messages.push_back(win::Utf8(uidriver::MessageBoxText(box)));
         uidriver::PressButton(box, IDOK);
         uidriver::WaitUntil([&] { return !IsWindowVisible(box); });
@@ -791,6 +793,8 @@ TEST_F(Road, FirstInstallThenConvertThenReinstallThenRemove) {
             (std::vector<std::string>{
                 "Удаление неполное: возможно, у Вас нет прав администратора\r\nили в папке остались Ваши файлы",
                 "Программа удалена из реестра.\r\nУдалите ярлык"}));
+  EXPECT_FALSE(removal.welcomeUsableBehindABox);
+  EXPECT_TRUE(IsWindowEnabled(welcome_) && IsWindowEnabled(msg_));  // and all usable again after
   EXPECT_EQ(SortedFiles(target_), std::vector<std::string>{"Test1_.txt"});
   EXPECT_EQ(MemoLines(memo), std::vector<std::string>{"Test1_.txt"});
   EXPECT_FALSE(ReadInstallRecord(path, date));
