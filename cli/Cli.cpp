@@ -10,7 +10,7 @@
 #include "Cp1251.h"
 #include "Files.h"
 #include "LineEnds.h"
-#include "OutputName.h"
+#include "Names.h"
 #include "Records.h"
 
 namespace cli {
@@ -257,7 +257,7 @@ int Run(const std::vector<std::string>& args) {
 
   int status = kOk;
   for (const std::string& source : o.sources) {
-    std::string target = o.output ? *o.output : source == "-" ? "-" : ProposedName(source);
+    std::string target = o.output ? *o.output : source == "-" ? "-" : names::ProposeTargetPath(source);
     int code = kOk;
     try {
       ConvertOne(o, source, target);

@@ -31,4 +31,9 @@ std::string ProposeTargetName(std::string_view sourceName) {
   return name;
 }
 
+std::string ProposeTargetPath(std::string_view sourcePath) {
+  size_t nameStart = sourcePath.size() - FileNamePart(sourcePath).size();
+  return std::string(sourcePath.substr(0, nameStart)) + ProposeTargetName(sourcePath.substr(nameStart));
+}
+
 }  // namespace names

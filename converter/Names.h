@@ -22,4 +22,8 @@ std::string FolderPart(std::string_view path);
 // text.txt -> text_.txt, readme -> _readme.
 std::string ProposeTargetName(std::string_view sourceName);
 
+// The same proposal for a whole path: the folder part stays as it is, so the output lands beside
+// the source, and dots in folder names play no part (D:\my.dir\readme -> D:\my.dir\_readme).
+std::string ProposeTargetPath(std::string_view sourcePath);
+
 }  // namespace names

@@ -10,7 +10,6 @@
 #include "Background.h"
 #include "Cp1251.h"
 #include "LineEnds.h"
-#include "OutputName.h"
 #include "Records.h"
 
 #ifdef _WIN32
@@ -96,26 +95,6 @@ int System1251(char32_t c) {
   return static_cast<unsigned char>(out[0]);
 }
 #endif
-
-TEST(ProposedName, UnderscoreBeforeTheLastDotOfTheFileName) {
-  struct Case {
-    const char* source;
-    const char* expected;
-  } cases[] = {
-      {"text.txt", "text_.txt"},
-      {"a.b.txt", "a.b_.txt"},
-      {"name.", "name_."},
-      {".txt", "_.txt"},
-      {"readme", "_readme"},
-      {"D:\\my.dir\\readme", "D:\\my.dir\\_readme"},
-      {"D:\\my.dir\\notes.txt", "D:\\my.dir\\notes_.txt"},
-      {"/home/u/my.dir/readme", "/home/u/my.dir/_readme"},
-      {"C:text", "C:_text"},
-      {"D:\\", "D:\\_"},
-      {"Тексты/глава.1.txt", "Тексты/глава.1_.txt"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(cli::ProposedName(c.source), c.expected) << c.source;
-}
 
 TEST(Cp1251, TableAgreesWithTheSystem) {
   int mapped = 0;

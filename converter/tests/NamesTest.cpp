@@ -45,6 +45,26 @@ TEST(Names, ProposalPutsTheUnderscoreBeforeTheLastDot) {
   EXPECT_EQ(names::ProposeTargetName(names::FileNamePart("D:\\my.dir\\readme")), "_readme");
 }
 
+TEST(Names, WholePathProposalKeepsTheFolder) {
+  struct Case {
+    const char* source;
+    const char* expected;
+  } cases[] = {
+      {"text.txt", "text_.txt"},
+      {"a.b.txt", "a.b_.txt"},
+      {"name.", "name_."},
+      {".txt", "_.txt"},
+      {"readme", "_readme"},
+      {"D:\\my.dir\\readme", "D:\\my.dir\\_readme"},
+      {"D:\\my.dir\\notes.txt", "D:\\my.dir\\notes_.txt"},
+      {"/home/u/my.dir/readme", "/home/u/my.dir/_readme"},
+      {"C:text", "C:_text"},
+      {"D:\\", "D:\\_"},
+      {"Тексты/глава.1.txt", "Тексты/глава.1_.txt"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(names::ProposeTargetPath(c.source), c.expected) << c.source;
+}
+
 TEST(Integer, ReadsWhatTheStandardConversionAccepts) {
   const std::pair<const char*, int32_t> cases[] = {
       {"26", 26},
