@@ -73,26 +73,26 @@ uint64_t FileSize(HANDLE file, const std::string& path) {
 
 PendingTarget::PendingTarget(const std::string& targetPath, HANDLE source) : target_(targetPath) {
   const std::wstring target = win::Wide(targetPath);
-  const DWORD attributes = GetFileAttributesW(target.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) throw CreateError(target_);
+  {
     // Asking for the attributes only, which no share mode refuses: the source is open already.
     win::File existing(CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
     if (existing && SameFile(existing.Get(), source)) throw CreateError(target_);
     inPlace_ = existing && GetFileType(existing.Get()) != FILE_TYPE_DISK;
-    if (!inPlace_) {
-      // A target that another program holds, or that may not be replaced, is refused now rather
-      // than after the whole output has been written.
-      win::File probe;
-      if (!RetryWhileBusy([&] {
-            probe.Reset(CreateFileW(target.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-            return static_cast<bool>(probe);
-          }))
-        throw CreateError(target_);
-    }
+  }
+  const DWORD attributes = inPlace_ ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) throw CreateError(target_);
+    // A target that another program holds, or that may not be replaced, is refused now rather
+    // than after the whole output has been written.
+    win::File probe;
+    if (!RetryWhileBusy([&] {
+          probe.Reset(CreateFileW(target.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+          return static_cast<bool>(probe);
+        }))
+      throw CreateError(target_);
   }
   if (inPlace_) {
     writing_ = target;
