@@ -216,7 +216,7 @@ TEST_F(SlowPayload, ThePagesAnswerAndTakeNoClickWhileThePayloadRuns) {
   ASSERT_TRUE(Follow());
   EXPECT_TRUE(messages_.empty()) << messages_.front();
   ExpectThePartsOrder();
-  EXPECT_TRUE(IsWindowEnabled(ready_));
+  EXPECT_TRUE(uidriver::WaitUntil([&] { return IsWindowEnabled(ready_) != FALSE; }));
   // None of the clicks made during the wait runs afterwards: a second installation would show
   // the record (" -> ...") and then wait for its own payload again.
   EXPECT_FALSE(uidriver::WaitUntil([&] { return Status() != kFinished; }, 3000)) << Status();
@@ -238,15 +238,13 @@ TEST_F(HeldPayload, NobodyCanChangeThePayloadFileBeforeItStarts) {
   const std::wstring file = win::Wide(target_ + "\\ARXIV.EXE");
   const std::wstring other = win::Wide(target_ + "\\other.exe");
   std::ofstream(other.c_str(), std::ios::binary) << "another program";
-  win::File writer(CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, 0, nullptr));
-  EXPECT_FALSE(writer) << "opened for writing";
-  win::File truncater(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, TRUNCATE_EXISTING, 0, nullptr));
-  EXPECT_FALSE(truncater) << "opened to be emptied";
-  win::File deleter(CreateFileW(file.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, 0, nullptr));
-  EXPECT_FALSE(deleter) << "opened for deleting";
+  const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  EXPECT_FALSE(win::File(CreateFileW(file.c_str(), GENERIC_WRITE, all, nullptr, OPEN_EXISTING, 0, nullptr)))
+      << "opened for writing";
+  EXPECT_FALSE(win::File(CreateFileW(file.c_str(), GENERIC_WRITE, all, nullptr, TRUNCATE_EXISTING, 0, nullptr)))
+      << "opened to be emptied";
+  EXPECT_FALSE(win::File(CreateFileW(file.c_str(), DELETE, all, nullptr, OPEN_EXISTING, 0, nullptr)))
+      << "opened for deleting";
   EXPECT_FALSE(DeleteFileW(file.c_str())) << "deleted";
   EXPECT_FALSE(MoveFileExW(file.c_str(), (file + L".old").c_str(), 0)) << "renamed";
   EXPECT_FALSE(MoveFileExW(other.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING)) << "replaced by renaming";
