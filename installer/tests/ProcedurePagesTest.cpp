@@ -203,6 +203,10 @@ TEST_F(SlowPayload, ThePagesAnswerAndTakeNoClickWhileThePayloadRuns) {
     ASSERT_TRUE(Answers(ready_, 1000)) << "round " << rounds;
     ASSERT_TRUE(Answers(folder_, 1000)) << "round " << rounds;
     EXPECT_FALSE(IsWindowEnabled(ready_));  // input is refused, not queued
+    // And it paints: a page marked for repainting is painted again.
+    InvalidateRect(ready_, nullptr, FALSE);
+    EXPECT_TRUE(uidriver::WaitUntil([&] { return !GetUpdateRect(ready_, nullptr, FALSE); }, 1000))
+        << "not repainted, round " << rounds;
     if (rounds == 2 || rounds == 3) uidriver::Click(install);  // a user who presses again
     if (rounds == 4) {
       PostMessageW(install, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
