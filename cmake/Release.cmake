@@ -20,8 +20,10 @@ function(quorlane_release target file_name description manifest)
   configure_file("${manifest}" "${QUORLANE_MANIFEST_FILE}" @ONLY)
   configure_file("${QUORLANE_RELEASE_DIR}/Release.rc.in" "${out}.rc" @ONLY)
   set_source_files_properties("${out}.rc" PROPERTIES OBJECT_DEPENDS "${QUORLANE_MANIFEST_FILE}")
-  target_sources(${target} PRIVATE "${out}.rc")
-  # CMake writes the image version into the PE header from this property.
-  set_target_properties(${target} PROPERTIES VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")
+  target_sources(${target} PRIVATE "${out}.rc" "${CMAKE_SOURCE_DIR}/win32/Terminate.cpp")
   target_link_options(${target} PRIVATE -s)
+  # CMake's own image version (0.0, or the VERSION property, which would also rename the file)
+  # comes after the link options: among the libraries these come last, and the last one counts.
+  target_link_libraries(${target} PRIVATE
+    "-Wl,--major-image-version,${PROJECT_VERSION_MAJOR},--minor-image-version,${PROJECT_VERSION_MINOR}")
 endfunction()

@@ -16,6 +16,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shobjidl.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <fstream>
@@ -713,6 +714,65 @@ TEST_F(CdDrive, StartedFromItTheFolderPageOpensOnDriveC) {
   ASSERT_TRUE(uidriver::WaitUntil([&] { return Visible(folder_); }));
   ExpectOneMessageThenDriveC();
   EXPECT_EQ(ListLines(Item(folder_, folder::DLB1)).front(), "C:\\");
+}
+
+// The paths of the DLLs loaded into a process, in lower case.
+std::vector<std::string> LoadedModules(DWORD pid) {
+  std::vector<std::string> paths;
+  win::File snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid));  // INVALID_HANDLE_VALUE on failure
+  MODULEENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  if (!snapshot || !Module32FirstW(snapshot.Get(), &entry)) return paths;
+  do {
+    std::wstring path = entry.szExePath;
+    CharLowerBuffW(path.data(), static_cast<DWORD>(path.size()));
+    paths.push_back(win::Utf8(path));
+  } while (Module32NextW(snapshot.Get(), &entry));
+  return paths;
+}
+
+// Listing a network drive asks the system for its remote name through mpr.dll. Started from a
+// folder that holds a DLL of that name, the installer still takes System32's, and nothing at all
+// from its own folder.
+TEST_F(CdDrive, ANetworkDriveIsNamedThroughSystem32sMprAlone) {
+  ASSERT_EQ(GetDriveTypeW(L"f:\\"), static_cast<UINT>(DRIVE_REMOTE));
+  const std::string copy = start_ + "\\Tamberly.exe";
+  ASSERT_TRUE(CopyFileW(gExe.c_str(), win::Wide(copy).c_str(), TRUE));
+  wchar_t system[MAX_PATH] = {};
+  ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+  const std::string systemFolder = win::Utf8(system);
+  // Any DLL that is not mpr.dll stands for a planted one.
+  ASSERT_TRUE(CopyFileW(win::Wide(systemFolder + "\\version.dll").c_str(), win::Wide(start_ + "\\mpr.dll").c_str(),
+                        TRUE));
+  program_ = std::make_unique<Program>(win::Wide(copy), win::Wide(start_));
+  welcome_ = uidriver::WaitTopWindow(program_->Id(), L"TfrmMain1");
+  ASSERT_NE(welcome_, nullptr);
+  folder_ = PageWindow(program_->Id(), L"TfrmGetDir");
+  ToFolderPage();
+
+  HWND combo = Item(folder_, folder::DCB1);
+  std::vector<std::string> lines;
+  for (LRESULT i = 0; i < SendMessageW(combo, CB_GETCOUNT, 0, 0); ++i) lines.push_back(ComboLine(combo, i));
+  // Wine knows no remote name for a drive that is a local folder: the line is the letter and a
+  // space, the name after it empty.
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "f: "), lines.end());
+
+  const auto lower = [](std::string text) {
+    std::wstring wide = win::Wide(text);
+    CharLowerBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+    return win::Utf8(wide);
+  };
+  const std::string lowerSystem = lower(systemFolder), lowerStart = lower(start_);
+  bool mpr = false;
+  for (const std::string& module : LoadedModules(program_->Id())) {
+    SCOPED_TRACE(module);
+    if (module.size() >= 8 && module.substr(module.size() - 8) == "\\mpr.dll") {
+      mpr = true;
+      EXPECT_EQ(module, lowerSystem + "\\mpr.dll");
+    }
+    if (module != lower(copy)) EXPECT_NE(module.rfind(lowerStart + "\\", 0), 0u);  // only the program itself
+  }
+  EXPECT_TRUE(mpr) << "mpr.dll was never loaded";
 }
 
 // ---- Installing and removing, the whole road -------------------------------------------------
