@@ -770,7 +770,9 @@ TEST_F(CdDrive, ANetworkDriveIsNamedThroughSystem32sMprAlone) {
       mpr = true;
       EXPECT_EQ(module, lowerSystem + "\\mpr.dll");
     }
-    if (module != lower(copy)) EXPECT_NE(module.rfind(lowerStart + "\\", 0), 0u);  // only the program itself
+    if (module != lower(copy)) {  // only the program itself comes from its folder
+      EXPECT_NE(module.rfind(lowerStart + "\\", 0), 0u);
+    }
   }
   EXPECT_TRUE(mpr) << "mpr.dll was never loaded";
 }

@@ -95,7 +95,7 @@ TEST_P(Release, ProgramsAreStripped) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Dist, Release, ::testing::ValuesIn(kArchitectures));
+INSTANTIATE_TEST_SUITE_P(Dist, Release, ::testing::Values(std::string("win32"), std::string("win64")));
 
 TEST(Release, SizesOfTheRelease) {
   const auto size = [](const char* file) { return std::filesystem::file_size(PathOf("win32", file)); };
