@@ -58,9 +58,9 @@ void Application::MakeTaskbarWindow() {
   // menu and the minimise box let the button's menu and a click minimise it.
   RECT work{};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  taskbarWindow_ = CreateWindowExW(0, kTaskbarClass, Wide(title_).c_str(), WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX,
-                                   (work.left + work.right) / 2, (work.top + work.bottom) / 2, 0, 0, nullptr,
-                                   nullptr, instance, this);
+  const DWORD style = WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX;
+  taskbarWindow_ = CreateWindowExW(0, kTaskbarClass, Wide(title_).c_str(), style, (work.left + work.right) / 2,
+                                   (work.top + work.bottom) / 2, 0, 0, nullptr, nullptr, instance, this);
   if (!taskbarWindow_)
     throw std::runtime_error("Не удалось создать окно программы: " + ErrorText(GetLastError()));
 }

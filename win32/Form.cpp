@@ -121,8 +121,9 @@ Form::Form(Application& app, const FormLayout& layout) : app_(app), helpContext_
     left = work.left + (work.right - work.left - width) / 2;
     top = work.top + (work.bottom - work.top - height) / 2;
   }
+  // Owned by the application's taskbar window, when it has one; WM_NCCREATE stores hwnd_.
   CreateWindowExW(frame.exStyle, windowClass.c_str(), Wide(layout.caption).c_str(), frame.style, left, top, width,
-                  height, app.TaskbarWindow(), nullptr, GetModuleHandleW(nullptr), this);  // WM_NCCREATE stores hwnd_
+                  height, app.TaskbarWindow(), nullptr, GetModuleHandleW(nullptr), this);
   if (!hwnd_) throw CannotCreate();
   try {
     fonts_.push_back(MakeFont(layout.font, dpi_));

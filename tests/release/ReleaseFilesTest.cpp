@@ -116,8 +116,8 @@ TEST(Release, TheInstallerImportsOnlyKnownDlls) {
     EXPECT_FALSE(imports.empty());
     for (const std::string& dll : imports)
       EXPECT_NE(std::find(allowed.begin(), allowed.end(), Lower(dll)), allowed.end()) << dll;
-    EXPECT_NE(std::find_if(imports.begin(), imports.end(), [](const std::string& d) { return Lower(d) == "kernel32.dll"; }),
-              imports.end());
+    const auto kernel = [](const std::string& dll) { return Lower(dll) == "kernel32.dll"; };
+    EXPECT_NE(std::find_if(imports.begin(), imports.end(), kernel), imports.end());
   }
 }
 
