@@ -3,9 +3,11 @@
 #include <windows.h>
 #include <winnetwk.h>
 
+#include <algorithm>
 #include <cctype>
 #include <stdexcept>
 
+#include "App.h"
 #include "Handles.h"
 #include "Text.h"
 
@@ -34,12 +36,42 @@ std::string VolumeLabel(const std::string& root) {
   return win::Utf8(label);
 }
 
+// mpr.dll is no KnownDLL: a static import would be looked for beside the program first, where
+// whoever filled a Downloads folder could have put one. It is loaded from System32 alone, and only
+// when a network drive is listed.
+using GetConnection = DWORD(WINAPI*)(LPCWSTR, LPWSTR, LPDWORD);
+
+GetConnection NetworkConnections() {
+  static const GetConnection function = [] {
+    HMODULE mpr = nullptr;
+    // The search flags need the update that brought AddDllDirectory to Windows 7; without it they
+    // are refused, and the full path does the same.
+    if (GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "AddDllDirectory")) {
+      mpr = LoadLibraryExW(L"mpr.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    } else {
+      std::wstring path(MAX_PATH, L'\0');
+      const UINT n = GetSystemDirectoryW(path.data(), static_cast<UINT>(path.size()));
+      if (n > 0 && n < path.size()) {
+        path.resize(n);
+        mpr = LoadLibraryExW((path + L"\\mpr.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+      }
+    }
+    return mpr ? reinterpret_cast<GetConnection>(
+                     reinterpret_cast<void*>(GetProcAddress(mpr, "WNetGetConnectionW")))
+               : nullptr;
+  }();
+  return function;
+}
+
+// Empty when the system cannot say (the line then shows the letter alone).
 std::string RemoteName(char letter) {
+  const GetConnection getConnection = NetworkConnections();
+  if (!getConnection) return "";
   std::wstring local = win::Wide(std::string(1, letter) + ":");
   std::wstring remote(MAX_PATH, L'\0');
   for (;;) {
     DWORD size = static_cast<DWORD>(remote.size());
-    DWORD result = WNetGetConnectionW(local.c_str(), remote.data(), &size);
+    DWORD result = getConnection(local.c_str(), remote.data(), &size);
     if (result == ERROR_MORE_DATA && size > remote.size()) {
       remote.resize(size);
       continue;
@@ -69,6 +101,28 @@ std::string FullPath(const std::wstring& path) {
     }
     full.resize(n);
   }
+}
+
+// Short (8.3) names and the case of letters must not hide that a folder lies inside another.
+std::wstring LongPath(const std::wstring& path) {
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetLongPathNameW(path.c_str(), full.data(), static_cast<DWORD>(full.size()));
+    if (n == 0) return path;
+    if (n < full.size()) {
+      full.resize(n);
+      return full;
+    }
+    full.resize(n);
+  }
+}
+
+bool Inside(std::wstring folder, std::wstring outer) {
+  while (!outer.empty() && outer.back() == L'\\') outer.pop_back();
+  if (outer.empty() || folder.size() < outer.size()) return false;
+  if (folder.size() > outer.size() && folder[outer.size()] != L'\\') return false;
+  return CompareStringOrdinal(folder.data(), static_cast<int>(outer.size()), outer.data(),
+                              static_cast<int>(outer.size()), TRUE) == CSTR_EQUAL;
 }
 
 }  // namespace
@@ -141,6 +195,19 @@ std::string CurrentFolder() {
   n = GetCurrentDirectoryW(n, folder.data());
   folder.resize(n);
   return Normal(win::Utf8(folder));
+}
+
+std::string StartFolder() {
+  const std::string current = CurrentFolder();
+  std::wstring windows(MAX_PATH, L'\0');
+  const UINT n = GetSystemWindowsDirectoryW(windows.data(), static_cast<UINT>(windows.size()));
+  if (n == 0 || n >= windows.size()) return current;
+  windows.resize(n);
+  if (!Inside(LongPath(win::Wide(current)), LongPath(windows))) return current;
+  std::wstring program = LongPath(win::Wide(win::Application::ExeName()));
+  program.erase(std::min(program.find_last_of(L'\\'), program.size()));
+  if (program.size() == 2) program += L'\\';  // a drive's root keeps its backslash
+  return Normal(win::Utf8(program));
 }
 
 }  // namespace drives

@@ -41,4 +41,9 @@ std::string DriveCurrentFolder(char letter);
 // The process's current folder, in the same form.
 std::string CurrentFolder();
 
+// The folder that the folder page opens first: the current folder, unless that lies inside the
+// Windows folder (an elevated program is often started in System32 by other launchers than
+// Explorer), and then the folder holding the installer.
+std::string StartFolder();
+
 }  // namespace drives

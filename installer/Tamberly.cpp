@@ -43,13 +43,24 @@ void DestroyPages() {
   frmMain1.reset();  // last: it owns FileList
 }
 
+// Elevated, the installer must take no DLL from its own folder (a Downloads folder, often): DLLs
+// loaded from now on come from System32. Windows 7 without its loader update lacks the call.
+void LoadDllsFromSystem32Only() {
+  using SetDirectories = BOOL(WINAPI*)(DWORD);
+  const auto set = reinterpret_cast<SetDirectories>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
+  if (set) set(LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  LoadDllsFromSystem32Only();
   ComApartment com;
   win::Application application;
   application.SetTitle(ProgramName());
   try {
+    application.MakeTaskbarWindow();  // one button, whichever page is up
     frmMain1 = std::make_unique<TfrmMain1>(application);
     frmInstall = std::make_unique<TfrmInstall>(application);
     frmGetDir = std::make_unique<TfrmGetDir>(application);

@@ -82,8 +82,9 @@ TfrmGetDir::TfrmGetDir(win::Application& application)
   });
   OnDoubleClick("DLB1", [this] { DLB1DblClick(); });
 
-  // The page starts in the folder that was current when the installer started.
-  openFolder_ = drives::CurrentFolder();
+  // The page starts in the folder that was current when the installer started, or in the
+  // installer's own when that was the system's.
+  openFolder_ = drives::StartFolder();
   drive_ = DriveOf(openFolder_);
   try {
     ShowFolder(drives::Subfolders(openFolder_));

@@ -14,10 +14,18 @@ class Application {
   Application();
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
+  ~Application();
 
-  // The caption of message boxes.
+  // The caption of message boxes, and of the taskbar button when there is a taskbar window.
   const std::string& Title() const { return title_; }
-  void SetTitle(std::string title) { title_ = std::move(title); }
+  void SetTitle(std::string title);
+
+  // A program of several top-level windows that shows one taskbar button for all of them: forms
+  // made after this call are owned by a window of the application that has no size, carries the
+  // button with Title() and the program's icon, and minimises and restores them together.
+  // Throws std::runtime_error when the window cannot be made.
+  void MakeTaskbarWindow();
+  HWND TaskbarWindow() const { return taskbarWindow_; }
   const std::string& HelpFile() const { return helpFile_; }
   void SetHelpFile(std::string file) { helpFile_ = std::move(file); }
   HWND MainWindow() const { return mainWindow_; }
@@ -43,8 +51,12 @@ class Application {
 
  private:
   void Dispatch(MSG& msg);
+  static LRESULT CALLBACK TaskbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT TaskbarMessage(UINT msg, WPARAM wParam, LPARAM lParam);
 
   std::string title_;
+  HWND taskbarWindow_ = nullptr;
+  HWND minimisedFrom_ = nullptr;  // the window that was in front when all went to the taskbar
   std::string helpFile_;
   HWND mainWindow_ = nullptr;
   bool terminated_ = false;

@@ -134,8 +134,9 @@ Form::Form(Application& app, const FormLayout& layout) : app_(app), helpContext_
     top = work.top + (work.bottom - work.top - height) / 2;
   }
   if (!layout.centred) FitToWorkArea(left, top, width, height);
+  // Owned by the application's taskbar window, when it has one; WM_NCCREATE stores hwnd_.
   CreateWindowExW(frame.exStyle, windowClass.c_str(), Wide(layout.caption).c_str(), frame.style, left, top, width,
-                  height, nullptr, nullptr, GetModuleHandleW(nullptr), this);  // WM_NCCREATE stores hwnd_
+                  height, app.TaskbarWindow(), nullptr, GetModuleHandleW(nullptr), this);
   if (!hwnd_) throw CannotCreate();
   try {
     fonts_.push_back(MakeFont(layout.font, dpi_));
@@ -333,6 +334,14 @@ LRESULT Form::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SIZE:
       DockControls();
+      break;
+    case WM_SYSCOMMAND:
+      // A form under the application's taskbar window has no button to go to: the program goes.
+      if ((wParam & 0xFFF0) == SC_MINIMIZE && app_.TaskbarWindow() &&
+          GetWindow(hwnd_, GW_OWNER) == app_.TaskbarWindow()) {
+        SendMessageW(app_.TaskbarWindow(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        return 0;
+      }
       break;
     case WM_CLOSE:  // closing a form ends the program, after the running handler
       app_.Terminate();

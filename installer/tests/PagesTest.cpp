@@ -16,6 +16,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shobjidl.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <fstream>
@@ -501,6 +502,120 @@ TEST_F(Installer, DamagedRecordIsReportedAndTheWelcomePageStays) {
   EXPECT_EQ(program_->ExitCode(), STILL_ACTIVE);
 }
 
+// The process's windows that the taskbar gives a button: shown, not tool windows, and either
+// without an owner or asking for a button of their own.
+std::vector<HWND> ButtonWindows(DWORD pid) {
+  struct Search {
+    DWORD pid;
+    std::vector<HWND> found;
+  } search{pid, {}};
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        const LONG_PTR ex = GetWindowLongPtrW(w, GWL_EXSTYLE);
+        if (owner == s->pid && IsWindowVisible(w) && !(ex & WS_EX_TOOLWINDOW) &&
+            (!GetWindow(w, GW_OWNER) || (ex & WS_EX_APPWINDOW)))
+          s->found.push_back(w);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::vector<std::string> TaskbarButtons(DWORD pid) {
+  std::vector<std::string> titles;
+  for (HWND w : ButtonWindows(pid)) titles.push_back(Text(w));
+  return titles;
+}
+
+TEST_F(Installer, OneTaskbarButtonWhicheverPageIsUp) {
+  const std::vector<std::string> one{"Tamberly"};
+  EXPECT_EQ(TaskbarButtons(program_->Id()), one) << "welcome";
+  ToFolderPage();
+  EXPECT_EQ(TaskbarButtons(program_->Id()), one) << "folder";
+  Go(folder_, folder::btnStep2, ready_);
+  EXPECT_EQ(TaskbarButtons(program_->Id()), one) << "ready";
+
+  // The button minimises the program and brings back the page that was up, and only that one.
+  ASSERT_EQ(ButtonWindows(program_->Id()).size(), 1u);
+  HWND button = ButtonWindows(program_->Id()).front();
+  for (bool fromThePage : {false, true}) {
+    SCOPED_TRACE(fromThePage ? "the page's own minimise box" : "the taskbar button");
+    PostMessageW(fromThePage ? ready_ : button, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ASSERT_TRUE(uidriver::WaitUntil([&] { return IsIconic(button) && !Visible(ready_); })) << "not minimised";
+    EXPECT_EQ(TaskbarButtons(program_->Id()), one);
+    PostMessageW(button, WM_SYSCOMMAND, SC_RESTORE, 0);
+    ASSERT_TRUE(uidriver::WaitUntil([&] { return !IsIconic(button) && Visible(ready_); })) << "not restored";
+    EXPECT_TRUE(uidriver::WaitUntil([&] { return ThreadState(ready_).hwndActive == ready_; })) << "not in front";
+    EXPECT_FALSE(Visible(welcome_) || Visible(folder_) || Visible(msg_));
+    EXPECT_EQ(TaskbarButtons(program_->Id()), one);
+  }
+
+  // Over a message box (a damaged record) and on the already-installed page in front of the
+  // welcome page.
+  Go(ready_, ready::btnBack2, folder_);
+  Go(folder_, folder::btnBack, welcome_);
+  ASSERT_EQ(WriteInstallPath(start_), 1);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Zembrook\\Quorlane", 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
+                          &key), ERROR_SUCCESS);
+  const DWORD four = 4;
+  RegSetValueExW(key, L"dattim", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&four), sizeof four);
+  RegCloseKey(key);
+  uidriver::Click(Item(welcome_, welcome::btnStep1));
+  HWND box = uidriver::WaitMessageBox(program_->Id());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(TaskbarButtons(program_->Id()), one) << "message box";
+  EXPECT_NE(GetWindow(box, GW_OWNER), nullptr);
+  uidriver::PressButton(box, IDOK);
+  ASSERT_TRUE(uidriver::WaitUntil([&] { return !IsWindow(box) || !Visible(box); }));
+  ASSERT_EQ(WriteInstallDate(), 1);
+  Go(welcome_, welcome::btnStep1, msg_, false);
+  EXPECT_EQ(TaskbarButtons(program_->Id()), one) << "already installed";
+}
+
+// Started in the Windows folder or below it, the folder page opens in the installer's own folder
+// instead; a folder that only begins like the Windows folder is not inside it.
+TEST_F(Installer, StartedInTheSystemFolderTheFolderPageOpensInItsOwn) {
+  const std::string copy = start_ + "\\Tamberly.exe";
+  ASSERT_TRUE(CopyFileW(gExe.c_str(), win::Wide(copy).c_str(), TRUE));
+  wchar_t windows[MAX_PATH] = {};
+  ASSERT_GT(GetSystemWindowsDirectoryW(windows, MAX_PATH), 0u);
+  const std::string system = win::Utf8(windows);
+  const std::string sibling = system + "-копия";
+  RemoveTree(sibling);
+  MakeFolder(sibling);
+  std::string upper = system + "\\SYSTEM32";
+  std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
+  const struct {
+    std::string current, shown;
+  } cases[] = {
+      {system + "\\system32", start_},
+      {upper, start_},
+      {system, start_},
+      {sibling, sibling},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.current);
+    program_ = std::make_unique<Program>(win::Wide(copy), win::Wide(c.current));
+    welcome_ = uidriver::WaitTopWindow(program_->Id(), L"TfrmMain1");
+    ASSERT_NE(welcome_, nullptr);
+    folder_ = PageWindow(program_->Id(), L"TfrmGetDir");
+    ToFolderPage();
+    EXPECT_EQ(Text(Item(folder_, folder::labDIR)), c.shown);
+    if (c.shown == start_) {
+      const std::vector<std::string> lines = ListLines(Item(folder_, folder::DLB1));
+      ASSERT_GE(lines.size(), 3u);
+      EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+                (std::vector<std::string>{"Gamma", "альфа", "Бета"}));
+    }
+    program_.reset();
+  }
+  RemoveTree(sibling);
+}
+
 // Every page's "Выход", and its close box, end the program at once.
 TEST_F(Installer, EveryPageEndsTheProgramWithoutAQuestion) {
   struct Way {
@@ -538,8 +653,14 @@ TEST_F(Installer, EveryPageEndsTheProgramWithoutAQuestion) {
         PostMessageW(page, WM_SYSCOMMAND, SC_CLOSE, 0);
       else
         uidriver::Click(Item(page, way.exit));
-      EXPECT_TRUE(Ended());
-      EXPECT_EQ(uidriver::FindMessageBox(program_->Id()), nullptr);
+      // A question would have to come while the program still runs: look for one until it ends.
+      bool asked = false;
+      EXPECT_TRUE(uidriver::WaitUntil([&] {
+        if (uidriver::FindMessageBox(program_->Id())) asked = true;
+        return program_->WaitExit(0);
+      })) << "the program did not end";
+      EXPECT_FALSE(asked) << "a message box came before the end";
+      EXPECT_EQ(program_->ExitCode(), 0u);
     }
   }
 }
@@ -595,6 +716,67 @@ TEST_F(CdDrive, StartedFromItTheFolderPageOpensOnDriveC) {
   EXPECT_EQ(ListLines(Item(folder_, folder::DLB1)).front(), "C:\\");
 }
 
+// The paths of the DLLs loaded into a process, in lower case.
+std::vector<std::string> LoadedModules(DWORD pid) {
+  std::vector<std::string> paths;
+  win::File snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid));  // INVALID_HANDLE_VALUE on failure
+  MODULEENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  if (!snapshot || !Module32FirstW(snapshot.Get(), &entry)) return paths;
+  do {
+    std::wstring path = entry.szExePath;
+    CharLowerBuffW(path.data(), static_cast<DWORD>(path.size()));
+    paths.push_back(win::Utf8(path));
+  } while (Module32NextW(snapshot.Get(), &entry));
+  return paths;
+}
+
+// Listing a network drive asks the system for its remote name through mpr.dll. Started from a
+// folder that holds a DLL of that name, the installer still takes System32's, and nothing at all
+// from its own folder.
+TEST_F(CdDrive, ANetworkDriveIsNamedThroughSystem32sMprAlone) {
+  ASSERT_EQ(GetDriveTypeW(L"f:\\"), static_cast<UINT>(DRIVE_REMOTE));
+  const std::string copy = start_ + "\\Tamberly.exe";
+  ASSERT_TRUE(CopyFileW(gExe.c_str(), win::Wide(copy).c_str(), TRUE));
+  wchar_t system[MAX_PATH] = {};
+  ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+  const std::string systemFolder = win::Utf8(system);
+  // Any DLL that is not mpr.dll stands for a planted one.
+  ASSERT_TRUE(CopyFileW(win::Wide(systemFolder + "\\version.dll").c_str(), win::Wide(start_ + "\\mpr.dll").c_str(),
+                        TRUE));
+  program_ = std::make_unique<Program>(win::Wide(copy), win::Wide(start_));
+  welcome_ = uidriver::WaitTopWindow(program_->Id(), L"TfrmMain1");
+  ASSERT_NE(welcome_, nullptr);
+  folder_ = PageWindow(program_->Id(), L"TfrmGetDir");
+  ToFolderPage();
+
+  HWND combo = Item(folder_, folder::DCB1);
+  std::vector<std::string> lines;
+  for (LRESULT i = 0; i < SendMessageW(combo, CB_GETCOUNT, 0, 0); ++i) lines.push_back(ComboLine(combo, i));
+  // Wine knows no remote name for a drive that is a local folder: the line is the letter and a
+  // space, the name after it empty.
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "f: "), lines.end());
+
+  const auto lower = [](std::string text) {
+    std::wstring wide = win::Wide(text);
+    CharLowerBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+    return win::Utf8(wide);
+  };
+  const std::string lowerSystem = lower(systemFolder), lowerStart = lower(start_);
+  bool mpr = false;
+  for (const std::string& module : LoadedModules(program_->Id())) {
+    SCOPED_TRACE(module);
+    if (module.size() >= 8 && module.substr(module.size() - 8) == "\\mpr.dll") {
+      mpr = true;
+      EXPECT_EQ(module, lowerSystem + "\\mpr.dll");
+    }
+    if (module != lower(copy)) {  // only the program itself comes from its folder
+      EXPECT_NE(module.rfind(lowerStart + "\\", 0), 0u);
+    }
+  }
+  EXPECT_TRUE(mpr) << "mpr.dll was never loaded";
+}
+
 // ---- Installing and removing, the whole road -------------------------------------------------
 
 constexpr int kReadySB5 = 106, kMsgRpt = 102, kMsgDel2 = 103;
@@ -612,6 +794,15 @@ std::vector<std::string> SortedFiles(const std::string& folder) {
 std::string ReadFile(const std::string& path) {
   std::ifstream in(win::Wide(path).c_str(), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Opens only when no one else has the file open.
+bool OpensUnshared(const std::string& path) {
+  HANDLE file = CreateFileW(win::Wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
 }
 
 struct Link {
@@ -753,12 +944,24 @@ TEST_F(Road, FirstInstallThenConvertThenReinstallThenRemove) {
     EXPECT_EQ(win::Utf8(uidriver::FileNameBox(save)), "Test1_.txt");
     uidriver::AcceptFileDialog(save);
     const std::string output = target_ + "\\Test1_.txt";
-    ASSERT_TRUE(uidriver::WaitUntil([&] { return IsWindowVisible(convert) && install::FileExists(output); }));
-    uidriver::Sync(main);
+    // The window holds its output unshared while it converts and shows its button again only
+    // after it has closed the file: both together mean the output is whole.
+    ASSERT_TRUE(uidriver::WaitUntil([&] { return IsWindowVisible(convert) && OpensUnshared(output); }));
+    // The sample's three lines of 26, 68 and 16 bytes, each padded to a multiple of 26.
     const std::string sample = ReadFile(target_ + "\\Test1.txt");
-    const std::string expected = records::ConvertText(sample, 26);
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; at < sample.size(); at = end + 2) {
+      end = sample.find("\r\n", at);
+      ASSERT_NE(end, std::string::npos);
+      lines.push_back(sample.substr(at, end - at));
+    }
+    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines[0].size(), 26u);
+    ASSERT_EQ(lines[1].size(), 68u);
+    ASSERT_EQ(lines[2].size(), 16u);
+    const std::string expected = lines[0] + lines[1] + std::string(10, ' ') + lines[2] + std::string(10, ' ');
     EXPECT_EQ(ReadFile(output), expected);
-    EXPECT_GT(expected.size(), sample.size());
+    EXPECT_EQ(expected.size(), 130u);
     uidriver::Click(uidriver::FindChild(main, L"Button", L"Выход"));
     EXPECT_TRUE(quorlane.WaitExit(10000));
   }

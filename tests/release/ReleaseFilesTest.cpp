@@ -1,0 +1,124 @@
+// The shipped Windows programs as built (dist/win32, the release, and dist/win64): who made them,
+// their version in the resource and the header, the rights they ask for, what they import.
+#include "PeFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+namespace {
+
+struct Program {
+  const char* file;
+  const char16_t* description;
+  const char* level;  // requestedExecutionLevel of the manifest
+  bool commonControls;  // whether the manifest asks for comctl32 version 6
+};
+
+const Program kPrograms[] = {
+    {"Quorlane.exe", u"Преобразование текстов для плейера", "asInvoker", true},
+    {"Tamberly.exe", u"Установка и удаление Quorlane", "requireAdministrator", true},
+    {"ARXIV.EXE", u"Распаковка файлов Quorlane", "asInvoker", false},
+    {"quorlane-cli.exe", u"Преобразование текстов для плейера из командной строки", "asInvoker", false},
+};
+
+const char* const kArchitectures[] = {"win32", "win64"};
+
+std::string PathOf(const std::string& architecture, const char* file) {
+  return std::string(DIST_ROOT) + "/" + architecture + "/" + file;
+}
+
+std::u16string Wide(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+class Release : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Release, EveryProgramSaysWhoMadeItAndWhichVersion) {
+  const std::string quad = std::to_string(VERSION_MAJOR) + "." + std::to_string(VERSION_MINOR) + "." +
+                           std::to_string(VERSION_PATCH) + ".0";
+  for (const Program& program : kPrograms) {
+    SCOPED_TRACE(program.file);
+    const pe::File file(PathOf(GetParam(), program.file));
+    EXPECT_EQ(file.Machine(), GetParam() == "win32" ? 0x14C : 0x8664);  // i386, x86-64
+    const pe::VersionInfo info = file.Version();
+    EXPECT_EQ(info.fileVersionMS, uint32_t{VERSION_MAJOR} << 16 | VERSION_MINOR);
+    EXPECT_EQ(info.fileVersionLS, uint32_t{VERSION_PATCH} << 16);
+    EXPECT_EQ(info.productVersionMS, info.fileVersionMS);
+    EXPECT_EQ(info.productVersionLS, info.fileVersionLS);
+    EXPECT_EQ(info.translations, (std::vector<std::pair<uint16_t, uint16_t>>{{0x0419, 1251}}));
+    ASSERT_EQ(info.strings.size(), 1u);
+    ASSERT_EQ(info.strings.count(u"041904E3"), 1u);
+    auto values = info.strings.at(u"041904E3");
+    EXPECT_TRUE(values[u"CompanyName"] == u"Zembrook");
+    EXPECT_TRUE(values[u"ProductName"] == u"Quorlane");
+    EXPECT_TRUE(values[u"FileDescription"] == program.description);
+    EXPECT_TRUE(values[u"OriginalFilename"] == Wide(program.file));
+    EXPECT_TRUE(values[u"FileVersion"] == Wide(quad));
+    EXPECT_TRUE(values[u"ProductVersion"] == Wide(quad));
+    // The header says the same.
+    EXPECT_EQ(file.MajorImageVersion(), VERSION_MAJOR);
+    EXPECT_EQ(file.MinorImageVersion(), VERSION_MINOR);
+  }
+}
+
+TEST_P(Release, EveryProgramAsksForTheRightsItNeeds) {
+  const std::regex level("<requestedExecutionLevel\\s+level=\"([A-Za-z]+)\"\\s+uiAccess=\"false\"\\s*/>");
+  for (const Program& program : kPrograms) {
+    SCOPED_TRACE(program.file);
+    const pe::File file(PathOf(GetParam(), program.file));
+    const std::optional<std::string> manifest = file.Resource(24, 1);  // RT_MANIFEST, for the process
+    ASSERT_TRUE(manifest.has_value());
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(*manifest, found, level)) << *manifest;
+    EXPECT_EQ(found[1].str(), program.level);
+    const auto count = std::distance(std::sregex_iterator(manifest->begin(), manifest->end(), level), {});
+    EXPECT_EQ(count, 1) << "one level only";
+    EXPECT_EQ(manifest->find("Microsoft.Windows.Common-Controls") != std::string::npos, program.commonControls);
+  }
+}
+
+// Stripped, and all that the release promises in size.
+TEST_P(Release, ProgramsAreStripped) {
+  for (const Program& program : kPrograms) {
+    SCOPED_TRACE(program.file);
+    const pe::File file(PathOf(GetParam(), program.file));
+    EXPECT_FALSE(file.HasSymbols());
+    for (const std::string& section : file.SectionNames()) EXPECT_NE(section.rfind(".debug", 0), 0u) << section;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dist, Release, ::testing::Values(std::string("win32"), std::string("win64")));
+
+TEST(Release, SizesOfTheRelease) {
+  const auto size = [](const char* file) { return std::filesystem::file_size(PathOf("win32", file)); };
+  EXPECT_LE(size("Tamberly.exe"), 1024u * 1024u);  // its payload included
+  EXPECT_LE(size("Quorlane.exe"), 512u * 1024u);
+}
+
+// An installer runs elevated, often from a Downloads folder: it may import only DLLs that Windows
+// takes from System32 whatever lies beside the program (the KnownDLLs), and comctl32, which the
+// manifest binds to the side-by-side version 6.
+TEST(Release, TheInstallerImportsOnlyKnownDlls) {
+  const std::vector<std::string> allowed = {"kernel32.dll", "user32.dll",  "gdi32.dll",    "advapi32.dll",
+                                            "shell32.dll",  "ole32.dll",   "oleaut32.dll", "comdlg32.dll",
+                                            "shlwapi.dll",  "msvcrt.dll",  "comctl32.dll"};
+  for (const char* architecture : kArchitectures) {
+    SCOPED_TRACE(architecture);
+    const std::vector<std::string> imports = pe::File(PathOf(architecture, "Tamberly.exe")).Imports();
+    EXPECT_FALSE(imports.empty());
+    for (const std::string& dll : imports)
+      EXPECT_NE(std::find(allowed.begin(), allowed.end(), Lower(dll)), allowed.end()) << dll;
+    const auto kernel = [](const std::string& dll) { return Lower(dll) == "kernel32.dll"; };
+    EXPECT_NE(std::find_if(imports.begin(), imports.end(), kernel), imports.end());
+  }
+}
+
+}  // namespace
