@@ -3,6 +3,7 @@
 #include "Handles.h"
 #include "Text.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -40,6 +41,15 @@ std::string ReadBytes(const std::wstring& path) {
 
 void WriteBytes(const std::wstring& path, const std::string& bytes) {
   std::ofstream(path.c_str(), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Summary(const std::string& bytes) {
+  if (bytes == "<missing>") return bytes;
+  uint32_t hash = 2166136261u;  // FNV-1a
+  for (unsigned char c : bytes) hash = (hash ^ c) * 16777619u;
+  char text[64];
+  std::snprintf(text, sizeof text, "%zu bytes, FNV-1a %08x", bytes.size(), static_cast<unsigned>(hash));
+  return text;
 }
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }

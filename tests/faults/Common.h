@@ -18,6 +18,8 @@ namespace faults {
 std::string ReadBytes(const std::wstring& path);  // "<missing>" when it cannot be opened
 void WriteBytes(const std::wstring& path, const std::string& bytes);
 bool Exists(const std::wstring& path);
+// Short enough for a failure message: the size and a checksum, or "<missing>".
+std::string Summary(const std::string& bytes);
 // Every file below a folder (the folder's own path left off its names) with its size.
 std::map<std::wstring, uint64_t> Listing(const std::wstring& folder);
 std::string Show(const std::map<std::wstring, uint64_t>& listing);

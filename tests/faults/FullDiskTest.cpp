@@ -37,6 +37,7 @@ class SmallDrive : public ::testing::Test {
  protected:
   void SetUp() override {
     drive_ = Drive();
+    for (wchar_t& c : drive_) c = static_cast<wchar_t>(towupper(c));
     ASSERT_FALSE(drive_.empty()) << "no small drive: run under tests/faults/with-small-drive.sh SIZE x: -- ...";
     root_ = drive_ + L"\\";
     ASSERT_EQ(GetDriveTypeW(root_.c_str()), static_cast<UINT>(DRIVE_FIXED)) << "the small drive is no hard disk";
@@ -124,7 +125,7 @@ TEST_F(ConverterOnAFullDisk, TheWindowReportsTheFileAndKeepsWhatItWasToReplace) 
     if (c.fits) {
       EXPECT_TRUE(window.WaitIdle()) << "the conversion did not end";
       EXPECT_FALSE(uidriver::FindMessageBox(window.Pid()));
-      EXPECT_TRUE(ReadBytes(target) == Padded(text, 26)) << "the output is not the source's records";
+      EXPECT_EQ(Summary(ReadBytes(target)), Summary(Padded(text, 26)));
       continue;
     }
     const std::wstring shown = window.CloseMessageBox();
@@ -132,7 +133,7 @@ TEST_F(ConverterOnAFullDisk, TheWindowReportsTheFileAndKeepsWhatItWasToReplace) 
     EXPECT_EQ(shown.rfind(head, 0), 0u) << win::Utf8(shown);
     EXPECT_GT(shown.size(), head.size()) << "the system's reason follows";
     EXPECT_TRUE(window.WaitIdle()) << "the window is not idle again";
-    EXPECT_EQ(ReadBytes(target), c.oldTarget ? kOld : "<missing>");
+    EXPECT_EQ(Summary(ReadBytes(target)), Summary(c.oldTarget ? kOld : "<missing>"));
     EXPECT_EQ(Listing(root_), before) << "left on the drive:\n" << Show(Listing(root_));
   }
 }
@@ -162,12 +163,12 @@ TEST_F(ConverterOnAFullDisk, TheConsoleConverterEndsWithAnErrorAndKeepsWhatItWas
       Console run = RunConsole(gCli, arguments, scratch_);
       if (c.fits) {
         EXPECT_EQ(run.code, 0) << run.err;
-        EXPECT_TRUE(ReadBytes(target) == Padded(text, 26)) << "the output is not the source's records";
+        EXPECT_EQ(Summary(ReadBytes(target)), Summary(Padded(text, 26)));
         continue;
       }
       EXPECT_TRUE(run.code == 74 || run.code == 73) << "exit code " << run.code << "\n" << run.err;
       EXPECT_NE(run.err.find("\"" + win::Utf8(target) + "\""), std::string::npos) << run.err;
-      EXPECT_EQ(ReadBytes(target), c.oldTarget ? kOld : "<missing>");
+      EXPECT_EQ(Summary(ReadBytes(target)), Summary(c.oldTarget ? kOld : "<missing>"));
       EXPECT_EQ(Listing(root_), before) << "left on the drive:\n" << Show(Listing(root_));
     }
   }

@@ -212,7 +212,9 @@ TEST_F(Interrupted, ThePayloadEndedWhileUnpacking) {
       Kill(process.Get());
       DWORD code = 0;
       GetExitCodeProcess(process.Get(), &code);
-      if (!point.reached(old) || ended) EXPECT_EQ(code, 0u) << "the payload failed on its own";
+      if (!point.reached(old) || ended) {
+        EXPECT_EQ(code, 0u) << "the payload failed on its own";
+      }
       for (size_t i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(win::Utf8(names[i]));
         const std::string now = ReadBytes(folder + L"\\" + names[i]);
