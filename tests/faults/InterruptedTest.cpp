@@ -196,6 +196,7 @@ TEST_F(Interrupted, ThePayloadEndedWhileUnpacking) {
       {"three files in place", [&](bool old) { return placed(old) >= 3; }},
       {"not at all", [](bool) { return false; }},
   };
+  int caught = 0;  // runs ended with their work under way
   for (const Point& point : points) {
     for (bool old : {true, false}) {
       SCOPED_TRACE(std::string(point.what) + (old ? ", over an earlier installation" : ", in an empty folder"));
@@ -207,14 +208,18 @@ TEST_F(Interrupted, ThePayloadEndedWhileUnpacking) {
       win::Kernel process(StartConsole(folder + L"\\ARXIV.EXE", {}, folder, scratch_ + L"\\out.txt", scratch_ + L"\\err.txt"));
       ASSERT_TRUE(process);
       bool ended = false;
-      uidriver::WaitUntil([&] { return point.reached(old) || (ended = WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0); },
-                          30000);
+      uidriver::WaitUntil(
+          [&] { return point.reached(old) || (ended = WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0); }, 30000);
       Kill(process.Get());
       DWORD code = 0;
       GetExitCodeProcess(process.Get(), &code);
-      if (!point.reached(old) || ended) {
+      if (ended) {
         EXPECT_EQ(code, 0u) << "the payload failed on its own";
       }
+      const int done = placed(old), temporary = others();
+      std::printf("  %-30s %-5s %s, %d of 6 in place, %d other files\n", point.what, old ? "over" : "empty",
+                  ended ? "ended by itself" : "ended by the test", done, temporary);
+      caught += !ended && (done > 0 || temporary > 0) && done < 6;
       for (size_t i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(win::Utf8(names[i]));
         const std::string now = ReadBytes(folder + L"\\" + names[i]);
@@ -226,6 +231,7 @@ TEST_F(Interrupted, ThePayloadEndedWhileUnpacking) {
       }
     }
   }
+  EXPECT_GT(caught, 0) << "no run was ended with its work under way";
 }
 
 }  // namespace
