@@ -1,5 +1,7 @@
 #include "Cp1251.h"
 
+#include "CodePage.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -8,19 +10,6 @@ namespace cli {
 
 namespace {
 
-// 0x80..0xBF of code page 1251: the letters of other Cyrillic alphabets and the typographic
-// signs. 0x98 is unassigned.
-const char16_t kHigh[64] = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
-    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 88
-    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
-    0x0000, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 98
-    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // A0
-    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // A8
-    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // B0
-    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // B8
-};
-
 std::string Hex(uint64_t value, int digits) {
   char text[24];
   std::snprintf(text, sizeof text, "%0*llX", digits, static_cast<unsigned long long>(value));
@@ -28,14 +17,6 @@ std::string Hex(uint64_t value, int digits) {
 }
 
 }  // namespace
-
-int To1251(char32_t c) {
-  if (c < 0x80) return static_cast<int>(c);
-  if (c >= 0x0410 && c <= 0x044F) return static_cast<int>(c - 0x0410 + 0xC0);
-  for (int i = 0; i < 64; ++i)
-    if (kHigh[i] != 0 && kHigh[i] == c) return 0x80 + i;
-  return -1;
-}
 
 Utf8To1251::Utf8To1251(records::Source& in, std::string name, size_t block)
     : in_(in), name_(std::move(name)), in_block_(std::max<size_t>(block, 4)) {}

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CodePage.h"
 #include "Records.h"
 
 namespace cli {
@@ -19,7 +20,7 @@ class EncodingError : public std::runtime_error {
 };
 
 // The 1251 byte of a Unicode code point, or -1 when the code page has none.
-int To1251(char32_t c);
+using codepage::To1251;
 
 // Reads UTF-8 from another source and delivers it in 1251. A byte order mark at the very start
 // is dropped (editors on Windows write one). Offsets in errors count bytes of the UTF-8 input.

@@ -3,9 +3,13 @@
 #include "Files.h"
 #include "Integer.h"
 #include "Names.h"
+#include "Recode.h"
 #include "Records.h"
+#include "Text.h"
 
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 std::string ProgramDir;
 int32_t RecordLength = 0;
@@ -20,6 +24,7 @@ const char kOpened[] = " Открыт файл: ";
 const char kSaving[] = " Сохраняю файл: ";
 const char kLengthBelowOne[] = "Число символов в строке должно быть не меньше 1";
 const char kNotMultiple[] = "Длина записи не кратна ";
+const char kHelpPage[] = "QuorHLP.htm";
 constexpr int kStatusPoints = 11;
 
 win::FormLayout Description() {
@@ -66,6 +71,43 @@ class Converting {
   bool begun_ = false;
 };
 
+// Marks the window busy for the life of one road through the dialogs and the conversion.
+class Busy {
+ public:
+  explicit Busy(bool& flag) : flag_(flag) { flag_ = true; }
+  Busy(const Busy&) = delete;
+  Busy& operator=(const Busy&) = delete;
+  ~Busy() { flag_ = false; }
+
+ private:
+  bool& flag_;
+};
+
+std::string InFolder(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  const char last = folder.back();
+  return folder + (last == '\\' || last == '/' || last == ':' ? "" : "\\") + name;
+}
+
+// Whether the text at path is taken for UTF-8; a source that cannot be read now is not (its
+// error comes when it is opened for the conversion).
+bool SourceIsUtf8(const std::string& path) {
+  win::File file(CreateFileW(win::Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  std::string head(recode::kHeadSize + 1, '\0');  // one byte more tells whether the head is all
+  size_t got = 0;
+  while (got < head.size()) {
+    DWORD read = 0;
+    if (!ReadFile(file.Get(), head.data() + got, static_cast<DWORD>(head.size() - got), &read, nullptr)) return false;
+    if (read == 0) break;
+    got += read;
+  }
+  const bool whole = got <= recode::kHeadSize;
+  head.resize(std::min(got, recode::kHeadSize));
+  return recode::LooksLikeUtf8(head, whole);
+}
+
 }  // namespace
 
 TfrmMain1::TfrmMain1(win::Application& application)
@@ -86,6 +128,7 @@ TfrmMain1::TfrmMain1(win::Application& application)
   OnActivate([this] { FormActivate(); });
   OnClick("btnPreobraz", [this] { btnPreobrazClick(); });
   OnClick("btnExit", [this] { btnExitClick(); });
+  DragAcceptFiles(Handle(), TRUE);
 }
 
 void TfrmMain1::ShowStatus(const std::string& text) {
@@ -101,42 +144,129 @@ void TfrmMain1::FormActivate() {
 void TfrmMain1::btnPreobrazClick() {
   OD1.InitialDir = ProgramDir;
   SD1.InitialDir = ProgramDir;
+  if (busy_) return;
+  Busy busy(busy_);
   if (!OD1.Execute(Handle())) return;
+  ConvertFrom(OD1.FileName, ReadRecordLength());
+}
+
+int32_t TfrmMain1::ReadRecordLength() {
   const int32_t n = numbers::ReadInteger(edlen.Text());
   // Records need N >= 1 (there is no remainder to pad to otherwise): refused before any file
   // is created or emptied.
   if (n < 1) throw std::runtime_error(kLengthBelowOne);
+  return n;
+}
+
+void TfrmMain1::ConvertFrom(const std::string& sourcePath, int32_t n) {
   RecordLength = n;
-  const std::string sourcePath = OD1.FileName;
   SourceName = names::FileNamePart(sourcePath);
   ShowStatus(kOpened + SourceName);
+  const bool fromUtf8 = SourceIsUtf8(sourcePath) && AskToRecode();
   TargetName = names::ProposeTargetName(SourceName);
   SD1.FileName = TargetName;
   if (!SD1.Execute(Handle())) return;
   const std::string targetPath = SD1.FileName;
   TargetName = names::FileNamePart(targetPath);
   ShowStatus(kSaving + TargetName);
-  ConvertToRecords(sourcePath, targetPath);
+  ConvertToRecords(sourcePath, targetPath, fromUtf8);
+}
+
+bool TfrmMain1::AskToRecode() const {
+  const std::string question = "Текст «" + SourceName +
+                               "» записан в кодировке UTF-8, а плейер читает тексты в кодировке Windows-1251.\r\n"
+                               "Перекодировать текст перед преобразованием?";
+  return win::ShowMessage(Handle(), question, app_.Title(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void TfrmMain1::FormDropFiles(HDROP drop) {
+  std::vector<std::string> paths;
+  const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count; ++i) {
+    const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+    std::wstring path(length + 1, L'\0');
+    path.resize(DragQueryFileW(drop, i, path.data(), length + 1));
+    paths.push_back(win::Utf8(path));
+  }
+  DragFinish(drop);
+  if (busy_) return;  // one road at a time: a drop during a conversion or a dialog is ignored
+  Busy busy(busy_);
+  SetForegroundWindow(Handle());  // its dialogs come up in front of the window it was dragged from
+  OD1.InitialDir = ProgramDir;
+  SD1.InitialDir = ProgramDir;
+  for (const std::string& path : paths) {
+    if (app_.Terminated()) return;  // Exit was pressed during a conversion
+    const DWORD attributes = GetFileAttributesW(win::Wide(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    int32_t n = 0;
+    try {
+      n = ReadRecordLength();
+    } catch (...) {
+      app_.ShowCurrentException();
+      return;  // the same N would be refused for every other file
+    }
+    try {
+      ConvertFrom(path, n);
+    } catch (...) {
+      app_.ShowCurrentException();  // this file failed; the others may not
+    }
+  }
+}
+
+void TfrmMain1::FormHelp() {
+  const std::string page = InFolder(ProgramDir.empty() ? names::FolderPart(win::Application::ExeName()) : ProgramDir,
+                                    kHelpPage);
+  const DWORD attributes = GetFileAttributesW(win::Wide(page).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    win::ShowMessage(Handle(), "Нет файла справки \"" + page + "\"", app_.Title(), MB_OK | MB_ICONERROR);
+    return;
+  }
+  const auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(Handle(), nullptr, win::Wide(page).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  if (result <= 32)
+    win::ShowMessage(Handle(), "Не удалось открыть справку \"" + page + "\": " + win::ErrorText(GetLastError()),
+                     app_.Title(), MB_OK | MB_ICONERROR);
+}
+
+LRESULT TfrmMain1::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_DROPFILES:
+      FormDropFiles(reinterpret_cast<HDROP>(wParam));
+      return 0;
+    case WM_HELP:
+      FormHelp();
+      return TRUE;
+    default:
+      return win::Form::WindowProc(msg, wParam, lParam);
+  }
 }
 
 void TfrmMain1::btnExitClick() { app_.Terminate(); }
 
-void TfrmMain1::ConvertToRecords(const std::string& sourcePath, const std::string& targetPath) {
+void TfrmMain1::ConvertToRecords(const std::string& sourcePath, const std::string& targetPath, bool fromUtf8) {
   Converting converting(btnPreobraz, PB1);  // outlives both files: idle again after they are closed
   win::File source = files::OpenSource(sourcePath);
-  win::File target = files::CreateTarget(targetPath);
+  files::PendingTarget target(targetPath, source.Get());
   converting.Begin();
   const uint64_t size = files::FileSize(source.Get(), sourcePath);
   const records::Progress progress(size);
   PB1.SetMax(progress.Max());
-  files::FileSource in(source.Get(), sourcePath);
-  files::FileSink out(target.Get(), targetPath);
+  files::FileSource file(source.Get(), sourcePath);
+  files::FileSink out(target.Handle(), targetPath);
+  // Recoded, the engine counts the bytes that it gets, fewer than the file's: the bar follows
+  // the file. Small blocks keep the two counts close.
+  std::optional<recode::Utf8To1251> recoded;
+  if (fromUtf8) recoded.emplace(file);
+  records::Source& in = recoded ? static_cast<records::Source&>(*recoded) : file;
+  const size_t block = recoded ? size_t{64 * 1024} : size_t{1 << 20};
   const records::Outcome outcome = records::Convert(in, size, RecordLength, out, [&](uint64_t count) {
-    PB1.SetPosition(progress.Position(count));
+    PB1.SetPosition(progress.Position(recoded ? recoded->Consumed() : count));
     app_.ProcessMessages();
-  });
-  if (outcome == records::Outcome::RecordLengthStop)
+  }, block);
+  if (outcome == records::Outcome::RecordLengthStop) {
+    // An output cut short never takes the target's place.
     win::ShowMessage(Handle(), kNotMultiple + std::to_string(RecordLength), app_.Title());
-  source.Reset();
-  target.Reset();
+    return;
+  }
+  target.Commit();
 }

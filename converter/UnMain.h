@@ -7,6 +7,9 @@
 #include "Dialogs.h"
 #include "Form.h"
 
+#include <windows.h>
+#include <shellapi.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,11 +35,26 @@ class TfrmMain1 : public win::Form {
   void FormActivate();
   void btnPreobrazClick();
   void btnExitClick();
+  // Files dropped on the window, each taken as if chosen in the open dialog, one after another.
+  void FormDropFiles(HDROP drop);
+  // F1: the help page beside the program, in the default browser.
+  void FormHelp();
   // Writes the record file for RecordLength; errors of either file leave it with their text.
-  void ConvertToRecords(const std::string& sourcePath, const std::string& targetPath);
+  // fromUtf8: the source is recoded from UTF-8 to the player's code page on the way.
+  void ConvertToRecords(const std::string& sourcePath, const std::string& targetPath, bool fromUtf8 = false);
+
+ protected:
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
   void ShowStatus(const std::string& text);
+  int32_t ReadRecordLength();
+  // The road from a chosen source to its records: the status, the UTF-8 question, the save
+  // dialog and the conversion.
+  void ConvertFrom(const std::string& sourcePath, int32_t n);
+  bool AskToRecode() const;
+
+  bool busy_ = false;  // a dialog or a conversion of ours is under way
 };
 
 extern std::unique_ptr<TfrmMain1> frmMain1;

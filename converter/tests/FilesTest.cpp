@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <set>
 #include <string>
 
 namespace {
@@ -19,8 +20,10 @@ class Files : public ::testing::Test {
     ASSERT_TRUE(CreateDirectoryW(win::Wide(folder_).c_str(), nullptr));
   }
   void TearDown() override {
-    for (const char* name : {"исходный текст.txt", "записи.txt"})
+    for (const std::string& name : Names()) {
+      SetFileAttributesW(win::Wide(Path(name)).c_str(), FILE_ATTRIBUTE_NORMAL);
       DeleteFileW(win::Wide(Path(name)).c_str());
+    }
     RemoveDirectoryW(win::Wide(folder_).c_str());
   }
   std::string Path(const std::string& name) const { return folder_ + "\\" + name; }
@@ -38,6 +41,18 @@ class Files : public ::testing::Test {
     bytes.resize(got);
     return bytes;
   }
+  // The names of the files in the folder.
+  std::set<std::string> Names() const {
+    std::set<std::string> names;
+    WIN32_FIND_DATAW found;
+    win::Find find(FindFirstFileW(win::Wide(folder_ + "\\*").c_str(), &found));
+    if (!find) return names;
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.insert(win::Utf8(found.cFileName));
+    } while (FindNextFileW(find.Get(), &found));
+    return names;
+  }
+  static std::string WideName(const std::wstring& path) { return win::Utf8(path.substr(path.find_last_of(L'\\') + 1)); }
   template <typename F>
   std::string ErrorOf(F&& f) {
     try {
@@ -51,19 +66,37 @@ class Files : public ::testing::Test {
   std::string folder_;
 };
 
-TEST_F(Files, ConvertsFromHandleToHandle) {
+TEST_F(Files, ConvertsFromHandleToHandleAndReplacesTheTargetOnlyAtTheEnd) {
   const std::string source = Path("исходный текст.txt"), target = Path("записи.txt");
   Write(source, "ab\r\n\r\ncdefg\r\n");
   Write(target, "old content that must go");
   {
     win::File in = files::OpenSource(source);
-    win::File out = files::CreateTarget(target);
+    files::PendingTarget out(target, in.Get());
     files::FileSource reader(in.Get(), source);
-    files::FileSink writer(out.Get(), target);
+    files::FileSink writer(out.Handle(), target);
     EXPECT_EQ(files::FileSize(in.Get(), source), 13u);
     EXPECT_EQ(records::Convert(reader, 13, 4, writer), records::Outcome::Done);
+    EXPECT_EQ(Read(target), "old content that must go") << "the target is replaced only by Commit";
+    EXPECT_EQ(Names(), (std::set<std::string>{"исходный текст.txt", "записи.txt", WideName(out.WritingPath())}));
+    out.Commit();
   }
   EXPECT_EQ(Read(target), "ab  \r\ncdefg ");
+  EXPECT_EQ(Names(), (std::set<std::string>{"исходный текст.txt", "записи.txt"})) << "the written file took the name";
+}
+
+TEST_F(Files, AnOutputNotCommittedLeavesTheTargetAndNothingElse) {
+  const std::string source = Path("исходный текст.txt"), target = Path("записи.txt"), fresh = Path("новые записи.txt");
+  Write(source, "text\r\n");
+  Write(target, "old content\r\nthat must stay");
+  win::File in = files::OpenSource(source);
+  for (const std::string& path : {target, fresh}) {
+    files::PendingTarget out(path, in.Get());
+    files::FileSink writer(out.Handle(), path);
+    writer.Write("half of the records", 19);
+  }
+  EXPECT_EQ(Read(target), "old content\r\nthat must stay");
+  EXPECT_EQ(Names(), (std::set<std::string>{"исходный текст.txt", "записи.txt"}));
 }
 
 TEST_F(Files, OpenAndCreateErrorsNameThePath) {
@@ -72,14 +105,45 @@ TEST_F(Files, OpenAndCreateErrorsNameThePath) {
 
   Write(source, "text\r\n");
   win::File held = files::OpenSource(source);
-  // The source chosen as the target: it is held without sharing, so it cannot be created anew.
-  EXPECT_EQ(ErrorOf([&] { files::CreateTarget(source); }), "Unable to create file \"" + source + "\"");
-  // Nor can a second reader open it.
-  EXPECT_EQ(ErrorOf([&] { files::OpenSource(source); }), "Unable to open file \"" + source + "\"");
+  // The source chosen as the target, under its own name or another name of the same file.
+  EXPECT_EQ(ErrorOf([&] { files::PendingTarget(source, held.Get()); }), "Unable to create file \"" + source + "\"");
+  const std::string link = Path("другое имя.txt");
+  ASSERT_TRUE(CreateHardLinkW(win::Wide(link).c_str(), win::Wide(source).c_str(), nullptr));
+  EXPECT_EQ(ErrorOf([&] { files::PendingTarget(link, held.Get()); }), "Unable to create file \"" + link + "\"");
+  // Another reader (a backup or sync tool) may open it; a writer may not.
+  EXPECT_EQ(ErrorOf([&] { files::OpenSource(source); }), "<no error>");
+  win::File writer(CreateFileW(win::Wide(source).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr));
+  EXPECT_FALSE(writer) << "a writer opened the source while it was being read";
   held.Reset();
+  EXPECT_TRUE(DeleteFileW(win::Wide(link).c_str()));  // not while the source is open: no one may delete it
   EXPECT_EQ(Read(source), "text\r\n");
-  EXPECT_EQ(ErrorOf([&] { files::CreateTarget(folder_ + "\\нет папки\\записи.txt"); }),
-            "Unable to create file \"" + folder_ + "\\нет папки\\записи.txt\"");
+  EXPECT_EQ(Names(), (std::set<std::string>{"исходный текст.txt"}));
+
+  // A source held by a writer cannot be opened.
+  {
+    win::File writing(CreateFileW(win::Wide(source).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                  nullptr));
+    ASSERT_TRUE(writing);
+    EXPECT_EQ(ErrorOf([&] { files::OpenSource(source); }), "Unable to open file \"" + source + "\"");
+  }
+
+  held = files::OpenSource(source);
+  const std::string noFolder = folder_ + "\\нет папки\\записи.txt";
+  EXPECT_EQ(ErrorOf([&] { files::PendingTarget(noFolder, held.Get()); }), "Unable to create file \"" + noFolder + "\"");
+  // A read-only target, and one that another program holds, are refused before anything is written.
+  const std::string target = Path("записи.txt");
+  Write(target, "kept");
+  ASSERT_TRUE(SetFileAttributesW(win::Wide(target).c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(ErrorOf([&] { files::PendingTarget(target, held.Get()); }), "Unable to create file \"" + target + "\"");
+  ASSERT_TRUE(SetFileAttributesW(win::Wide(target).c_str(), FILE_ATTRIBUTE_NORMAL));
+  {
+    win::File other(CreateFileW(win::Wide(target).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(ErrorOf([&] { files::PendingTarget(target, held.Get()); }), "Unable to create file \"" + target + "\"");
+  }
+  EXPECT_EQ(Read(target), "kept");
+  EXPECT_EQ(Names(), (std::set<std::string>{"исходный текст.txt", "записи.txt"}));
 }
 
 TEST_F(Files, AFailedReadIsAnErrorNamingTheFileNotTheEnd) {
@@ -94,10 +158,13 @@ TEST_F(Files, AFailedReadIsAnErrorNamingTheFileNotTheEnd) {
 }
 
 TEST_F(Files, AFullDiskIsAnErrorNamingTheFile) {
+  Write(Path("исходный текст.txt"), "text\r\n");
   // Linux's /dev/full takes no byte: every write fails with "no space left".
   const std::string full = "Z:\\dev\\full";
-  win::File out = files::CreateTarget(full);
-  files::FileSink writer(out.Get(), full);
+  win::File source = files::OpenSource(Path("исходный текст.txt"));
+  files::PendingTarget out(full, source.Get());
+  EXPECT_EQ(win::Utf8(out.WritingPath()), full) << "a device is written in place";
+  files::FileSink writer(out.Handle(), full);
   const std::string record(4096, 'x');
   std::string error = ErrorOf([&] { writer.Write(record.data(), record.size()); });
   EXPECT_EQ(error.rfind("Ошибка записи в файл \"" + full + "\": ", 0), 0u) << error;
