@@ -2,6 +2,7 @@
 
 #include "InstallRecord.h"
 #include "InstallSteps.h"
+#include "PayloadCodes.h"
 #include "Text.h"
 #include "UnMain1.h"
 
@@ -15,6 +16,38 @@ bool IsFullPath(const std::string& path) {
   if (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) return true;
   return path.size() > 2 && path[0] == '\\' && path[1] == '\\';
 }
+
+// Why the payload failed, in the user's words, from its exit code.
+std::string UnpackFailure(unsigned long code) {
+  const std::string head = "Распаковка файлов программы не удалась (код " + std::to_string(code) + ")";
+  switch (code) {
+    case payload::kUnreadable:
+      return head + ":\r\nпрограмма распаковки не смогла прочитать свой архив.";
+    case payload::kDamaged:
+      return head + ":\r\nархив с файлами программы повреждён. Возьмите установщик заново.";
+    case payload::kDiskFull:
+      return head + ":\r\nна диске не хватает места.";
+    case payload::kNotWritten:
+      return head + ":\r\nфайл программы не удалось записать. Возможно, он открыт другой программой.";
+    case payload::kNameTaken:
+      return head + ":\r\nпод именем одного из файлов программы в папке уже есть папка или ссылка.";
+    case payload::kNoMemory:
+      return head + ":\r\nне хватило памяти.";
+    default:
+      return head + ".";
+  }
+}
+
+#ifdef INSTALL_TEST_PAUSE_BEFORE_START
+// A test build stops here, with the payload file written and held, until the test has tried
+// what another user's program could try, and lets it go on.
+void TestPauseBeforeStart() {
+  win::Kernel written(CreateEventW(nullptr, TRUE, FALSE, L"Local\\TamberlyTestPayloadWritten"));
+  win::Kernel go(CreateEventW(nullptr, TRUE, FALSE, L"Local\\TamberlyTestStartPayload"));
+  SetEvent(written.Get());
+  install::WaitAnswering(go.Get(), 60000);
+}
+#endif
 
 }  // namespace
 
@@ -46,37 +79,55 @@ bool RegisterInstallation(InstallerPages& pages, const win::KeyOpener& open) {
 
 void DeleteProgramFile(InstallerPages& pages, const std::string& name) {
   std::string path = TargetDir + "\\" + name;
-  if (install::FileExists(path) && !DeleteFileW(win::Wide(path).c_str())) pages.ShowMessage("Not delete");
+  if (install::FileExists(path) && !install::DeleteRetrying(path)) pages.ShowMessage("Not delete");
 }
 
-bool PrepareTargetFolder(InstallerPages& pages) {
+bool PrepareTargetFolder(InstallerPages& pages, win::File* payload) {
   if (!IsFullPath(TargetDir) || !install::MakeFolders(TargetDir)) {
     pages.ShowMessage("Не удалось создать папку:\r\n" + TargetDir);
     return false;
   }
   // Always written afresh from our own resource: a file of that name found in the folder could
   // be anybody's program, and it would run with the installer's rights.
-  SetFileAttributesW(win::Wide(TargetDir + "\\ARXIV.EXE").c_str(), FILE_ATTRIBUTE_NORMAL);
-  install::ExtractResourceToFile("EXEFILE", "ARXIV", TargetDir + "\\ARXIV.EXE");
+  const std::string file = TargetDir + "\\ARXIV.EXE";
+  install::ExtractResourceToFile("EXEFILE", "ARXIV", file);
+  // From now until it has started, nobody else may change, rename or delete it.
+  if (payload) *payload = install::HoldFile(file);
   for (const char* name : ProgramFiles) DeleteProgramFile(pages, name);
   return true;
 }
 
-bool RunPayload(InstallerPages& pages) {
-  install::ProcessResult run =
-      install::RunAndWait(TargetDir + "\\arxiv.exe", TargetDir, PayloadTimeoutMs);
+bool RunPayload(InstallerPages& pages, win::File* payload) {
+  const std::string file = TargetDir + "\\arxiv.exe";
+  win::File own;
+  if (!payload || !*payload) {
+    own = install::HoldFile(file);
+    payload = &own;
+  }
+#ifdef INSTALL_TEST_PAUSE_BEFORE_START
+  TestPauseBeforeStart();
+#endif
+  // The folder may be writable by others: only the very bytes we wrote may run with our rights.
+  if (!*payload || !install::HoldsExactly(payload->Get(), install::ResourceBytes("EXEFILE", "ARXIV"))) {
+    payload->Reset();
+    pages.ShowMessage("Файл распаковки ARXIV.EXE в папке программы был изменён или подменён,\r\n"
+                      "поэтому он не запущен:\r\n" + TargetDir);
+    return false;
+  }
+  install::ProcessResult run = install::RunAndWait(file, TargetDir, PayloadTimeoutMs, payload);
   if (!run.started) {
     pages.ShowMessage("CreateProcess = false");
     return false;
   }
   if (!run.finished) {
+    // What it was writing when it was ended is of no use to anybody.
+    install::RemovePayloadLeftovers(TargetDir, run.processId);
     pages.ShowMessage("Распаковка файлов программы не закончилась за " +
                       std::to_string(PayloadTimeoutMs / 1000) + " секунд.");
     return false;
   }
   if (run.exitCode != 0) {
-    pages.ShowMessage("Распаковка файлов программы не удалась (код " + std::to_string(run.exitCode) +
-                      ").");
+    pages.ShowMessage(UnpackFailure(run.exitCode));
     return false;
   }
   for (const char* name : ProgramFiles) {
@@ -89,50 +140,71 @@ bool RunPayload(InstallerPages& pages) {
 }
 
 void InstallProgram(InstallerPages& pages) {
+  if (install::Procedure::Running()) return;  // a click that got through while one runs
+  install::Procedure procedure;
+  const bool folderWasThere = install::FolderExists(TargetDir);
   bool wroteRecord = RegisterInstallation(pages);
-  auto notInstalled = [&] {
-    // No record may name a folder without its program, nor a status claim what did not happen.
+  std::string link;  // the shortcut this run wrote
+  // No record may name a folder without its program, no shortcut point at one, nor a status
+  // claim what did not happen.
+  auto takeBack = [&] {
+    if (!link.empty()) install::DeleteRetrying(link);
     if (wroteRecord) DeleteInstallRecord(VendorKey, ProductKey);
     pages.SetStatusFontSize(11);
     pages.SetStatus(kNotInstalled);
   };
+  // What a failed unpack left: part of the program, the payload file, and the folder if this
+  // run made it and nothing else is in it now.
+  auto clearFolder = [&] {
+    for (const char* name : ProgramFiles) install::DeleteRetrying(TargetDir + "\\" + name);
+    install::DeleteRetrying(TargetDir + "\\ARXIV.EXE");
+    if (!folderWasThere) RemoveDirectoryW(win::Wide(TargetDir).c_str());
+  };
   try {
-    if (!PrepareTargetFolder(pages)) {
-      notInstalled();
+    win::File payload;
+    if (!PrepareTargetFolder(pages, &payload)) {
+      takeBack();
       return;
     }
-    Sleep(200);
+    install::Pause(200);
     // Without a desktop folder there is nowhere sensible for the link: it is left out.
     std::string desktop = install::GetSpecialFolderPath(pages.Owner(), 0);
     if (!desktop.empty()) {
       std::string program = TargetDir + "\\QUORLANE.EXE";
-      install::CreateShortcut(program, desktop + "QUORLANE.lnk", TargetDir, "/H", program, 0);
+      if (install::CreateShortcut(program, desktop + "QUORLANE.lnk", TargetDir, "/H", program, 0))
+        link = desktop + "QUORLANE.lnk";
     }
     DeleteProgramFile(pages, "QUORLANE.EXE");
     DeleteProgramFile(pages, "QUORLANE.HLP");
     DeleteProgramFile(pages, "test1.txt");
     pages.SetStatus("Подождите немного...");
-    bool unpacked = RunPayload(pages);
+    if (!RunPayload(pages, &payload)) {
+      clearFolder();
+      takeBack();
+      return;
+    }
     DeleteProgramFile(pages, "arxiv.exe");
     pages.SetStatusFontSize(11);
-    pages.SetStatus(unpacked ? "Установка закончена" : kNotInstalled);
+    pages.SetStatus("Установка закончена");
   } catch (...) {
     // The error itself reaches the user through the application's report.
-    DeleteFileW(win::Wide(TargetDir + "\\arxiv.exe").c_str());
-    notInstalled();
+    install::DeleteRetrying(TargetDir + "\\arxiv.exe");
+    takeBack();
     throw;
   }
 }
 
 void RemoveProgram(InstallerPages& pages) {
+  if (install::Procedure::Running()) return;
+  install::Procedure procedure;
   if (!IsFullPath(TargetDir)) {  // an empty folder from a damaged record would mean a drive's root
     pages.ShowMessage("Папка программы указана неверно: \"" + TargetDir + "\"\r\nНичего не удалено.");
     return;
   }
   for (const char* name : ProgramFiles) DeleteProgramFile(pages, name);
   pages.ListTargetFolder();
-  Sleep(500);
-  if (!RemoveDirectoryW(win::Wide(TargetDir).c_str()))
+  install::Pause(500);
+  if (!install::RemoveFolderRetrying(TargetDir))
     pages.ShowMessage(
         "Удаление неполное: возможно, у Вас нет прав администратора\r\nили в папке остались Ваши файлы");
   if (DeleteInstallRecord(VendorKey, ProductKey))

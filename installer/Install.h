@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "Handles.h"
 #include "Registry.h"
 
 #include <string>
@@ -27,8 +28,10 @@ void InstallProgram(InstallerPages& pages);
 // True when this run wrote the record. The opener is the registry's, or a test's.
 bool RegisterInstallation(InstallerPages& pages, const win::KeyOpener& open = win::OpenKeyDirect);
 // False when TargetDir is no full path, or neither exists nor could be made (after its message).
-bool PrepareTargetFolder(InstallerPages& pages);
+// The payload file it writes is left held in `payload`, when given, until it is started.
+bool PrepareTargetFolder(InstallerPages& pages, win::File* payload = nullptr);
 void DeleteProgramFile(InstallerPages& pages, const std::string& name);
-// Starts the payload and waits for it; true when it unpacked the six program files.
-bool RunPayload(InstallerPages& pages);
+// Starts the payload, if its file in the folder holds exactly our resource, and waits for it;
+// true when it unpacked the six program files. Every failure has been told the user.
+bool RunPayload(InstallerPages& pages, win::File* payload = nullptr);
 void RemoveProgram(InstallerPages& pages);

@@ -5,9 +5,44 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "Handles.h"
+
 namespace install {
+
+// While an install or remove procedure runs: every window of this thread is disabled and shows
+// the wait cursor, so no input reaches the pages, and the waits inside (Pause, WaitAnswering)
+// still paint and answer messages, so the system never takes the pages for hung. A click that
+// reached a page all the same (posted to it, or dispatched by a message box's loop) finds
+// Running() true and must start nothing. Input left in the queue at the end is thrown away.
+class Procedure {
+ public:
+  Procedure();
+  ~Procedure();
+  Procedure(const Procedure&) = delete;
+  Procedure& operator=(const Procedure&) = delete;
+  static bool Running();
+  // Disables again what a message box enabled when it closed.
+  static void HoldWindows();
+
+ private:
+  std::vector<HWND> disabled_;
+};
+
+// Waits for an object, at most timeoutMs, while painting and answering messages: input is
+// thrown away, everything else is dispatched. True when the object was signalled.
+bool WaitAnswering(HANDLE object, unsigned long timeoutMs);
+// The same for a plain pause.
+void Pause(unsigned long ms);
+
+// Deletes a file (a link itself, never what it points at), trying again for a short while when
+// it is held by another program (a virus scanner looking at a new program, an indexer). True
+// when no file of that name is left.
+bool DeleteRetrying(const std::string& path);
+// Removes an empty folder in the same way. True when it was there and is gone.
+bool RemoveFolderRetrying(const std::string& path);
 
 // The file-system path of a shell folder with one trailing backslash, or "" when the shell
 // has none: selector 0 is the current user's desktop, anything else the all-users programs menu.
@@ -19,19 +54,37 @@ bool CreateShortcut(const std::string& target, const std::string& linkFile,
                     const std::string& workingDirectory, const std::string& arguments,
                     const std::string& iconFile, int iconIndex);
 
-// Saves a resource of this program into fileName, replacing any file there. Throws when the
-// resource is missing or the file cannot be written in full.
+// The bytes of a resource of this program. Throws when it is missing.
+std::string_view ResourceBytes(const std::string& resourceType, const std::string& resourceName);
+
+// Saves a resource of this program into fileName, replacing any file there: whatever had that
+// name (a file, a link) is deleted and the file made new, so nothing is written through a link.
+// Throws when the resource is missing or the file cannot be written in full.
 void ExtractResourceToFile(const std::string& resourceType, const std::string& resourceName,
                            const std::string& fileName);
 
+// Opens a file for reading and lets others only read it: while the handle is held nobody can
+// write, rename or delete it. A link is opened as itself. An empty handle when it cannot be opened.
+win::File HoldFile(const std::string& path);
+// True when the held file is a plain file (no folder, no link) that holds exactly `bytes`,
+// read through the handle.
+bool HoldsExactly(HANDLE held, std::string_view bytes);
+
 // Starts program in its own console with folder as its current directory and waits for it,
-// at most timeoutMs. started is false when it could not be started at all.
+// at most timeoutMs. started is false when it could not be started at all. A held handle given
+// as `heldImage` is closed once CreateProcess has returned. A program that runs past its time
+// is ended.
 struct ProcessResult {
   bool started = false;
   bool finished = false;
   unsigned long exitCode = 0;
+  unsigned long processId = 0;
 };
-ProcessResult RunAndWait(const std::string& program, const std::string& folder, unsigned long timeoutMs);
+ProcessResult RunAndWait(const std::string& program, const std::string& folder, unsigned long timeoutMs,
+                         win::File* heldImage = nullptr);
+
+// Removes the temporary files that the payload with this process id left in folder.
+void RemovePayloadLeftovers(const std::string& folder, unsigned long processId);
 
 // Names of the plain files in folder (hidden and system ones too; no folders), in the order
 // the file system gives them. A missing folder gives none.

@@ -1,6 +1,7 @@
 #include "UnInstal.h"
 
 #include "Dialogs.h"
+#include "InstallSteps.h"
 #include "UnGetDir.h"
 #include "UnMain1.h"
 #include "UnMsg.h"
@@ -75,6 +76,8 @@ class PageAdapter : public InstallerPages {
     for (HWND page : {frmMsg->Handle(), frmInstall->Handle(), app_.MainWindow()})
       if (!owner || !IsWindowVisible(owner)) owner = page;
     win::ShowMessage(owner, text, app_.Title());
+    // A box gives its owner back its input when it closes; the procedure is not over yet.
+    install::Procedure::HoldWindows();
   }
   void ListTargetFolder() override { ::ListTargetFolder(); }
 

@@ -1,8 +1,9 @@
 // The payload program: unpacks the archive appended to its own file into the current folder
-// without asking anything. The whole archive is checked before the first file is written, and
-// each file takes its name only once it is complete, so a failure never leaves a half-written
-// program file behind.
+// without asking anything. The whole archive and every name are checked before the first file
+// is written, and each file takes its name only once it is complete, so a failure never leaves
+// a half-written program file behind. The exit code says what went wrong (PayloadCodes.h).
 #include "Handles.h"
+#include "PayloadCodes.h"
 #include "Text.h"
 #include "Zip.h"
 
@@ -23,12 +24,19 @@ void Say(DWORD stream, const std::string& text) {
   WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
 }
 
-std::string ReadOwnFile(std::string& image) {
+// What went wrong, for the console, and the exit code that tells the installer which kind.
+struct Failure {
+  payload::ExitCode code = payload::kUnpacked;
+  std::string text;
+  explicit operator bool() const { return code != payload::kUnpacked; }
+};
+
+Failure ReadOwnFile(std::string& image) {
   const std::string fail = "Не удалось прочитать архив: ";
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) return fail + win::ErrorText(GetLastError());
+    if (n == 0) return {payload::kUnreadable, fail + win::ErrorText(GetLastError())};
     if (n < path.size()) {
       path.resize(n);
       break;
@@ -38,14 +46,34 @@ std::string ReadOwnFile(std::string& image) {
   win::File file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
   LARGE_INTEGER size;
-  if (!file || !GetFileSizeEx(file.Get(), &size)) return fail + win::ErrorText(GetLastError());
-  if (size.QuadPart > 0x7FFFFFFF) return fail + "файл слишком велик";
+  if (!file || !GetFileSizeEx(file.Get(), &size))
+    return {payload::kUnreadable, fail + win::ErrorText(GetLastError())};
+  if (size.QuadPart > 0x7FFFFFFF) return {payload::kUnreadable, fail + "файл слишком велик"};
   image.resize(static_cast<size_t>(size.QuadPart));
   DWORD read = 0;
   if (!ReadFile(file.Get(), image.data(), static_cast<DWORD>(image.size()), &read, nullptr))
-    return fail + win::ErrorText(GetLastError());
-  if (read != image.size()) return fail + "файл изменился при чтении";
+    return {payload::kUnreadable, fail + win::ErrorText(GetLastError())};
+  if (read != image.size()) return {payload::kUnreadable, fail + "файл изменился при чтении"};
   return {};
+}
+
+payload::ExitCode WriteErrorCode(DWORD error) {
+  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? payload::kDiskFull
+                                                                     : payload::kNotWritten;
+}
+
+// The folder may be writable by other users, who could leave a folder or a link (to a file
+// anywhere) under a program file's name. The attributes are those of the name itself, never of
+// what a link points at.
+bool NameTaken(const std::wstring& name) {
+  DWORD attributes = GetFileAttributesW(name.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+}
+
+Failure Refusal(const std::string& name) {
+  return {payload::kNameTaken,
+          "Файл " + name + " не записан: под этим именем в папке уже есть папка или ссылка"};
 }
 
 // Deleted on every way out, unless it has become the file it was written for.
@@ -56,43 +84,90 @@ struct TempFile {
   }
 };
 
-std::string Place(const zip::File& file) {
+// A file of a name that nobody had before us. Our process id in the name keeps it apart from
+// another run's, and tells the installer what to clear away should it have to end us.
+win::File CreateTemp(std::wstring& path) {
+  const std::wstring prefix = payload::TempPrefix(GetCurrentProcessId());
+  for (unsigned n = 0; n < 10000; ++n) {
+    path = prefix + std::to_wstring(n) + payload::kTempSuffix;
+    win::File file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file || (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS))
+      return file;
+  }
+  SetLastError(ERROR_FILE_EXISTS);
+  return win::File();
+}
+
+// An older program file left read-only is still ours to replace. It is opened as itself, so
+// that a link put there in the meantime is refused, not followed.
+Failure MakeReplaceable(const std::wstring& target, const std::string& name) {
+  DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) return {};
+  win::File file(CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                             nullptr));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!file || !GetFileInformationByHandle(file.Get(), &info)) return {};  // the rename will say
+  if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+    return Refusal(name);
+  FILE_BASIC_INFO basic{};
+  basic.FileAttributes = info.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY;
+  if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  SetFileInformationByHandle(file.Get(), FileBasicInfo, &basic, sizeof basic);
+  return {};
+}
+
+// Writes the file under a new temporary name and renames it over the program file: an existing
+// program file is never opened for writing, so nothing is written through a link, and nobody
+// ever sees a half-written program file under its own name.
+Failure Place(const zip::File& file) {
   const std::string fail = "Не удалось записать файл " + file.name + ": ";
-  // A fixed name beside the file: should this program be stopped half-way, the next run
-  // writes over the leftover and renames it into place, so nothing foreign stays in the folder.
   const std::wstring target = win::Wide(file.name);
-  const std::wstring temp = target + L".part";
-  TempFile guard{temp};
+  TempFile guard;
   {
-    win::File out(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!out) return fail + win::ErrorText(GetLastError());
+    win::File out = CreateTemp(guard.path);
+    if (!out) {
+      DWORD error = GetLastError();
+      guard.path.clear();  // not ours
+      return {WriteErrorCode(error), fail + win::ErrorText(error)};
+    }
     DWORD written = 0;
     if (!WriteFile(out.Get(), file.data.data(), static_cast<DWORD>(file.data.size()), &written,
-                   nullptr))
-      return fail + win::ErrorText(GetLastError());
-    if (written != file.data.size()) return fail + win::ErrorText(ERROR_DISK_FULL);
+                   nullptr)) {
+      DWORD error = GetLastError();
+      return {WriteErrorCode(error), fail + win::ErrorText(error)};
+    }
+    if (written != file.data.size()) return {payload::kDiskFull, fail + win::ErrorText(ERROR_DISK_FULL)};
+    if (!FlushFileBuffers(out.Get())) {
+      DWORD error = GetLastError();
+      return {WriteErrorCode(error), fail + win::ErrorText(error)};
+    }
   }
-  // An older program file left read-only is still ours to replace.
-  DWORD attributes = GetFileAttributesW(target.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-    SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-  if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
-    return fail + win::ErrorText(GetLastError());
+  if (NameTaken(target)) return Refusal(file.name);
+  if (Failure failure = MakeReplaceable(target, file.name)) return failure;
+  if (!MoveFileExW(guard.path.c_str(), target.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DWORD error = GetLastError();
+    if (NameTaken(target)) return Refusal(file.name);
+    return {WriteErrorCode(error), fail + win::ErrorText(error)};
+  }
   guard.path.clear();
   return {};
 }
 
-std::string UnpackHere() {
+Failure UnpackHere() {
   std::string image;
-  std::string error = ReadOwnFile(image);
-  if (!error.empty()) return error;
+  if (Failure failure = ReadOwnFile(image)) return failure;
   std::vector<zip::File> files;
-  error = zip::Unpack(image, files);
-  if (!error.empty()) return error;
+  std::string error = zip::Unpack(image, files);
+  if (!error.empty()) return {payload::kDamaged, error};
+  // Every name is looked at before the first file is written: a refusal leaves the folder as it was.
+  for (const zip::File& file : files)
+    if (NameTaken(win::Wide(file.name))) return Refusal(file.name);
   for (const zip::File& file : files) {
-    error = Place(file);
-    if (!error.empty()) return error;
+    if (Failure failure = Place(file)) return failure;
     Say(STD_OUTPUT_HANDLE, "  " + file.name);
   }
   Say(STD_OUTPUT_HANDLE, "Распаковано файлов: " + std::to_string(files.size()));
@@ -102,17 +177,20 @@ std::string UnpackHere() {
 }  // namespace
 
 int wmain() {
-  std::string error;
+#ifdef PAYLOAD_TEST_DELAY_MS
+  Sleep(PAYLOAD_TEST_DELAY_MS);  // a test build that stands for a slow machine
+#endif
+  Failure failure;
   try {
-    error = UnpackHere();
+    failure = UnpackHere();
   } catch (const std::bad_alloc&) {
-    error = "Недостаточно памяти";
+    failure = {payload::kNoMemory, "Недостаточно памяти"};
   }
-  if (error.empty()) return 0;
-  Say(STD_ERROR_HANDLE, error);
+  if (!failure) return payload::kUnpacked;
+  Say(STD_ERROR_HANDLE, failure.text);
   // The installer gives this program a console of its own, which closes when it ends: leave the
-  // message up for a while, still well within the 5 s after which the installer deletes us.
+  // message up for a while; the installer waits for us and then tells the user in its own words.
   DWORD ids[2];
   if (GetConsoleProcessList(ids, 2) == 1) Sleep(3000);
-  return 1;
+  return failure.code;
 }

@@ -109,4 +109,161 @@ TEST_F(InstallSteps, MakesFoldersWithTheirParents) {
   EXPECT_FALSE(install::MakeFolders(dir_ + "\\file\\sub"));
 }
 
+// Names in a folder that the payload would give its temporary files.
+std::vector<std::string> PayloadTemps(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const std::string& name : install::ListFiles(dir))
+    if (name.rfind("~arxiv-", 0) == 0) names.push_back(name);
+  return names;
+}
+
+TEST_F(InstallSteps, ARunPastItsTimeIsEndedAndOnlyItsLeftoversGo) {
+  const std::string hang = dir_ + "\\hang.exe";
+  ASSERT_TRUE(CopyFileW(win::Wide(PROBE_EXE).c_str(), win::Wide(hang).c_str(), FALSE));
+  std::ofstream(win::Wide(dir_ + "\\~arxiv-1-0.tmp").c_str()) << "another run's";
+  install::ProcessResult r = install::RunAndWait(hang, dir_, 3000);
+  EXPECT_TRUE(r.started);
+  EXPECT_FALSE(r.finished);
+  ASSERT_NE(r.processId, 0u);
+  const std::string own = "~arxiv-" + std::to_string(r.processId) + "-0.tmp";
+  std::vector<std::string> before = PayloadTemps(dir_);
+  std::sort(before.begin(), before.end());
+  EXPECT_EQ(before, (std::vector<std::string>{own, "~arxiv-1-0.tmp"}));
+  install::RemovePayloadLeftovers(dir_, r.processId);
+  EXPECT_EQ(PayloadTemps(dir_), std::vector<std::string>{"~arxiv-1-0.tmp"});
+  EXPECT_TRUE(install::DeleteRetrying(hang)) << "the ended program still holds its file";
+}
+
+TEST_F(InstallSteps, AHeldFileIsKeptFromOthersAndComparedByteForByte) {
+  const std::string file = dir_ + "\\ARXIV.EXE";
+  install::ExtractResourceToFile("EXEFILE", "STEPSDATA", file);
+  std::string_view bytes = install::ResourceBytes("EXEFILE", "STEPSDATA");
+  win::File held = install::HoldFile(file);
+  ASSERT_TRUE(held);
+  EXPECT_TRUE(install::HoldsExactly(held.Get(), bytes));
+  std::string changed(bytes);
+  changed[changed.size() / 2] ^= 1;
+  EXPECT_FALSE(install::HoldsExactly(held.Get(), changed));
+  EXPECT_FALSE(install::HoldsExactly(held.Get(), bytes.substr(0, bytes.size() - 1)));
+  EXPECT_FALSE(install::HoldsExactly(held.Get(), std::string(bytes) + "x"));
+  EXPECT_TRUE(install::HoldsExactly(held.Get(), bytes));  // read again from the start
+
+  const std::wstring wide = win::Wide(file);
+  const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  EXPECT_FALSE(win::File(CreateFileW(wide.c_str(), GENERIC_WRITE, all, nullptr, OPEN_EXISTING, 0, nullptr)));
+  EXPECT_FALSE(DeleteFileW(wide.c_str()));
+  EXPECT_FALSE(MoveFileW(wide.c_str(), (wide + L".old").c_str()));
+  EXPECT_TRUE(win::File(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)));
+  held.Reset();
+  EXPECT_TRUE(DeleteFileW(wide.c_str()));
+
+  EXPECT_FALSE(install::HoldFile(dir_ + "\\вложенная"));  // a folder is no program file
+  EXPECT_FALSE(install::HoldFile(dir_ + "\\нет такого.exe"));
+}
+
+TEST_F(InstallSteps, TheHeldProgramStartsAndIsLetGo) {
+  const std::string probe = dir_ + "\\probe.exe";
+  ASSERT_TRUE(CopyFileW(win::Wide(PROBE_EXE).c_str(), win::Wide(probe).c_str(), FALSE));
+  win::File held = install::HoldFile(probe);
+  ASSERT_TRUE(held);
+  install::ProcessResult r = install::RunAndWait(probe, dir_, 60000, &held);
+  EXPECT_TRUE(r.started);
+  EXPECT_EQ(r.exitCode, 7u);
+  EXPECT_FALSE(held);
+  EXPECT_TRUE(DeleteFileW(win::Wide(probe).c_str()));
+}
+
+DWORD WINAPI HoldForAWhile(void* param) {
+  auto* file = static_cast<win::File*>(param);
+  Sleep(600);  // the other program's moment, during which the deletion is refused
+  file->Reset();
+  return 0;
+}
+
+TEST_F(InstallSteps, DeletionWaitsForAMomentsHoldButNotForever) {
+  const std::string briefly = dir_ + "\\briefly.exe", always = dir_ + "\\always.exe",
+                    readOnly = dir_ + "\\read-only.exe";
+  for (const std::string& f : {briefly, always, readOnly}) std::ofstream(win::Wide(f).c_str()) << "x";
+  win::File scanner(CreateFileW(win::Wide(briefly).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(scanner);
+  win::Kernel thread(CreateThread(nullptr, 0, HoldForAWhile, &scanner, 0, nullptr));
+  EXPECT_TRUE(install::DeleteRetrying(briefly));
+  EXPECT_FALSE(install::FileExists(briefly));
+  WaitForSingleObject(thread.Get(), INFINITE);
+
+  win::File holder(CreateFileW(win::Wide(always).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  EXPECT_FALSE(install::DeleteRetrying(always));
+  holder.Reset();
+  EXPECT_TRUE(install::DeleteRetrying(always));
+
+  SetFileAttributesW(win::Wide(readOnly).c_str(), FILE_ATTRIBUTE_READONLY);
+  EXPECT_FALSE(install::DeleteRetrying(readOnly));
+  EXPECT_TRUE(install::FileExists(readOnly));
+  SetFileAttributesW(win::Wide(readOnly).c_str(), FILE_ATTRIBUTE_NORMAL);
+
+  EXPECT_TRUE(install::DeleteRetrying(dir_ + "\\нет такого"));  // nothing there: nothing to do
+  EXPECT_FALSE(install::RemoveFolderRetrying(dir_ + "\\нет такой"));
+  EXPECT_TRUE(install::RemoveFolderRetrying(dir_ + "\\вложенная\\папка"));
+  EXPECT_FALSE(install::FolderExists(dir_ + "\\вложенная\\папка"));
+}
+
+// A window of the test's own thread that counts what reaches it.
+struct Counted {
+  static inline int sent = 0, posted = 0, input = 0, commands = 0;
+  static LRESULT CALLBACK Proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_APP) ++posted;
+    if (msg == WM_APP + 1) ++sent;
+    if (msg == WM_KEYDOWN || msg == WM_LBUTTONDOWN) ++input;
+    if (msg == WM_COMMAND) ++commands;
+    return DefWindowProcW(w, msg, wp, lp);
+  }
+};
+
+DWORD WINAPI SendDuringPause(void* param) {
+  DWORD_PTR result = 0;
+  return SendMessageTimeoutW(static_cast<HWND>(param), WM_APP + 1, 0, 0, SMTO_NORMAL, 1000, &result) ? 1 : 0;
+}
+
+TEST_F(InstallSteps, AProcedureAnswersMessagesAndRefusesInput) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = Counted::Proc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"StepsCounted";
+  RegisterClassW(&wc);
+  HWND window = CreateWindowW(L"StepsCounted", L"", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                              wc.hInstance, nullptr);
+  if (!window) GTEST_SKIP() << "no display";
+  HWND button = CreateWindowW(L"BUTTON", L"b", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, window, nullptr,
+                              wc.hInstance, nullptr);
+  ASSERT_TRUE(button);
+  {
+    EXPECT_FALSE(install::Procedure::Running());
+    install::Procedure procedure;
+    EXPECT_TRUE(install::Procedure::Running());
+    EXPECT_FALSE(IsWindowEnabled(window));
+    PostMessageW(window, WM_APP, 0, 0);
+    PostMessageW(window, WM_KEYDOWN, VK_RETURN, 1);
+    PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    PostMessageW(button, BM_CLICK, 0, 0);
+    win::Kernel sender(CreateThread(nullptr, 0, SendDuringPause, window, 0, nullptr));
+    install::Pause(1500);
+    DWORD answered = 0;
+    WaitForSingleObject(sender.Get(), INFINITE);
+    GetExitCodeThread(sender.Get(), &answered);
+    EXPECT_EQ(answered, 1u) << "a message sent during the pause was not answered within 1 s";
+    EXPECT_EQ(Counted::posted, 1);
+    EXPECT_EQ(Counted::sent, 1);
+    // A click that comes after the last wait is thrown away when the procedure ends.
+    PostMessageW(button, BM_CLICK, 0, 0);
+    PostMessageW(window, WM_KEYDOWN, VK_RETURN, 1);
+  }
+  EXPECT_FALSE(install::Procedure::Running());
+  EXPECT_TRUE(IsWindowEnabled(window));
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  EXPECT_EQ(Counted::input, 0);
+  EXPECT_EQ(Counted::commands, 0);
+  DestroyWindow(window);
+}
+
 }  // namespace

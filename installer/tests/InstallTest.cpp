@@ -68,6 +68,28 @@ class Procedures : public ::testing::Test {
 
 const Texts kSix = {"QuorHLP.htm", "Quorlane.exe", "Test1.txt", "styles.css", "text1.gif", "text2.gif"};
 
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(win::Wide(path).c_str(), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+#ifdef QUORLANE_FILE
+// What the payload carries, from the files it was packed from.
+std::string Source(const std::string& name) {
+  std::string path = name == "Quorlane.exe" ? std::string(QUORLANE_FILE) : std::string(COMPANION_DIR) + "/" + name;
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return ReadAll(path);
+}
+
+void ExpectTheSixAsPacked(const std::string& folder) {
+  for (const std::string& name : kSix) {
+    std::string expected = Source(name);
+    ASSERT_FALSE(expected.empty()) << name;
+    EXPECT_TRUE(ReadAll(folder + "\\" + name) == expected) << name << " differs from what was packed";
+  }
+}
+#endif
+
 #if PAYLOAD_UNPACKS
 
 TEST_F(Procedures, FirstInstallLeavesSixFilesRecordAndShortcut) {
@@ -83,14 +105,18 @@ TEST_F(Procedures, FirstInstallLeavesSixFilesRecordAndShortcut) {
   EXPECT_EQ(path, TargetDir);
   EXPECT_TRUE(install::FileExists(desktop_ + "QUORLANE.lnk"));
 
+  ExpectTheSixAsPacked(TargetDir);
+
   // Again, with the record there: it is shown, not written; the files are replaced.
   Touch("Quorlane.exe");
+  Touch("text2.gif");
   Recorder again;
   InstallProgram(again);
   ASSERT_EQ(again.statuses.size(), 3u);
   EXPECT_EQ(again.statuses[0].rfind(" -> " + TargetDir + " ", 0), 0u) << again.statuses[0];
   EXPECT_EQ(again.statuses[2], "Установка закончена");
   EXPECT_EQ(Files(), kSix);
+  ExpectTheSixAsPacked(TargetDir);
 }
 
 TEST_F(Procedures, AnErrorAfterRegistrationLeavesNoSuccessBehind) {
@@ -139,10 +165,8 @@ TEST_F(Procedures, AReadOnlyProgramFileIsNotDeletedButStillReplaced) {
   // Once in the preparation, once in the extra deletions; then the payload replaces it.
   EXPECT_EQ(pages.messages, (Texts{"Not delete", "Not delete"}));
   EXPECT_EQ(pages.statuses.back(), "Установка закончена");
-  std::ifstream in(sample.c_str(), std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_GT(text.size(), 3u);
   EXPECT_EQ(Files(), kSix);
+  ExpectTheSixAsPacked(TargetDir);
 }
 
 // Stand-ins for refusals that Wine never makes: every open that may create (the writes') from
@@ -243,14 +267,51 @@ TEST_F(Procedures, AFailingPayloadIsNeverReportedAsFinished) {
   EXPECT_EQ(pages.statuses.back(), " Установка не выполнена");
   EXPECT_EQ(std::count(pages.statuses.begin(), pages.statuses.end(), "Установка закончена"), 0);
   EXPECT_EQ(pages.messages, Texts{"Распаковка файлов программы не удалась (код 7)."});
+  // Nothing that would point at a folder without its program: no record, no shortcut, and no
+  // payload file (the probe's own file is not ours to judge).
+  std::string path;
+  EXPECT_FALSE(Recorded(&path));
+  EXPECT_FALSE(install::FileExists(desktop_ + "QUORLANE.lnk"));
+  EXPECT_EQ(Files(), Texts{"probe.txt"});
 }
 
-TEST_F(Procedures, APayloadThatCannotStartIsReported) {
+TEST_F(Procedures, AFailingPayloadTakesBackOnlyWhatThisRunWrote) {
+  // An earlier installation's record and shortcut: this run wrote neither of them.
   ASSERT_TRUE(install::MakeFolders(TargetDir));
-  std::ofstream(win::Wide(TargetDir + "\\arxiv.exe").c_str()) << "not a program";
+  ASSERT_EQ(WriteInstallPath(TargetDir), 1);
+  ASSERT_EQ(WriteInstallDate(), 1);
+  ASSERT_TRUE(install::CreateShortcut(TargetDir + "\\QUORLANE.EXE", desktop_ + "QUORLANE.lnk", TargetDir, "/H",
+                                      TargetDir + "\\QUORLANE.EXE", 0));
+  Touch("мой текст.txt");
+  Recorder pages;
+  InstallProgram(pages);
+  EXPECT_EQ(pages.statuses.back(), " Установка не выполнена");
+  std::string path;
+  EXPECT_TRUE(Recorded(&path));
+  // The shortcut was written again by this run, and now points at no program: it goes.
+  EXPECT_FALSE(install::FileExists(desktop_ + "QUORLANE.lnk"));
+  EXPECT_EQ(Files(), (Texts{"probe.txt", "мой текст.txt"}));
+}
+
+TEST_F(Procedures, AChangedPayloadFileIsNeverStarted) {
+  ASSERT_TRUE(install::MakeFolders(TargetDir));
+  // Our payload (the probe here) with one byte more: a program that would still run.
+  std::string changed = ReadAll(PROBE_EXE) + "x";
+  ASSERT_GT(changed.size(), 1000u);
+  std::ofstream(win::Wide(TargetDir + "\\arxiv.exe").c_str(), std::ios::binary) << changed;
   Recorder pages;
   EXPECT_FALSE(RunPayload(pages));
-  EXPECT_EQ(pages.messages, Texts{"CreateProcess = false"});
+  EXPECT_EQ(pages.messages, Texts{"Файл распаковки ARXIV.EXE в папке программы был изменён или подменён,\r\n"
+                                  "поэтому он не запущен:\r\n" + TargetDir});
+  EXPECT_FALSE(install::FileExists(TargetDir + "\\probe.txt"));  // the probe would leave this
+
+  // The same file as it should be runs (and fails as the probe does).
+  std::ofstream(win::Wide(TargetDir + "\\arxiv.exe").c_str(), std::ios::binary | std::ios::trunc)
+      << changed.substr(0, changed.size() - 1);
+  Recorder again;
+  EXPECT_FALSE(RunPayload(again));
+  EXPECT_EQ(again.messages, Texts{"Распаковка файлов программы не удалась (код 7)."});
+  EXPECT_TRUE(install::FileExists(TargetDir + "\\probe.txt"));
 }
 
 #endif

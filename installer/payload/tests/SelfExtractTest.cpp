@@ -124,7 +124,9 @@ class Payload : public ::testing::Test {
   void SetUp() override {
     std::wstring temp(MAX_PATH + 1, L'\0');
     temp.resize(GetTempPathW(static_cast<DWORD>(temp.size()), temp.data()));
-    output_ = temp + L"payload-console.txt";
+    // Named for this process and test: another run of the tests may use the same temp folder.
+    output_ = temp + L"payload-console " + std::to_wstring(GetCurrentProcessId()) + L" " +
+              win::Wide(::testing::UnitTest::GetInstance()->current_test_info()->name()) + L".txt";
     root_ = temp + L"распаковка " +
             win::Wide(::testing::UnitTest::GetInstance()->current_test_info()->name());
     RemoveTree(root_);
@@ -219,6 +221,7 @@ TEST_F(Payload, UnpacksTheSixFilesWhereTheInstallerStartsIt) {
 TEST_F(Payload, ReplacesFilesThatAreThere) {
   WriteAll(dir_ + L"\\Test1.txt", "an older sample");
   WriteAll(dir_ + L"\\Quorlane.exe", std::string(1000000, 'x'));
+  ASSERT_TRUE(SetFileAttributesW((dir_ + L"\\Test1.txt").c_str(), FILE_ATTRIBUTE_READONLY));
   Outcome outcome = Run(payload_);
   EXPECT_EQ(outcome.code, 0u) << outcome.output;
   EXPECT_NE(outcome.output.find("Распаковано файлов: 6"), std::string::npos) << outcome.output;
@@ -250,7 +253,7 @@ TEST_F(Payload, RefusesADamagedArchiveAndWritesNothing) {
   };
   for (const Case& c : cases) {
     Outcome outcome = Run(c.image);
-    EXPECT_EQ(outcome.code, 1u) << c.what;
+    EXPECT_EQ(outcome.code, 2u) << c.what;
     EXPECT_NE(outcome.output.find(c.message), std::string::npos) << c.what << ": "
                                                                  << outcome.output;
     EXPECT_EQ(Listing(dir_), std::vector<std::string>{}) << c.what;
@@ -259,15 +262,46 @@ TEST_F(Payload, RefusesADamagedArchiveAndWritesNothing) {
   }
 }
 
-TEST_F(Payload, ReportsAFileThatCannotBeWritten) {
-  // A folder in the place of the help page: the converter lands whole before it, nothing after.
+TEST_F(Payload, RefusesANameTakenByAFolderAndWritesNothing) {
   ASSERT_TRUE(CreateDirectoryW((dir_ + L"\\QuorHLP.htm").c_str(), nullptr));
   Outcome outcome = Run(payload_);
-  EXPECT_EQ(outcome.code, 1u);
-  EXPECT_NE(outcome.output.find("Не удалось записать файл QuorHLP.htm"), std::string::npos)
+  EXPECT_EQ(outcome.code, 5u);
+  EXPECT_NE(outcome.output.find("Файл QuorHLP.htm не записан: под этим именем в папке уже есть папка или ссылка"),
+            std::string::npos)
       << outcome.output;
-  EXPECT_EQ(Listing(dir_), (std::vector<std::string>{"QuorHLP.htm", "Quorlane.exe"}));
+  EXPECT_EQ(Listing(dir_), std::vector<std::string>{"QuorHLP.htm"});
+  ExpectNothingOutside();
+}
+
+TEST_F(Payload, NeverWritesThroughALink) {
+  const std::wstring outside = root_ + L"\\outside.txt";
+  WriteAll(outside, "not the payload's");
+  if (!CreateSymbolicLinkW((dir_ + L"\\Test1.txt").c_str(), outside.c_str(), 0)) {
+    DeleteFileW(outside.c_str());
+    GTEST_SKIP() << "no links here: " << win::ErrorText(GetLastError());
+  }
+  Outcome outcome = Run(payload_);
+  EXPECT_EQ(outcome.code, 5u) << outcome.output;
+  EXPECT_EQ(ReadAll(outside), "not the payload's");
+  EXPECT_EQ(Listing(dir_), std::vector<std::string>{"Test1.txt"});
+  DeleteFileW((dir_ + L"\\Test1.txt").c_str());
+  DeleteFileW(outside.c_str());
+}
+
+TEST_F(Payload, ReportsAFileThatCannotBeReplaced) {
+  // Another program holds the sample text and lets nobody delete or rename it.
+  WriteAll(dir_ + L"\\Test1.txt", "held");
+  win::File held(CreateFileW((dir_ + L"\\Test1.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(held);
+  Outcome outcome = Run(payload_);
+  held.Reset();
+  EXPECT_EQ(outcome.code, 4u);
+  EXPECT_NE(outcome.output.find("Не удалось записать файл Test1.txt"), std::string::npos) << outcome.output;
+  // What came before it is whole; the held file is as it was; no temporary file is left.
+  EXPECT_EQ(Listing(dir_), (std::vector<std::string>{"QuorHLP.htm", "Quorlane.exe", "Test1.txt"}));
   EXPECT_TRUE(ReadAll(dir_ + L"\\Quorlane.exe") == Source("Quorlane.exe"));
+  EXPECT_EQ(ReadAll(dir_ + L"\\Test1.txt"), "held");
   ExpectNothingOutside();
 }
 
@@ -281,7 +315,7 @@ TEST_F(Payload, SurvivesRandomDamage) {
     if (gen() % 3 == 0) image.resize(where(gen));
     Outcome outcome = Run(image);
     SCOPED_TRACE("round " + std::to_string(round) + ": " + outcome.output);
-    ASSERT_TRUE(outcome.code == 0 || outcome.code == 1) << std::hex << outcome.code;
+    ASSERT_TRUE(outcome.code == 0 || outcome.code == 2) << std::hex << outcome.code;
     if (outcome.code == 0)
       ExpectTheSixFiles();
     else
