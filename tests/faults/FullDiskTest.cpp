@@ -68,6 +68,7 @@ class SmallDrive : public ::testing::Test {
   void LeaveFree(uint64_t bytes) {
     const std::wstring ballast = root_ + kBallast;
     DeleteFileW(ballast.c_str());
+    ASSERT_EQ(bytes % 4096, 0u) << "a tmpfs hands out whole pages";
     const uint64_t free = Free();
     ASSERT_GE(free, bytes) << "the drive is too small for the case";
     uint64_t left = free - bytes;
@@ -261,7 +262,10 @@ Installation Install(const std::wstring& startFolder, const std::wstring& name) 
   run.target = uidriver::Text(GetDlgItem(ready, 102));
   HWND status = GetDlgItem(ready, 106);
   uidriver::Click(GetDlgItem(ready, 105));
+  // A report of an error may come after the last status text: the run is over once that text
+  // has stood for a while with no box.
   const ULONGLONG start = GetTickCount64();
+  ULONGLONG quietSince = 0;
   while (GetTickCount64() - start < 120000) {
     uidriver::Sync(ready);
     std::string text = win::Utf8(uidriver::StatusText(status));
@@ -272,9 +276,13 @@ Installation Install(const std::wstring& startFolder, const std::wstring& name) 
       run.messages.push_back(win::Utf8(uidriver::MessageBoxText(box)));
       uidriver::PressButton(box, IDOK);
       uidriver::WaitUntil([&] { return !IsWindowVisible(box); });
+      quietSince = 0;
       continue;
     }
-    if (!run.statuses.empty() && (run.statuses.back() == kFinished || run.statuses.back() == kNotInstalled)) break;
+    const bool over = !run.statuses.empty() && (run.statuses.back() == kFinished || run.statuses.back() == kNotInstalled);
+    if (!over) continue;
+    if (!quietSince) quietSince = GetTickCount64();
+    if (GetTickCount64() - quietSince > 1500) break;
   }
   uidriver::Sync(ready);
   return run;
@@ -290,7 +298,7 @@ TEST_F(InstallerOnAFullDisk, AFailedUnpackLeavesNoRecordShortcutOrPartialFile) {
     uint64_t free;
     bool fits;
   } rows[] = {
-      {"too small for the payload itself", Pages(payload) / 2, false},
+      {"too small for the payload itself", Pages(payload) / 2 / 4096 * 4096, false},
       {"room for the payload, not for the converter it unpacks", Pages(payload) + 16 * KiB, false},
       {"room enough", 8 * MiB, true},
   };
