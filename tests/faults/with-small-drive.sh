@@ -39,7 +39,9 @@ done
 
 point=$(mktemp -d "/tmp/quorlane-small-drive.$$.XXXXXX")
 mapped=""
+child=""
 cleanup() {
+  [ -n "$child" ] && kill "$child" 2>/dev/null && wait "$child" 2>/dev/null
   if [ -n "$mapped" ]; then
     "$wine" reg delete 'HKLM\Software\Wine\Drives' /v "$letter" /f >/dev/null 2>&1
     rm -f "$WINEPREFIX/dosdevices/$letter"
@@ -64,7 +66,11 @@ fi
 
 if [ -n "$letter" ]; then
   : "${WINEPREFIX:?run under ./test, or source scripts/wine-prefix first}"
-  if [ -e "$WINEPREFIX/dosdevices/$letter" ]; then
+  # A link left by a run killed before it could clean up is ours to take over; any other is not.
+  case "$(readlink "$WINEPREFIX/dosdevices/$letter" 2>/dev/null)" in
+    /tmp/quorlane-small-drive.*) rm -f "$WINEPREFIX/dosdevices/$letter" ;;
+  esac
+  if [ -e "$WINEPREFIX/dosdevices/$letter" ] || [ -L "$WINEPREFIX/dosdevices/$letter" ]; then
     echo "FAILED: drive $letter is already taken in the prefix" >&2
     exit 1
   fi
@@ -80,4 +86,6 @@ fi
 "$@" &
 child=$!
 wait "$child"
-exit $?
+status=$?
+child=""
+exit $status
