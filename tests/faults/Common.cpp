@@ -1,0 +1,198 @@
+#include "Common.h"
+
+#include "Handles.h"
+#include "Text.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+namespace faults {
+
+namespace {
+const wchar_t kCaption[] = L"    Тексты для плейера";
+const wchar_t kOpenTitle[] = L"Выберите текстовый файл для преобразования";
+const wchar_t kSaveTitle[] = L"Задайте имя для преобразованного файла ";
+constexpr int kYes = 6;
+
+void ListInto(const std::wstring& folder, const std::wstring& prefix, std::map<std::wstring, uint64_t>& into) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      into[prefix + name + L"\\"] = 0;
+      ListInto(folder + L"\\" + name, prefix + name + L"\\", into);
+    } else {
+      into[prefix + name] = (uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
+    }
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+}  // namespace
+
+std::string ReadBytes(const std::wstring& path) {
+  std::ifstream in(path.c_str(), std::ios::binary);
+  if (!in) return "<missing>";
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::wstring& path, const std::string& bytes) {
+  std::ofstream(path.c_str(), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Summary(const std::string& bytes) {
+  if (bytes == "<missing>") return bytes;
+  uint32_t hash = 2166136261u;  // FNV-1a
+  for (unsigned char c : bytes) hash = (hash ^ c) * 16777619u;
+  char text[64];
+  std::snprintf(text, sizeof text, "%zu bytes, FNV-1a %08x", bytes.size(), static_cast<unsigned>(hash));
+  return text;
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::map<std::wstring, uint64_t> Listing(const std::wstring& folder) {
+  std::map<std::wstring, uint64_t> listing;
+  std::wstring from = folder;
+  while (!from.empty() && from.back() == L'\\') from.pop_back();
+  ListInto(from, L"", listing);
+  return listing;
+}
+
+std::string Show(const std::map<std::wstring, uint64_t>& listing) {
+  std::string text;
+  for (const auto& [name, size] : listing) text += "  " + win::Utf8(name) + " (" + std::to_string(size) + ")\n";
+  return text.empty() ? "  (nothing)\n" : text;
+}
+
+std::wstring ScratchFolder(const std::wstring& name) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  std::wstring folder = std::wstring(temp) + name + L" " + std::to_wstring(GetCurrentProcessId());
+  uidriver::RemoveTree(win::Utf8(folder));
+  CreateDirectoryW(folder.c_str(), nullptr);
+  return folder;
+}
+
+ConverterWindow::ConverterWindow(const std::wstring& exe, const std::wstring& folder) {
+  program_ = std::make_unique<uidriver::Program>(exe, folder);
+  main_ = uidriver::WaitTopWindow(program_->Id(), L"TfrmMain1", kCaption);
+  if (!main_) return;
+  edlen_ = uidriver::FindChild(main_, L"Edit");
+  button_ = uidriver::FindChild(main_, L"Button", L"Выбрать файл и преобразовать ");
+  pb_ = uidriver::FindChild(main_, L"msctls_progress32");
+  sb_ = uidriver::FindChild(main_, L"msctls_statusbar32");
+  if (!edlen_ || !button_ || !pb_ || !sb_) main_ = nullptr;
+}
+
+bool ConverterWindow::Start(const std::wstring& n, const std::wstring& source, const std::wstring& target) {
+  const bool replaces = Exists(target);
+  uidriver::SetText(edlen_, n);
+  uidriver::Click(button_);
+  HWND open = uidriver::WaitFileDialog(Pid(), kOpenTitle);
+  if (!open) return false;
+  uidriver::AcceptFileDialog(open, source);
+  HWND save = uidriver::WaitFileDialog(Pid(), kSaveTitle);
+  if (!save) return false;
+  uidriver::AcceptFileDialog(save, target);
+  if (replaces) {
+    HWND question = uidriver::WaitMessageBox(Pid());
+    if (!question || !GetDlgItem(question, kYes)) return false;
+    uidriver::PressButton(question, kYes);
+    uidriver::WaitUntil([&] { return !IsWindow(question) || !IsWindowVisible(question); });
+  }
+  return true;
+}
+
+bool ConverterWindow::Idle() {
+  uidriver::Sync(main_);
+  return !uidriver::FindTopWindow(Pid(), L"#32770") && IsWindowVisible(button_) && !IsWindowVisible(pb_);
+}
+
+bool ConverterWindow::WaitIdle(int timeoutMs) { return uidriver::WaitUntil([&] { return Idle(); }, timeoutMs); }
+
+std::wstring ConverterWindow::Status() { return uidriver::StatusText(sb_); }
+
+std::wstring ConverterWindow::CloseMessageBox(int timeoutMs) {
+  HWND box = uidriver::WaitMessageBox(Pid(), timeoutMs);
+  if (!box) return L"<no message box>";
+  std::wstring text = uidriver::MessageBoxText(box);
+  uidriver::PressButton(box, IDOK);
+  uidriver::WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); });
+  return text;
+}
+
+std::wstring QuoteArgument(const std::wstring& argument) {
+  std::wstring out = L"\"";
+  size_t slashes = 0;
+  for (wchar_t c : argument) {
+    if (c == L'\\') {
+      ++slashes;
+      continue;
+    }
+    out.append(c == L'"' ? 2 * slashes + 1 : slashes, L'\\');
+    slashes = 0;
+    out += c;
+  }
+  out.append(2 * slashes, L'\\');
+  return out + L"\"";
+}
+
+HANDLE StartConsole(const std::wstring& exe, const std::vector<std::wstring>& arguments,
+                    const std::wstring& folder, const std::wstring& outFile, const std::wstring& errFile) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  auto open = [&](const std::wstring& path, DWORD access, DWORD disposition) {
+    return win::File(CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
+                                 0, nullptr));
+  };
+  win::File in = open(L"NUL", GENERIC_READ, OPEN_EXISTING);
+  win::File out = open(outFile, GENERIC_WRITE, CREATE_ALWAYS);
+  win::File err = open(errFile, GENERIC_WRITE, CREATE_ALWAYS);
+  std::wstring command = QuoteArgument(exe);
+  for (const std::wstring& a : arguments) command += L" " + QuoteArgument(a);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = in.Get();
+  si.hStdOutput = out.Get();
+  si.hStdError = err.Get();
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                      folder.empty() ? nullptr : folder.c_str(), &si, &pi))
+    return nullptr;
+  CloseHandle(pi.hThread);
+  return pi.hProcess;
+}
+
+Console RunConsole(const std::wstring& exe, const std::vector<std::wstring>& arguments, const std::wstring& folder) {
+  Console result;
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring base = std::wstring(temp) + L"faults-console-" + std::to_wstring(GetCurrentProcessId());
+  const std::wstring outFile = base + L".out", errFile = base + L".err";
+  win::Kernel process(StartConsole(exe, arguments, folder, outFile, errFile));
+  if (!process) return result;
+  if (WaitForSingleObject(process.Get(), 120000) != WAIT_OBJECT_0) {
+    Kill(process.Get());
+    result.err = "<did not end within 120 s>";
+  } else {
+    DWORD code = 0;
+    GetExitCodeProcess(process.Get(), &code);
+    result.code = static_cast<int>(code);
+  }
+  result.out = ReadBytes(outFile);
+  result.err += ReadBytes(errFile);
+  DeleteFileW(outFile.c_str());
+  DeleteFileW(errFile.c_str());
+  return result;
+}
+
+void Kill(HANDLE process) {
+  TerminateProcess(process, 137);
+  WaitForSingleObject(process, 30000);
+}
+
+}  // namespace faults
