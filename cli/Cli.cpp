@@ -214,15 +214,15 @@ void ConvertOne(const Options& o, const std::string& source, const std::string& 
     }
   }
 
-  records::StreamSource raw(in, sourceName);
-  CountingSource counted(raw);
+  std::unique_ptr<records::Source> raw = Reader(in, sourceName);
+  CountingSource counted(*raw);
   records::Source* text = &counted;
   std::optional<Utf8To1251> utf8;
   std::optional<LoneLfSource> lf;
   if (o.fromUtf8) text = &utf8.emplace(*text, sourceName);
   if (o.lf) text = &lf.emplace(*text);
-  records::StreamSink sink(out, targetName);
-  BackgroundSink writer(sink);
+  std::unique_ptr<records::Sink> sink = Writer(out, targetName);
+  BackgroundSink writer(*sink);
 
   Bar bar(sourceName, inInfo.size,
           inInfo.regular && inInfo.size >= kProgressFrom && IsTerminal(stderr));

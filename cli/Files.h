@@ -1,10 +1,13 @@
 // What the command line needs of the file system, for Linux and for Windows (Files*.cpp).
-// Paths are UTF-8; standard C streams carry the data, so the engine's stream source and sink serve.
+// Paths are UTF-8. Files are held as standard C streams; the data goes through Reader and Writer.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+
+#include "Records.h"
 
 namespace cli {
 
@@ -32,6 +35,12 @@ FileInfo Describe(const std::string& path);  // follows links; exists = false wh
 std::FILE* OpenInput(const std::string& path);
 // Opens an existing device or pipe for writing (nothing stored there can be lost).
 std::FILE* OpenDevice(const std::string& path);
+
+// The engine's source and sink on an open stream; name is the one shown in error messages. On
+// Windows they are ReadFile and WriteFile on the stream's handle in the engine's large blocks, the
+// window's own file layer, and the C runtime's buffers are never used; elsewhere the C stream.
+std::unique_ptr<records::Source> Reader(std::FILE* stream, const std::string& name);
+std::unique_ptr<records::Sink> Writer(std::FILE* stream, const std::string& name);
 
 void UseBinary(std::FILE* stream);
 bool IsTerminal(std::FILE* stream);

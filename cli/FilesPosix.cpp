@@ -78,6 +78,14 @@ std::FILE* OpenDevice(const std::string& path) {
   return f;
 }
 
+std::unique_ptr<records::Source> Reader(std::FILE* stream, const std::string& name) {
+  return std::make_unique<records::StreamSource>(stream, name);
+}
+
+std::unique_ptr<records::Sink> Writer(std::FILE* stream, const std::string& name) {
+  return std::make_unique<records::StreamSink>(stream, name);
+}
+
 void UseBinary(std::FILE*) {}
 
 bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }

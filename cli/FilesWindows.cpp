@@ -2,8 +2,10 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <mutex>
 
+#include "../converter/Files.h"
 #include "Cli.h"
 #include "Files.h"
 #include "Handles.h"
@@ -66,6 +68,24 @@ void SetPending(const std::wstring& path) {
   pendingPath = path;
 }
 
+// A pipe or a console: a pipe whose writer has gone is the end of the text, not a failure.
+class PipeSource : public records::Source {
+ public:
+  PipeSource(HANDLE handle, std::string name) : handle_(handle), name_(std::move(name)) {}
+  size_t Read(char* buffer, size_t size) override {
+    DWORD got = 0;
+    if (ReadFile(handle_, buffer, static_cast<DWORD>(std::min<size_t>(size, 1u << 30)), &got, nullptr))
+      return got;
+    DWORD error = GetLastError();
+    if (error == ERROR_BROKEN_PIPE) return 0;
+    throw records::FileError("Ошибка чтения " + Quoted(name_) + ": " + win::ErrorText(error));
+  }
+
+ private:
+  HANDLE handle_;
+  std::string name_;
+};
+
 }  // namespace
 
 FileInfo Describe(std::FILE* stream) { return FromHandle(HandleOf(stream)); }
@@ -97,6 +117,16 @@ std::FILE* OpenDevice(const std::string& path) {
   std::FILE* f = OpenStream(h, 0, "wb");
   if (!f) throw Failure(kCannotCreate, "Не удалось открыть для записи " + Quoted(path));
   return f;
+}
+
+std::unique_ptr<records::Source> Reader(std::FILE* stream, const std::string& name) {
+  HANDLE h = HandleOf(stream);
+  if (GetFileType(h) == FILE_TYPE_DISK) return std::make_unique<files::FileSource>(h, name);
+  return std::make_unique<PipeSource>(h, name);
+}
+
+std::unique_ptr<records::Sink> Writer(std::FILE* stream, const std::string& name) {
+  return std::make_unique<files::FileSink>(HandleOf(stream), name);
 }
 
 void UseBinary(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }

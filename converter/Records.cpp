@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace records {
 
 namespace {
@@ -13,55 +17,132 @@ const char* Spaces() {
   static const std::string spaces(kSpaces, ' ');
   return spaces.data();
 }
-// Lines are mostly short, so the runs between two CRs are searched and copied here, several bytes
-// at a time: the C runtime that MinGW programs call (msvcrt) may do both a byte at a time, which
-// under Wine made the window's conversion more than twice as slow as the native one.
-const char* FindCr(const char* p, const char* end) {
-#ifndef _WIN32
-  // glibc's memchr is vectorised and beats the word loop.
-  return static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
+
+// A line is copied into the batch a whole word at a time while its CR is looked for in the same
+// word, and padded by whole-word stores of spaces: most lines are short, and a call into the C
+// runtime per line cost more than the line (under Wine, msvcrt's memchr goes a byte at a time).
+// Stores may run up to kSlack bytes past the batch's capacity; the batch is flushed once a
+// line's bytes have passed it.
+#if defined(__SSE2__)
+// x86-64 always has SSE2. The 32-bit release may run on a processor without it (Windows 7 does
+// not ask for it), so it takes the plain word path below.
+constexpr size_t kStep = 16;
+// Copies kStep bytes from p to out; returns the offset of the first CR among them, or kStep.
+inline size_t CopyToCr(const char* p, char* out) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+  const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+  return mask ? static_cast<size_t>(__builtin_ctz(mask)) : kStep;
+}
+inline void StoreSpaces(char* out) {  // 64 spaces
+  const __m128i spaces = _mm_set1_epi8(' ');
+  for (int i = 0; i < 4; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i), spaces);
+}
+inline void CopyStep(const char* from, char* to) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+}
+// The first CR in [p, end), or nullptr: for long runs, four steps at a time.
+inline const char* ScanCr(const char* p, const char* end) {
+  const __m128i cr = _mm_set1_epi8('\r');
+  auto at = [&](const char* q) {
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), cr);
+  };
+  for (; end - p >= 64; p += 64)
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(at(p), at(p + 16)), _mm_or_si128(at(p + 32), at(p + 48)))))
+      break;
+  for (; end - p >= 16; p += 16)
+    if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(at(p))))
+      return p + __builtin_ctz(mask);
+  for (; p < end; ++p)
+    if (*p == '\r') return p;
+  return nullptr;
+}
 #else
+constexpr size_t kStep = 8;
+inline size_t CopyToCr(const char* p, char* out) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = kOnes * 0x80, kCrs = kOnes * '\r';
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  std::memcpy(out, &word, 8);
+  word ^= kCrs;  // a CR becomes a zero byte
+  // The lowest flagged byte is the first zero byte exactly (bytes above it may be flagged
+  // wrongly); the byte order is little-endian on every target of this program.
+  const uint64_t zeros = (word - kOnes) & ~word & kHighs;
+  return zeros ? static_cast<size_t>(__builtin_ctzll(zeros)) / 8 : kStep;
+}
+inline void StoreSpaces(char* out) {
+  constexpr uint64_t kBlanks = 0x2020202020202020ull;
+  for (int i = 0; i < 8; ++i) std::memcpy(out + 8 * i, &kBlanks, 8);
+}
+inline void CopyStep(const char* from, char* to) {
+  uint64_t word;
+  std::memcpy(&word, from, 8);
+  std::memcpy(to, &word, 8);
+}
+inline const char* ScanCr(const char* p, const char* end) {
   constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = kOnes * 0x80, kCrs = kOnes * '\r';
   for (; end - p >= 8; p += 8) {
     uint64_t word;
     std::memcpy(&word, p, 8);
-    word ^= kCrs;  // a CR becomes a zero byte
-    if ((word - kOnes) & ~word & kHighs) break;
+    word ^= kCrs;
+    if (const uint64_t zeros = (word - kOnes) & ~word & kHighs)
+      return p + __builtin_ctzll(zeros) / 8;
   }
   for (; p < end; ++p)
     if (*p == '\r') return p;
   return nullptr;
-#endif
 }
-
-void CopyBytes(char* to, const char* from, size_t size) {
-  if (size >= 256) {
-    std::memcpy(to, from, size);
+#endif
+// Copies size bytes, a step at a time; the last step overlaps the one before.
+inline void CopyRun(char* to, const char* from, size_t size) {
+  if (size < kStep) {
+    for (size_t i = 0; i < size; ++i) to[i] = from[i];
     return;
   }
   size_t i = 0;
-  for (; i + 8 <= size; i += 8) std::memcpy(to + i, from + i, 8);
-  for (; i < size; ++i) to[i] = from[i];
+  for (; i + kStep <= size; i += kStep) CopyStep(from + i, to + i);
+  if (i < size) CopyStep(from + size - kStep, to + size - kStep);
 }
+constexpr size_t kWidePad = 64;  // paddings up to this go out as whole words
+constexpr size_t kSlack = 256;
+// A run this long without a CR is searched for its end in one go; one this long is written
+// straight from the caller's block instead of being copied into the batch. No C runtime call
+// either: under Wine its memchr goes a byte at a time.
+constexpr size_t kLongRun = 16 * kStep;
+constexpr size_t kDirect = 64 * 1024;
+
+// For the N >= 1 path, x mod n for 32-bit x as two multiplications (the division it replaces
+// is the dearest instruction of a short line): with M = floor((2^64 - 1) / n) + 1, the remainder
+// is the high 64 bits of (M * x mod 2^64) * n. Built from 32 x 32 bit products, which the 32-bit
+// release has too.
+inline uint64_t Reciprocal(uint32_t n) { return UINT64_MAX / n + 1; }
+inline uint32_t FastMod(uint32_t x, uint64_t reciprocal, uint32_t n) {
+  const uint64_t low = reciprocal * x;
+  const uint64_t lo = static_cast<uint64_t>(static_cast<uint32_t>(low)) * n;
+  const uint64_t hi = (low >> 32) * n;
+  return static_cast<uint32_t>((hi + (lo >> 32)) >> 32);
+}
+
 }  // namespace
 
 RecordWriter::RecordWriter(int32_t n, Sink& out, size_t batch)
-    : n_(n), out_(out), batch_(std::max<size_t>(batch, 1)) {
+    : n_(n), out_(out), batch_(std::max<size_t>(batch, 1) + kSlack), capacity_(std::max<size_t>(batch, 1)) {
   if (n == 0) throw std::invalid_argument("record length 0: no remainder can be computed");
+  if (n > 0) reciprocal_ = Reciprocal(static_cast<uint32_t>(n));
 }
 
 void RecordWriter::Put(const char* data, size_t size) {
-  if (used_ + size <= batch_.size()) {
-    CopyBytes(batch_.data() + used_, data, size);
+  if (used_ + size <= capacity_) {
+    std::memcpy(batch_.data() + used_, data, size);
     used_ += size;
     return;
   }
   Flush();
-  if (size >= batch_.size()) {  // large runs skip the batch
+  if (size >= capacity_) {  // large runs skip the batch
     out_.Write(data, size);
     return;
   }
-  CopyBytes(batch_.data(), data, size);
+  std::memcpy(batch_.data(), data, size);
   used_ = size;
 }
 
@@ -80,7 +161,7 @@ void RecordWriter::Emit(const char* data, size_t size) {
 }
 
 void RecordWriter::EmitSpaces(uint64_t count) {
-  if (used_ + count <= batch_.size()) {  // the usual few spaces go straight into the batch
+  if (used_ + count <= capacity_) {
     std::memset(batch_.data() + used_, ' ', static_cast<size_t>(count));
     used_ += static_cast<size_t>(count);
     return;
@@ -92,13 +173,32 @@ void RecordWriter::EmitSpaces(uint64_t count) {
   }
 }
 
+// Pads a finished line of the given length at out, the batch's write position (at most kSlack -
+// kWidePad bytes past its capacity); returns the new position. Inline: it runs for every line.
+inline char* RecordWriter::Pad(char* out, uint64_t length) {
+  const uint64_t n = static_cast<uint64_t>(n_);
+  const uint64_t r = length <= UINT32_MAX
+                         ? FastMod(static_cast<uint32_t>(length), reciprocal_, static_cast<uint32_t>(n))
+                         : length % n;
+  if (r == 0) return out;
+  const uint64_t pad = n - r;
+  if (pad > kWidePad) return PadLong(out, pad);
+  StoreSpaces(out);
+  return out + pad;
+}
+
+char* RecordWriter::PadLong(char* out, uint64_t pad) {
+  used_ = static_cast<size_t>(out - batch_.data());
+  if (used_ > capacity_) Flush();
+  EmitSpaces(pad);
+  return batch_.data() + used_;
+}
+
 bool RecordWriter::EndLine(uint64_t length) {
   lineLength_ = 0;
   if (n_ > 0) {
-    // 32-bit division where it suffices: it is the cost of every line.
-    uint64_t r = length <= UINT32_MAX ? static_cast<uint32_t>(length) % static_cast<uint32_t>(n_)
-                                      : length % static_cast<uint64_t>(n_);
-    if (r != 0) EmitSpaces(static_cast<uint64_t>(n_) - r);
+    used_ = static_cast<size_t>(Pad(batch_.data() + used_, length) - batch_.data());
+    if (used_ > capacity_) Flush();
     return true;
   }
   uint64_t n = static_cast<uint64_t>(-n_);
@@ -110,6 +210,89 @@ bool RecordWriter::EndLine(uint64_t length) {
 
 bool RecordWriter::Feed(const char* data, size_t size) {
   if (stopped_) return false;
+  if (n_ < 0) return FeedTested(data, size);
+  const char* p = data;
+  const char* const end = data + size;
+  if (heldCr_ && p < end) {
+    heldCr_ = false;
+    if (*p == '\n' && lineLength_ >= 2) {  // a byte precedes the CR: the line is complete
+      ++p;
+      EndLine(lineLength_ - 1);
+    } else {
+      Put("\r", 1);  // the CR stays in the line (it is counted already)
+    }
+  }
+  char* const base = batch_.data();
+  char* const limit = base + capacity_;
+  char* out = base + used_;
+  uint64_t length = lineLength_;
+  size_t plain = 0;  // bytes of the current run copied without finding a CR
+  for (;;) {
+    if (out > limit) {
+      used_ = static_cast<size_t>(out - base);
+      Flush();
+      out = base;
+    }
+    if (static_cast<size_t>(end - p) >= kStep) {
+      const size_t k = CopyToCr(p, out);
+      p += k;
+      out += k;
+      length += k;
+      if (k == kStep) {
+        plain += kStep;
+        if (plain < kLongRun) continue;
+        // A long run: find its end at once, and copy or write it whole.
+        plain = 0;
+        const char* cr = ScanCr(p, end);
+        const char* stop = cr ? cr : end;
+        const size_t run = static_cast<size_t>(stop - p);
+        if (run >= kDirect || run > capacity_ || out + run > limit) {
+          used_ = static_cast<size_t>(out - base);
+          Flush();
+          out = base;
+        }
+        if (run >= kDirect || run > capacity_) {
+          out_.Write(p, run);
+        } else {
+          CopyRun(out, p, run);
+          out += run;
+        }
+        p = stop;
+        length += run;
+        if (!cr) break;
+      }
+    } else {  // the block's last few bytes
+      while (p < end && *p != '\r') {
+        *out++ = *p++;
+        ++length;
+      }
+      if (p == end) break;
+    }
+    plain = 0;
+    // p is at a CR.
+    if (p + 1 == end) {  // its LF, if any, comes with the next block
+      heldCr_ = true;
+      ++length;
+      ++p;
+      break;
+    }
+    if (p[1] == '\n' && length != 0) {
+      out = Pad(out, length);
+      length = 0;
+      p += 2;
+    } else {
+      *out++ = '\r';
+      ++length;
+      ++p;
+    }
+  }
+  used_ = static_cast<size_t>(out - base);
+  if (used_ > capacity_) Flush();
+  lineLength_ = length;
+  return true;
+}
+
+bool RecordWriter::FeedTested(const char* data, size_t size) {
   const char* p = data;
   const char* end = data + size;
   while (p < end) {
@@ -126,17 +309,12 @@ bool RecordWriter::Feed(const char* data, size_t size) {
       }
       Emit("\r", 1);  // the CR stays in the line (it is counted already)
     }
-    const char* cr = FindCr(p, end);
+    const char* cr = ScanCr(p, end);
     const char* run_end = cr ? cr : end;
     Emit(p, static_cast<size_t>(run_end - p));
     lineLength_ += static_cast<uint64_t>(run_end - p);
     p = run_end;
     if (!cr) break;
-    if (n_ > 0 && lineLength_ >= 1 && cr + 1 < end && cr[1] == '\n') {
-      EndLine(lineLength_);  // the common case, a CR LF within the block after a line's bytes
-      p = cr + 2;
-      continue;
-    }
     heldCr_ = true;
     ++lineLength_;
     ++p;

@@ -36,7 +36,9 @@ class FileError : public std::runtime_error {
 //
 // A CR LF ends a line only when at least one byte of the line stands before the CR; a CR LF that
 // would open a line stays in it as its first two bytes. Lone CRs and LFs are ordinary bytes.
-// Output is batched and goes to the sink in large writes; Flush() passes on every finished record.
+// Records are built in a batch that goes to the sink in large writes; a long run of one line (64 KiB
+// or more) goes to the sink straight from the block it was fed in. Flush() passes on every finished
+// record.
 //
 // N >= 1 streams: memory stays small whatever the line length or N, since only L mod N matters.
 // N < 0 is the record-length test's case: lines are never padded, a line whose length is a
@@ -56,14 +58,19 @@ class RecordWriter {
   void Flush();
 
  private:
+  bool FeedTested(const char* data, size_t size);
+  char* Pad(char* out, uint64_t length);
+  char* PadLong(char* out, uint64_t pad);
   void Emit(const char* data, size_t size);
   void EmitSpaces(uint64_t count);
   void Put(const char* data, size_t size);
   bool EndLine(uint64_t length);
 
   int64_t n_;
+  uint64_t reciprocal_ = 0;  // for N >= 1: takes L mod N without a division
   Sink& out_;
-  std::vector<char> batch_;
+  std::vector<char> batch_;  // capacity_ bytes and some slack for whole-word stores past it
+  size_t capacity_;
   size_t used_ = 0;
   uint64_t lineLength_ = 0;  // bytes of the open line, a held CR included
   bool heldCr_ = false;      // the open line's last byte is a CR not yet written

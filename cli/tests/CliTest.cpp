@@ -76,14 +76,15 @@ std::wstring Quote(const std::wstring& arg) {  // the rule CommandLineToArgvW un
   return out + L"\"";
 }
 
-std::string Program() {  // the build gives a Unix path: Wine's Z: drive is the Unix root
-  std::string path = QUORLANE_CLI;
+std::string FromBuild(std::string path) {  // the build gives Unix paths: Wine's Z: drive is the Unix root
   if (!path.empty() && path[0] == '/') {
     std::replace(path.begin(), path.end(), '/', '\\');
     path = "Z:" + path;
   }
   return path;
 }
+
+std::string Program() { return FromBuild(QUORLANE_CLI); }
 
 int Spawn(const std::vector<std::string>& args, const fs::path& in, const fs::path& out,
           const fs::path& err) {
@@ -113,6 +114,8 @@ int Spawn(const std::vector<std::string>& args, const fs::path& in, const fs::pa
   return static_cast<int>(code);
 }
 #else
+std::string FromBuild(std::string path) { return path; }
+
 int Spawn(const std::vector<std::string>& args, const fs::path& in, const fs::path& out,
           const fs::path& err) {
   std::vector<char*> argv{const_cast<char*>(QUORLANE_CLI)};
@@ -221,6 +224,31 @@ TEST_F(Cli, BatchWritesBesideEachSourceWhatTheEngineWrites) {
   ASSERT_EQ(Run({source}).code, 0);
   EXPECT_EQ(Slurp(At("a.b_.txt")), "line" + std::string(22, ' '));
   EXPECT_EQ(Slurp(At("a.b.txt")), "line\r\n");
+}
+
+// The sample text that ships with the program, worked out by hand at the default N = 26: its
+// 116 bytes are three lines of 26, 68 and 16 bytes, each ended by CR LF (at offsets 26, 96 and
+// 114). They become records of 26 bytes (no spaces), 78 (68 + 10 spaces) and 26 (16 + 10 spaces):
+// 130 bytes in all.
+TEST_F(Cli, TheShippedSampleComesOutAsWorkedByHand) {
+  const std::string text = Slurp(FromBuild(QUORLANE_SAMPLE));
+  ASSERT_EQ(text.size(), 116u);
+  ASSERT_EQ(std::count(text.begin(), text.end(), '\r'), 3);
+  ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+  ASSERT_EQ(text.substr(26, 2), "\r\n");
+  ASSERT_EQ(text.substr(96, 2), "\r\n");
+  ASSERT_EQ(text.substr(114, 2), "\r\n");
+  const std::string spaces(10, ' ');
+  const std::string expected =
+      text.substr(0, 26) + text.substr(28, 68) + spaces + text.substr(98, 16) + spaces;
+  ASSERT_EQ(expected.size(), 130u);
+
+  Result piped = Run({"-o", "-", "-"}, {text});
+  EXPECT_EQ(piped.code, 0) << piped.err;
+  EXPECT_EQ(piped.out, expected);
+  Result beside = Run({Put("Test1.txt", text)});
+  EXPECT_EQ(beside.code, 0) << beside.err;
+  EXPECT_EQ(Slurp(At("Test1_.txt")), expected);
 }
 
 TEST_F(Cli, PipesAndNamedTargetsKeepEveryByte) {
@@ -473,6 +501,69 @@ TEST_F(Cli, ShowsProgressOnATerminalForLargeSources) {
   Result quiet = Run({"-o", "/dev/null", U8(big)});
   EXPECT_EQ(quiet.code, 0);
   EXPECT_EQ(quiet.err, "");
+}
+#endif
+
+#ifdef _WIN32
+// Standard input is a pipe that the test fills at its own pace, so the run is seen in the middle:
+// the output goes to a temporary file beside the target, and the target is replaced only when the
+// run has succeeded; either way no temporary file stays behind.
+TEST_F(Cli, ReplacesAnExistingOutputOnlyAtTheEnd) {
+  struct Case {
+    const char* what;
+    std::string rest;
+    int code;
+    std::string target;
+  } cases[] = {
+      {"a run that succeeds", "cd\r\n", 0, "ab  cd  "},
+      {"a run that fails half-way", "\xC3(\r\n", 65, "keep me"},  // not UTF-8
+  };
+  for (const Case& c : cases) {
+    Put("out.txt", "keep me");
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
+    win::Kernel reading(readEnd), writing(writeEnd);
+    // The program must not inherit the writing end, or its pipe would never end.
+    ASSERT_TRUE(SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0));
+    win::File err(CreateFileW(At("err.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              &inherit, CREATE_ALWAYS, 0, nullptr));
+    std::wstring command = Quote(win::Wide(Program())) + L" --force --from-utf8 -n 4 -o " +
+                           Quote(win::Wide(Path("out.txt"))) + L" -";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = readEnd;
+    si.hStdOutput = err.Get();
+    si.hStdError = err.Get();
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi));
+    win::Kernel process(pi.hProcess), thread(pi.hThread);
+    reading.Reset();
+    DWORD put = 0;
+    ASSERT_TRUE(WriteFile(writeEnd, "ab\r\n", 4, &put, nullptr));
+
+    bool pending = false;
+    for (int i = 0; i < 3000 && !pending; ++i) {
+      for (const std::string& name : Listing())
+        pending |= name.size() > 12 && name.rfind("out.txt.", 0) == 0 &&
+                   name.compare(name.size() - 4, 4, ".tmp") == 0;
+      if (!pending) Sleep(10);
+    }
+    EXPECT_TRUE(pending) << c.what << ": no temporary file appeared";
+    EXPECT_EQ(Slurp(At("out.txt")), "keep me") << c.what << ": replaced before the end";
+
+    ASSERT_TRUE(WriteFile(writeEnd, c.rest.data(), static_cast<DWORD>(c.rest.size()), &put, nullptr));
+    writing.Reset();  // the end of the text
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0) << c.what;
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    err.Reset();
+    EXPECT_EQ(static_cast<int>(code), c.code) << c.what << ": " << Slurp(At("err.txt"));
+    EXPECT_EQ(Slurp(At("out.txt")), c.target) << c.what;
+    fs::remove(At("err.txt"));
+    EXPECT_EQ(Listing(), std::vector<std::string>{"out.txt"}) << c.what;
+  }
 }
 #endif
 

@@ -154,6 +154,71 @@ TEST(Records, MatchesTheByteAtATimeReference) {
   }
 }
 
+// Hands the text out in pieces of random sizes, as pipes and slow disks do.
+struct RandomPieces : records::Source {
+  const std::string& data;
+  std::mt19937& rng;
+  size_t most;
+  size_t at = 0;
+  RandomPieces(const std::string& d, std::mt19937& r, size_t m) : data(d), rng(r), most(m) {}
+  size_t Read(char* buffer, size_t size) override {
+    size_t n = std::min({size, data.size() - at, 1 + rng() % most});
+    data.copy(buffer, n, at);
+    at += n;
+    return n;
+  }
+};
+
+// Texts of runs of every length between CRs and LFs (a few runs far longer than a read block),
+// split at random places, with N of every kind; the reference above is the judge.
+TEST(Records, MatchesTheReferenceOnTextsSplitAnywhere) {
+  std::mt19937 rng(41711);
+  for (int round = 0; round < 2500; ++round) {
+    std::string source;
+    for (size_t piece = rng() % 40; piece > 0; --piece) {
+      switch (rng() % 7) {
+        case 0: source += "\r\n"; break;
+        case 1: source += '\r'; break;
+        case 2: source += '\n'; break;
+        default: {
+          size_t length = rng() % 8 == 0 ? rng() % 700 : rng() % 50;
+          if (rng() % 100 == 0) length = 70000 + rng() % 70000;
+          for (size_t i = 0; i < length; ++i) source += "ab \xE0\xFF"[rng() % 5];
+        }
+      }
+    }
+    int32_t n;
+    switch (rng() % 4) {
+      case 0: n = -1 - static_cast<int32_t>(rng() % 40); break;
+      case 1: n = 41 + static_cast<int32_t>(rng() % 400); break;
+      default: n = 1 + static_cast<int32_t>(rng() % 40);
+    }
+    bool stopped;
+    const std::string expected = Reference(source, n, &stopped);
+
+    // Through Convert, reads of random sizes into blocks of a random size.
+    RandomPieces in(source, rng, 1 + rng() % 5000);
+    StringSink out;
+    Outcome outcome = Convert(in, source.size(), n, out, nullptr, 1 + rng() % 100000);
+    ASSERT_EQ(out.data, expected) << "round " << round << " N " << n;
+    ASSERT_EQ(outcome == Outcome::RecordLengthStop, stopped) << "round " << round;
+
+    // Straight into a writer with a small batch, fed slices of random sizes, flushed at random.
+    StringSink direct;
+    RecordWriter writer(n, direct, 1 + rng() % 300);
+    bool going = true;
+    for (size_t at = 0; at < source.size() && going;) {
+      size_t k = std::min<size_t>(source.size() - at, 1 + rng() % 700);
+      going = writer.Feed(source.data() + at, k);
+      at += k;
+      if (rng() % 4 == 0) writer.Flush();
+    }
+    if (going) writer.Finish();
+    ASSERT_EQ(direct.data, expected) << "round " << round << " N " << n << " (writer)";
+    ASSERT_EQ(!going, stopped) << "round " << round << " (writer)";
+  }
+}
+
 TEST(Records, FindsLineEndsAtEveryOffsetOfLongRuns) {
   // Runs are searched and copied several bytes at a time: a CR at any offset of a run, in blocks
   // of any size, must be found, and nothing around it lost.
