@@ -136,8 +136,9 @@ std::vector<std::string> MemoLines(HWND memo) {
   return lines;
 }
 
-// Mouse clicks on a list line, posted like the system posts them; returns once the line is
-// highlighted (what a double click does comes later).
+// Mouse clicks on a list line, posted like the system posts them; returns once the first click
+// has highlighted the line (what a double click does comes later). The second click is posted
+// only then: a double click may rebuild the list, and the highlight would not be seen.
 void ClickLine(HWND list, int line, bool twice) {
   SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(line), 0);
   SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
@@ -146,11 +147,11 @@ void ClickLine(HWND list, int line, bool twice) {
   const LPARAM at = MAKELPARAM(20, (line - top) * height + height / 2);
   PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
   PostMessageW(list, WM_LBUTTONUP, 0, at);
+  ASSERT_TRUE(uidriver::WaitUntil([&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == line; }));
   if (twice) {
     PostMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
     PostMessageW(list, WM_LBUTTONUP, 0, at);
   }
-  ASSERT_TRUE(uidriver::WaitUntil([&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == line; }));
 }
 
 int LineOf(HWND list, const std::string& text) {
