@@ -136,8 +136,9 @@ std::vector<std::string> MemoLines(HWND memo) {
   return lines;
 }
 
-// Mouse clicks on a list line, posted like the system posts them; returns once the line is
-// highlighted (what a double click does comes later).
+// Mouse clicks on a list line, posted like the system posts them; returns once the first click
+// has highlighted the line (what a double click does comes later). The second click is posted
+// only then: a double click may rebuild the list, and the highlight would not be seen.
 void ClickLine(HWND list, int line, bool twice) {
   SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(line), 0);
   SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
@@ -146,11 +147,11 @@ void ClickLine(HWND list, int line, bool twice) {
   const LPARAM at = MAKELPARAM(20, (line - top) * height + height / 2);
   PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
   PostMessageW(list, WM_LBUTTONUP, 0, at);
+  ASSERT_TRUE(uidriver::WaitUntil([&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == line; }));
   if (twice) {
     PostMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
     PostMessageW(list, WM_LBUTTONUP, 0, at);
   }
-  ASSERT_TRUE(uidriver::WaitUntil([&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == line; }));
 }
 
 int LineOf(HWND list, const std::string& text) {
@@ -741,9 +742,7 @@ TEST_F(CdDrive, ANetworkDriveIsNamedThroughSystem32sMprAlone) {
   wchar_t system[MAX_PATH] = {};
   ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
   const std::string systemFolder = win::Utf8(system);
-  // Any DLL that is not mpr.dll stands for a planted one.
-  ASSERT_TRUE(CopyFileW(win::Wide(systemFolder + "\\version.dll").c_str(), win::Wide(start_ + "\\mpr.dll").c_str(),
-                        TRUE));
+  ASSERT_TRUE(CopyFileW(win::Wide(PLANTED_MPR).c_str(), win::Wide(start_ + "\\mpr.dll").c_str(), TRUE));
   program_ = std::make_unique<Program>(win::Wide(copy), win::Wide(start_));
   welcome_ = uidriver::WaitTopWindow(program_->Id(), L"TfrmMain1");
   ASSERT_NE(welcome_, nullptr);
@@ -754,8 +753,9 @@ TEST_F(CdDrive, ANetworkDriveIsNamedThroughSystem32sMprAlone) {
   std::vector<std::string> lines;
   for (LRESULT i = 0; i < SendMessageW(combo, CB_GETCOUNT, 0, 0); ++i) lines.push_back(ComboLine(combo, i));
   // Wine knows no remote name for a drive that is a local folder: the line is the letter and a
-  // space, the name after it empty.
+  // space, the name after it empty (the planted DLL would have named it).
   EXPECT_NE(std::find(lines.begin(), lines.end(), "f: "), lines.end());
+  for (const std::string& line : lines) EXPECT_EQ(line.find("planted"), std::string::npos) << line;
 
   const auto lower = [](std::string text) {
     std::wstring wide = win::Wide(text);
