@@ -74,6 +74,16 @@ int ShowMessage(HWND owner, std::string_view text, std::string_view caption, UIN
   for (HWND window : disabled) EnableWindow(window, FALSE);
   int answer = MessageBoxW(owner, Wide(text).c_str(), Wide(caption).c_str(), flags);
   for (HWND window : disabled) EnableWindow(window, TRUE);
+  if (answer <= 0) {  // 0, or -1 under Wine
+    // No box without a desktop to show it on: a launcher that gave us a standard error still
+    // learns why, in UTF-8.
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (error && error != INVALID_HANDLE_VALUE) {
+      const std::string line = std::string(text) + "\n";
+      DWORD written = 0;
+      WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    }
+  }
   return answer;
 }
 

@@ -28,7 +28,8 @@ class FileDialog {
   Kind kind_;
 };
 
-// A modal box with one text; returns the button pressed (0 when no box could be shown).
+// A modal box with one text; returns the button pressed (0 or less when no box could be shown,
+// and the text then goes to the standard error, when there is one).
 int ShowMessage(HWND owner, std::string_view text, std::string_view caption, UINT flags = MB_OK);
 
 }  // namespace win

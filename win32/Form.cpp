@@ -85,6 +85,18 @@ Gdi LoadPicture(const std::string& name) {
   return bitmap;
 }
 
+// A designed position keeps the window where it was meant to be when it fits the work area of the
+// monitor there; otherwise the window moves just enough to fit, and one larger than the work area
+// keeps its top-left corner (caption and system menu) on the screen.
+void FitToWorkArea(int& left, int& top, int width, int height) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!GetMonitorInfoW(MonitorFromPoint(POINT{left, top}, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+  const RECT& work = monitor.rcWork;
+  left = std::max<int>(std::min<int>(left, work.right - width), work.left);
+  top = std::max<int>(std::min<int>(top, work.bottom - height), work.top);
+}
+
 std::runtime_error CannotCreate() {
   return std::runtime_error("Не удалось создать окно программы: " + ErrorText(GetLastError()));
 }
@@ -121,6 +133,7 @@ Form::Form(Application& app, const FormLayout& layout) : app_(app), helpContext_
     left = work.left + (work.right - work.left - width) / 2;
     top = work.top + (work.bottom - work.top - height) / 2;
   }
+  if (!layout.centred) FitToWorkArea(left, top, width, height);
   CreateWindowExW(frame.exStyle, windowClass.c_str(), Wide(layout.caption).c_str(), frame.style, left, top, width,
                   height, nullptr, nullptr, GetModuleHandleW(nullptr), this);  // WM_NCCREATE stores hwnd_
   if (!hwnd_) throw CannotCreate();

@@ -1,6 +1,8 @@
 // Runs Quorlane.exe from outside for the scripts that need its real window:
 //   quorlane_drive show EXE                 prints the window's rectangle "x y width height" on the
-//                                           screen, then closes the program after a line on stdin
+//                                           screen, a point of the form's background within it and
+//                                           its colour "px py RRGGBB", then closes the program
+//                                           after a line on stdin
 //   quorlane_drive convert EXE N SOURCE TARGET
 //                                           converts through both dialogs and prints the seconds
 //                                           from accepting the save dialog to the window's idle
@@ -46,7 +48,17 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"show") {
     RECT r;
     GetWindowRect(main, &r);
-    std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+    POINT client{0, 0};
+    ClientToScreen(main, &client);
+    // A point of the form's own background, right of the N box and above the buttons (client
+    // 381, 35 at 96 DPI), and the colour that it must show.
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    std::printf("%ld %ld %ld %ld %ld %ld %02X%02X%02X\n", r.left, r.top, r.right - r.left, r.bottom - r.top,
+                client.x - r.left + MulDiv(381, dpi, 96), client.y - r.top + MulDiv(35, dpi, 96),
+                GetRValue(face), GetGValue(face), GetBValue(face));
     std::fflush(stdout);
     std::string line;
     std::getline(std::cin, line);

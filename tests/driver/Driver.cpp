@@ -5,7 +5,9 @@
 
 #include <commctrl.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -190,6 +192,51 @@ RECT RectInParent(HWND window) {
   GetWindowRect(window, &rect);
   MapWindowPoints(nullptr, GetParent(window), reinterpret_cast<POINT*>(&rect), 2);
   return rect;
+}
+
+int ProgressMax(HWND bar) { return static_cast<int>(SendMessageW(bar, PBM_GETRANGE, FALSE, 0)); }
+
+int ProgressPosition(HWND bar) { return static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0)); }
+
+void DropFiles(HWND window, const std::vector<std::wstring>& paths) {
+  std::wstring list;
+  for (const std::wstring& path : paths) list += path + L'\0';
+  list += L'\0';
+  std::vector<char> block(sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
+  DROPFILES header{};
+  header.pFiles = sizeof(DROPFILES);
+  header.fWide = TRUE;
+  GetCursorPos(&header.pt);
+  ScreenToClient(window, &header.pt);
+  memcpy(block.data(), &header, sizeof header);
+  memcpy(block.data() + sizeof header, list.data(), list.size() * sizeof(wchar_t));
+
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  win::Kernel process(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid));
+  if (!process) throw std::runtime_error("cannot open the window's process");
+  // Fixed memory, as GlobalAlloc(GMEM_FIXED) gives: its address is the handle. It stays there:
+  // the window lets go of the drop and may free it, or not, as it pleases.
+  void* remote = VirtualAllocEx(process.Get(), nullptr, block.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  if (!remote) throw std::runtime_error("cannot make room in the window's process");
+  SIZE_T written = 0;
+  if (!WriteProcessMemory(process.Get(), remote, block.data(), block.size(), &written) || written != block.size())
+    throw std::runtime_error("cannot write the drop into the window's process");
+  if (!PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0))
+    throw std::runtime_error("cannot post the drop: " + win::ErrorText(GetLastError()));
+}
+
+void PressKey(HWND window, WORD key) {
+  SetForegroundWindow(window);
+  WaitUntil([&] { return GetForegroundWindow() == window; }, 5000);
+  INPUT input[2]{};
+  for (INPUT& one : input) {
+    one.type = INPUT_KEYBOARD;
+    one.ki.wVk = key;
+    one.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+  }
+  input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, input, sizeof(INPUT));
 }
 
 HWND WaitFileDialog(DWORD pid, const std::wstring& title, int timeoutMs) {

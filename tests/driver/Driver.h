@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace uidriver {
 
@@ -53,6 +54,19 @@ void Sync(HWND window);  // returns once the window's thread has taken a message
 std::wstring StatusText(HWND statusBar);
 // A rectangle in the client coordinates of the window's parent.
 RECT RectInParent(HWND window);
+
+// The range's upper end and the position of a progress bar (its lower end is 0).
+int ProgressMax(HWND bar);
+int ProgressPosition(HWND bar);
+
+// Drops files on a window as the shell does: a DROPFILES block with the paths, built inside the
+// window's own process (an HDROP is memory of the process that reads it), posted as WM_DROPFILES.
+void DropFiles(HWND window, const std::vector<std::wstring>& paths);
+
+// Presses and releases a key through the system's input, as the keyboard would, after bringing
+// the window to the front; keys that the system turns into other messages (F1 into WM_HELP)
+// need this rather than a posted WM_KEYDOWN.
+void PressKey(HWND window, WORD key);
 
 // The system's open and save dialogs: the file-name box is id 0x47C, OK is id 1.
 HWND WaitFileDialog(DWORD pid, const std::wstring& title, int timeoutMs = 10000);
