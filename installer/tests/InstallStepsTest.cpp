@@ -128,7 +128,9 @@ TEST_F(InstallSteps, ARunPastItsTimeIsEndedAndOnlyItsLeftoversGo) {
   const std::string own = "~arxiv-" + std::to_string(r.processId) + "-0.tmp";
   std::vector<std::string> before = PayloadTemps(dir_);
   std::sort(before.begin(), before.end());
-  EXPECT_EQ(before, (std::vector<std::string>{own, "~arxiv-1-0.tmp"}));
+  std::vector<std::string> expected = {own, "~arxiv-1-0.tmp"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(before, expected);
   install::RemovePayloadLeftovers(dir_, r.processId);
   EXPECT_EQ(PayloadTemps(dir_), std::vector<std::string>{"~arxiv-1-0.tmp"});
   EXPECT_TRUE(install::DeleteRetrying(hang)) << "the ended program still holds its file";

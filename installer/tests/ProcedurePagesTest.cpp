@@ -203,6 +203,10 @@ TEST_F(SlowPayload, ThePagesAnswerAndTakeNoClickWhileThePayloadRuns) {
     ASSERT_TRUE(Answers(ready_, 1000)) << "round " << rounds;
     ASSERT_TRUE(Answers(folder_, 1000)) << "round " << rounds;
     EXPECT_FALSE(IsWindowEnabled(ready_));  // input is refused, not queued
+    // And it paints: a page marked for repainting is painted again.
+    InvalidateRect(ready_, nullptr, FALSE);
+    EXPECT_TRUE(uidriver::WaitUntil([&] { return !GetUpdateRect(ready_, nullptr, FALSE); }, 1000))
+        << "not repainted, round " << rounds;
     if (rounds == 2 || rounds == 3) uidriver::Click(install);  // a user who presses again
     if (rounds == 4) {
       PostMessageW(install, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
@@ -216,7 +220,7 @@ TEST_F(SlowPayload, ThePagesAnswerAndTakeNoClickWhileThePayloadRuns) {
   ASSERT_TRUE(Follow());
   EXPECT_TRUE(messages_.empty()) << messages_.front();
   ExpectThePartsOrder();
-  EXPECT_TRUE(IsWindowEnabled(ready_));
+  EXPECT_TRUE(uidriver::WaitUntil([&] { return IsWindowEnabled(ready_) != FALSE; }));
   // None of the clicks made during the wait runs afterwards: a second installation would show
   // the record (" -> ...") and then wait for its own payload again.
   EXPECT_FALSE(uidriver::WaitUntil([&] { return Status() != kFinished; }, 3000)) << Status();
@@ -238,15 +242,13 @@ TEST_F(HeldPayload, NobodyCanChangeThePayloadFileBeforeItStarts) {
   const std::wstring file = win::Wide(target_ + "\\ARXIV.EXE");
   const std::wstring other = win::Wide(target_ + "\\other.exe");
   std::ofstream(other.c_str(), std::ios::binary) << "another program";
-  win::File writer(CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, 0, nullptr));
-  EXPECT_FALSE(writer) << "opened for writing";
-  win::File truncater(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, TRUNCATE_EXISTING, 0, nullptr));
-  EXPECT_FALSE(truncater) << "opened to be emptied";
-  win::File deleter(CreateFileW(file.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, 0, nullptr));
-  EXPECT_FALSE(deleter) << "opened for deleting";
+  const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  EXPECT_FALSE(win::File(CreateFileW(file.c_str(), GENERIC_WRITE, all, nullptr, OPEN_EXISTING, 0, nullptr)))
+      << "opened for writing";
+  EXPECT_FALSE(win::File(CreateFileW(file.c_str(), GENERIC_WRITE, all, nullptr, TRUNCATE_EXISTING, 0, nullptr)))
+      << "opened to be emptied";
+  EXPECT_FALSE(win::File(CreateFileW(file.c_str(), DELETE, all, nullptr, OPEN_EXISTING, 0, nullptr)))
+      << "opened for deleting";
   EXPECT_FALSE(DeleteFileW(file.c_str())) << "deleted";
   EXPECT_FALSE(MoveFileExW(file.c_str(), (file + L".old").c_str(), 0)) << "renamed";
   EXPECT_FALSE(MoveFileExW(other.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING)) << "replaced by renaming";

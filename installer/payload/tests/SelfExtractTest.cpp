@@ -274,17 +274,27 @@ TEST_F(Payload, RefusesANameTakenByAFolderAndWritesNothing) {
 }
 
 TEST_F(Payload, NeverWritesThroughALink) {
-  const std::wstring outside = root_ + L"\\outside.txt";
+  const std::wstring outside = root_ + L"\\outside.txt", link = dir_ + L"\\Test1.txt";
   WriteAll(outside, "not the payload's");
-  if (!CreateSymbolicLinkW((dir_ + L"\\Test1.txt").c_str(), outside.c_str(), 0)) {
+  if (!CreateSymbolicLinkW(link.c_str(), outside.c_str(), 0)) {
     DeleteFileW(outside.c_str());
     GTEST_SKIP() << "no links here: " << win::ErrorText(GetLastError());
   }
+  // Windows shows a link as a reparse point, which is refused; where the system shows it as a
+  // plain file (Wine keeps it a Unix link), it is replaced as one. Either way the file it
+  // points at keeps its bytes.
+  const DWORD attributes = GetFileAttributesW(link.c_str());
+  const bool shownAsLink = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
   Outcome outcome = Run(payload_);
-  EXPECT_EQ(outcome.code, 5u) << outcome.output;
   EXPECT_EQ(ReadAll(outside), "not the payload's");
-  EXPECT_EQ(Listing(dir_), std::vector<std::string>{"Test1.txt"});
-  DeleteFileW((dir_ + L"\\Test1.txt").c_str());
+  if (shownAsLink) {
+    EXPECT_EQ(outcome.code, 5u) << outcome.output;
+    EXPECT_EQ(Listing(dir_), std::vector<std::string>{"Test1.txt"});
+  } else {
+    EXPECT_EQ(outcome.code, 0u) << outcome.output;
+    EXPECT_TRUE(ReadAll(link) == Source("Test1.txt"));
+  }
+  DeleteFileW(link.c_str());
   DeleteFileW(outside.c_str());
 }
 
