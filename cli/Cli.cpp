@@ -222,14 +222,15 @@ void ConvertOne(const Options& o, const std::string& source, const std::string& 
   if (o.fromUtf8) text = &utf8.emplace(*text, sourceName);
   if (o.lf) text = &lf.emplace(*text);
   std::unique_ptr<records::Sink> sink = Writer(out, targetName);
-  BackgroundSink writer(*sink);
+  std::optional<BackgroundSink> behind;
+  records::Sink& writer = kWriteBehind ? behind.emplace(*sink) : *sink;
 
   Bar bar(sourceName, inInfo.size,
           inInfo.regular && inInfo.size >= kProgressFrom && IsTerminal(stderr));
   std::function<void(uint64_t)> onProgress;
   if (bar.On()) onProgress = [&](uint64_t) { bar.Show(counted.count); };
   records::Convert(*text, inInfo.size, o.n, writer, onProgress);
-  writer.Finish();
+  if (behind) behind->Finish();
   bar.Done();
 
   if (pending) {
