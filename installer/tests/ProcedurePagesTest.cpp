@@ -157,7 +157,7 @@ class Procedure : public ::testing::Test {
   }
 
   // The texts seen, in the order in which the procedure sets them, ending with the last one.
-  void ExpectThePartsOrder() {
+  void ExpectTheStatusOrder() {
     const std::vector<std::string> order = {kFirst, kWait, kFinished};
     ASSERT_FALSE(statuses_.empty());
     EXPECT_EQ(statuses_.back(), kFinished);
@@ -219,7 +219,7 @@ TEST_F(SlowPayload, ThePagesAnswerAndTakeNoClickWhileThePayloadRuns) {
 
   ASSERT_TRUE(Follow());
   EXPECT_TRUE(messages_.empty()) << messages_.front();
-  ExpectThePartsOrder();
+  ExpectTheStatusOrder();
   EXPECT_TRUE(uidriver::WaitUntil([&] { return IsWindowEnabled(ready_) != FALSE; }));
   // The keyboard is back where it was: on the button that was pressed.
   EXPECT_TRUE(uidriver::WaitUntil([&] {
@@ -277,7 +277,7 @@ TEST_F(HeldPayload, NobodyCanChangeThePayloadFileBeforeItStarts) {
   SetEvent(go.Get());
   ASSERT_TRUE(Follow());
   EXPECT_TRUE(messages_.empty()) << messages_.front();
-  ExpectThePartsOrder();
+  ExpectTheStatusOrder();
   ExpectTheSixFiles();  // the payload that ran was ours
 }
 
