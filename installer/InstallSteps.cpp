@@ -79,7 +79,7 @@ constexpr UINT_PTR kBusyCursorId = 0x5142;
 
 }  // namespace
 
-Procedure::Procedure() {
+Procedure::Procedure() : focus_(GetFocus()), active_(GetActiveWindow()) {
   gProcedure = this;
   HoldWindows();
   SetCursor(LoadCursorW(nullptr, IDC_WAIT));
@@ -92,6 +92,13 @@ Procedure::~Procedure() {
     EnableWindow(window, TRUE);
   }
   gProcedure = nullptr;
+  // Disabling took the keyboard focus away, and the payload's console the activation: the page
+  // and the button that started us get them back.
+  if (focus_ && IsWindow(focus_) && IsWindowVisible(focus_)) {
+    HWND page = GetAncestor(focus_, GA_ROOT);
+    if (page == active_ && GetActiveWindow() != page) SetForegroundWindow(page);
+    if (GetActiveWindow() == page && GetFocus() != focus_) SetFocus(focus_);
+  }
   POINT at;
   if (GetCursorPos(&at)) SetCursorPos(at.x, at.y);  // the window under the mouse sets its own again
   if (gHeldQuit) {

@@ -29,6 +29,8 @@ class Procedure {
 
  private:
   std::vector<HWND> disabled_;
+  HWND focus_ = nullptr;
+  HWND active_ = nullptr;
 };
 
 // Waits for an object, at most timeoutMs, while painting and answering messages: input is

@@ -293,6 +293,28 @@ TEST_F(Procedures, AFailingPayloadTakesBackOnlyWhatThisRunWrote) {
   EXPECT_EQ(Files(), (Texts{"probe.txt", "мой текст.txt"}));
 }
 
+TEST_F(Procedures, EachKindOfUnpackFailureIsToldApart) {
+  ASSERT_TRUE(install::MakeFolders(TargetDir));
+  std::vector<std::string> told;
+  for (int code = 1; code <= 6; ++code) {
+    SCOPED_TRACE(code);
+    std::ofstream(win::Wide(TargetDir + "\\probe-exit.txt").c_str()) << code;
+    install::ExtractResourceToFile("EXEFILE", "ARXIV", TargetDir + "\\ARXIV.EXE");
+    Recorder pages;
+    EXPECT_FALSE(RunPayload(pages));
+    ASSERT_EQ(pages.messages.size(), 1u);
+    const std::string head = "Распаковка файлов программы не удалась (код " + std::to_string(code) + "):\r\n";
+    EXPECT_EQ(pages.messages[0].rfind(head, 0), 0u) << pages.messages[0];
+    EXPECT_GT(pages.messages[0].size(), head.size() + 10) << "a reason follows";
+    told.push_back(pages.messages[0].substr(head.size()));
+  }
+  std::sort(told.begin(), told.end());
+  EXPECT_EQ(std::unique(told.begin(), told.end()), told.end()) << "two kinds worded alike";
+  EXPECT_NE(told.end(), std::find_if(told.begin(), told.end(), [](const std::string& t) {
+              return t.find("не хватает места") != std::string::npos;
+            }));
+}
+
 TEST_F(Procedures, AChangedPayloadFileIsNeverStarted) {
   ASSERT_TRUE(install::MakeFolders(TargetDir));
   // Our payload (the probe here) with one byte more: a program that would still run.

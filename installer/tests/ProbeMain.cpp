@@ -1,8 +1,10 @@
-// A stand-in child process for the tests: leaves a file in its current folder and ends with 7.
+// A stand-in child process for the tests: leaves a file in its current folder and ends with 7,
+// or with the number written in probe-exit.txt there.
 // Started under a name that begins with "hang", it leaves a temporary file named as the
 // payload names its own and never ends by itself.
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 #include "PayloadCodes.h"
@@ -25,5 +27,10 @@ int main() {
   HANDLE f = CreateFileW(L"probe.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return 1;
   CloseHandle(f);
-  return 7;
+  int code = 7;
+  if (FILE* exit = _wfopen(L"probe-exit.txt", L"r")) {
+    if (fscanf(exit, "%d", &code) != 1) code = 7;
+    fclose(exit);
+  }
+  return code;
 }

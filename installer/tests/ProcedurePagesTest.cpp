@@ -157,7 +157,7 @@ class Procedure : public ::testing::Test {
   }
 
   // The texts seen, in the order in which the procedure sets them, ending with the last one.
-  void ExpectThePartsOrder() {
+  void ExpectTheStatusOrder() {
     const std::vector<std::string> order = {kFirst, kWait, kFinished};
     ASSERT_FALSE(statuses_.empty());
     EXPECT_EQ(statuses_.back(), kFinished);
@@ -219,8 +219,23 @@ TEST_F(SlowPayload, ThePagesAnswerAndTakeNoClickWhileThePayloadRuns) {
 
   ASSERT_TRUE(Follow());
   EXPECT_TRUE(messages_.empty()) << messages_.front();
-  ExpectThePartsOrder();
+  ExpectTheStatusOrder();
   EXPECT_TRUE(uidriver::WaitUntil([&] { return IsWindowEnabled(ready_) != FALSE; }));
+  // The keyboard is back where it was: on the button that was pressed.
+  EXPECT_TRUE(uidriver::WaitUntil([&] {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(ready_, nullptr), &info);
+    return info.hwndFocus == install;
+  })) << [&] {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(ready_, nullptr), &info);
+    char text[200];
+    snprintf(text, sizeof text, "focus %p active %p ready %p install %p", (void*)info.hwndFocus,
+             (void*)info.hwndActive, (void*)ready_, (void*)install);
+    return std::string(text);
+  }();
   // None of the clicks made during the wait runs afterwards: a second installation would show
   // the record (" -> ...") and then wait for its own payload again.
   EXPECT_FALSE(uidriver::WaitUntil([&] { return Status() != kFinished; }, 3000)) << Status();
@@ -262,7 +277,7 @@ TEST_F(HeldPayload, NobodyCanChangeThePayloadFileBeforeItStarts) {
   SetEvent(go.Get());
   ASSERT_TRUE(Follow());
   EXPECT_TRUE(messages_.empty()) << messages_.front();
-  ExpectThePartsOrder();
+  ExpectTheStatusOrder();
   ExpectTheSixFiles();  // the payload that ran was ours
 }
 
