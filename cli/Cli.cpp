@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 
-#include "Background.h"
 #include "Cp1251.h"
 #include "Files.h"
 #include "LineEnds.h"
@@ -221,16 +220,16 @@ void ConvertOne(const Options& o, const std::string& source, const std::string& 
   std::optional<LoneLfSource> lf;
   if (o.fromUtf8) text = &utf8.emplace(*text, sourceName);
   if (o.lf) text = &lf.emplace(*text);
-  std::unique_ptr<records::Sink> sink = Writer(out, targetName);
-  std::optional<BackgroundSink> behind;
-  records::Sink& writer = kWriteBehind ? behind.emplace(*sink) : *sink;
+  // Written on the converting thread: a writer thread of its own overlapped the storing of one
+  // batch with the conversion of the next, but its hand-over copied every byte once more, and it
+  // measured slower than this, natively as under Wine.
+  std::unique_ptr<records::Sink> writer = Writer(out, targetName);
 
   Bar bar(sourceName, inInfo.size,
           inInfo.regular && inInfo.size >= kProgressFrom && IsTerminal(stderr));
   std::function<void(uint64_t)> onProgress;
   if (bar.On()) onProgress = [&](uint64_t) { bar.Show(counted.count); };
-  records::Convert(*text, inInfo.size, o.n, writer, onProgress);
-  if (behind) behind->Finish();
+  records::Convert(*text, inInfo.size, o.n, *writer, onProgress);
   bar.Done();
 
   if (pending) {

@@ -42,11 +42,6 @@ std::FILE* OpenDevice(const std::string& path);
 std::unique_ptr<records::Source> Reader(std::FILE* stream, const std::string& name);
 std::unique_ptr<records::Sink> Writer(std::FILE* stream, const std::string& name);
 
-// Whether the output is handed to a writer thread (Background.h), so that storing it overlaps the
-// conversion. On Windows the records are written on the converting thread, as the window writes
-// them: under Wine the hand-over made the run slower, not faster.
-extern const bool kWriteBehind;
-
 void UseBinary(std::FILE* stream);
 bool IsTerminal(std::FILE* stream);
 // Writes UTF-8 text for a person: a Windows console gets it as UTF-16.

@@ -78,8 +78,6 @@ std::FILE* OpenDevice(const std::string& path) {
   return f;
 }
 
-const bool kWriteBehind = true;
-
 std::unique_ptr<records::Source> Reader(std::FILE* stream, const std::string& name) {
   return std::make_unique<records::StreamSource>(stream, name);
 }

@@ -119,8 +119,6 @@ std::FILE* OpenDevice(const std::string& path) {
   return f;
 }
 
-const bool kWriteBehind = false;
-
 std::unique_ptr<records::Source> Reader(std::FILE* stream, const std::string& name) {
   HANDLE h = HandleOf(stream);
   if (GetFileType(h) == FILE_TYPE_DISK) return std::make_unique<files::FileSource>(h, name);

@@ -7,7 +7,6 @@
 #include <random>
 #include <string>
 
-#include "Background.h"
 #include "Cp1251.h"
 #include "LineEnds.h"
 #include "Records.h"
@@ -242,52 +241,6 @@ TEST(LoneLf, MatchesTheByteAtATimeReference) {
     size_t block = 1 + rng() % 9;
     ASSERT_EQ(ConvertLoneLf(source, n, block), LoneLfReference(source, n))
         << "round " << round << " N " << n << " block " << block;
-  }
-}
-
-// Keeps what it is given, and fails at the write numbered failAt (from 1; 0 never fails).
-struct FailingSink : records::Sink {
-  std::string data;
-  int writes = 0;
-  int failAt = 0;
-  void Write(const char* p, size_t n) override {
-    if (++writes == failAt) throw records::FileError("disk full");
-    data.append(p, n);
-  }
-};
-
-TEST(BackgroundSink, WritesEverythingInOrder) {
-  FailingSink out;
-  std::string expected;
-  {
-    cli::BackgroundSink background(out);
-    for (int i = 0; i < 2000; ++i) {
-      std::string piece(static_cast<size_t>(i % 37), static_cast<char>('a' + i % 26));
-      expected += piece;
-      background.Write(piece.data(), piece.size());
-    }
-    background.Finish();
-    EXPECT_EQ(out.data, expected);
-  }
-  cli::BackgroundSink unused(out);  // stops cleanly with nothing written
-}
-
-TEST(BackgroundSink, AFailedWriteReachesTheConverter) {
-  for (int failAt : {1, 2, 50}) {
-    FailingSink out;
-    out.failAt = failAt;
-    cli::BackgroundSink background(out);
-    bool thrown = false;
-    try {
-      for (int i = 0; i < 100; ++i) background.Write("abc", 3);
-      background.Finish();
-    } catch (const records::FileError& e) {
-      thrown = true;
-      EXPECT_STREQ(e.what(), "disk full");
-    }
-    EXPECT_TRUE(thrown) << failAt;
-    // The writes before the failing one arrived, and nothing after it.
-    EXPECT_EQ(out.data.size(), 3 * static_cast<size_t>(failAt - 1)) << failAt;
   }
 }
 
