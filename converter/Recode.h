@@ -3,12 +3,12 @@
 #pragma once
 
 #include "Records.h"
+#include "Utf8To1251.h"
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace recode {
 
@@ -28,27 +28,10 @@ class RecodeError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Reads UTF-8 from another source and delivers it in Windows-1251, with a byte order mark at the
-// very start dropped. Memory stays at one block whatever the text's size.
-class Utf8To1251 : public records::Source {
+// The window's recoding stage: the shared decoder, its faults worded as RecodeError.
+class Utf8To1251 : public codepage::Utf8To1251 {
  public:
   explicit Utf8To1251(records::Source& in, size_t block = 64 * 1024);
-  size_t Read(char* buffer, size_t size) override;
-  // Bytes of the UTF-8 input behind everything delivered so far.
-  uint64_t Consumed() const { return offset_ + at_; }
-
- private:
-  bool Refill();
-  [[noreturn]] void Invalid(size_t length) const;
-
-  records::Source& in_;
-  std::vector<char> block_;
-  size_t at_ = 0;        // next unconverted byte of block_
-  size_t end_ = 0;       // end of the bytes read into block_
-  uint64_t offset_ = 0;  // input offset of block_[0]
-  uint64_t line_ = 1;
-  bool ended_ = false;
-  bool started_ = false;
 };
 
 }  // namespace recode

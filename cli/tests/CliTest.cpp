@@ -16,6 +16,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include "Driver.h"
 #include "Handles.h"
 #include "Text.h"
 #else
@@ -60,22 +61,6 @@ struct Streams {
 };
 
 #ifdef _WIN32
-std::wstring Quote(const std::wstring& arg) {  // the rule CommandLineToArgvW undoes
-  std::wstring out = L"\"";
-  size_t slashes = 0;
-  for (wchar_t c : arg) {
-    if (c == L'\\') {
-      ++slashes;
-      continue;
-    }
-    out.append(c == L'"' ? 2 * slashes + 1 : slashes, L'\\');
-    slashes = 0;
-    out += c;
-  }
-  out.append(2 * slashes, L'\\');
-  return out + L"\"";
-}
-
 std::string FromBuild(std::string path) {  // the build gives Unix paths: Wine's Z: drive is the Unix root
   if (!path.empty() && path[0] == '/') {
     std::replace(path.begin(), path.end(), '/', '\\');
@@ -88,29 +73,14 @@ std::string Program() { return FromBuild(QUORLANE_CLI); }
 
 int Spawn(const std::vector<std::string>& args, const fs::path& in, const fs::path& out,
           const fs::path& err) {
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  auto open = [&](const fs::path& p, DWORD access, DWORD disposition) {
-    return win::File(CreateFileW(p.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                 disposition, 0, nullptr));
-  };
-  win::File hin = open(in, GENERIC_READ, OPEN_EXISTING);
-  win::File hout = open(out, GENERIC_WRITE, CREATE_ALWAYS);
-  win::File herr = open(err, GENERIC_WRITE, CREATE_ALWAYS);
-  std::wstring command = Quote(win::Wide(Program()));
-  for (const std::string& a : args) command += L" " + Quote(win::Wide(a));
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = hin.Get();
-  si.hStdOutput = hout.Get();
-  si.hStdError = herr.Get();
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
-    return -1;
-  win::Kernel process(pi.hProcess), thread(pi.hThread);
-  WaitForSingleObject(pi.hProcess, INFINITE);
+  std::vector<std::wstring> arguments;
+  for (const std::string& a : args) arguments.push_back(win::Wide(a));
+  win::Kernel process(uidriver::StartConsole(win::Wide(Program()), arguments, L"", in.wstring(), out.wstring(),
+                                             err.wstring()));
+  if (!process) return -1;
+  WaitForSingleObject(process.Get(), INFINITE);
   DWORD code = 0;
-  GetExitCodeProcess(pi.hProcess, &code);
+  GetExitCodeProcess(process.Get(), &code);
   return static_cast<int>(code);
 }
 #else
@@ -528,17 +498,10 @@ TEST_F(Cli, ReplacesAnExistingOutputOnlyAtTheEnd) {
     ASSERT_TRUE(SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0));
     win::File err(CreateFileW(At("err.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               &inherit, CREATE_ALWAYS, 0, nullptr));
-    std::wstring command = Quote(win::Wide(Program())) + L" --force --from-utf8 -n 4 -o " +
-                           Quote(win::Wide(Path("out.txt"))) + L" -";
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = readEnd;
-    si.hStdOutput = err.Get();
-    si.hStdError = err.Get();
-    PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi));
-    win::Kernel process(pi.hProcess), thread(pi.hThread);
+    win::Kernel process(uidriver::StartConsole(
+        win::Wide(Program()), {L"--force", L"--from-utf8", L"-n", L"4", L"-o", win::Wide(Path("out.txt")), L"-"}, L"",
+        readEnd, err.Get(), err.Get()));
+    ASSERT_TRUE(process);
     reading.Reset();
     DWORD put = 0;
     ASSERT_TRUE(WriteFile(writeEnd, "ab\r\n", 4, &put, nullptr));
@@ -555,9 +518,9 @@ TEST_F(Cli, ReplacesAnExistingOutputOnlyAtTheEnd) {
 
     ASSERT_TRUE(WriteFile(writeEnd, c.rest.data(), static_cast<DWORD>(c.rest.size()), &put, nullptr));
     writing.Reset();  // the end of the text
-    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0) << c.what;
+    ASSERT_EQ(WaitForSingleObject(process.Get(), 60000), WAIT_OBJECT_0) << c.what;
     DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
+    GetExitCodeProcess(process.Get(), &code);
     err.Reset();
     EXPECT_EQ(static_cast<int>(code), c.code) << c.what << ": " << Slurp(At("err.txt"));
     EXPECT_EQ(Slurp(At("out.txt")), c.target) << c.what;

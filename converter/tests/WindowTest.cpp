@@ -13,8 +13,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
@@ -45,15 +43,8 @@ std::wstring Utf8Question(const std::wstring& name) {
          L"Перекодировать текст перед преобразованием?";
 }
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "<missing>";
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using uidriver::ReadBytes;
+using uidriver::WriteBytes;
 
 // Lines of every kind that matters: Windows-1251 Cyrillic bytes, lines shorter than, equal to
 // and longer than N, empty lines, lone CRs and LFs, and a last line without its CR LF.
@@ -730,6 +721,6 @@ TEST(QuorlaneScreen, TheWindowFitsTheWorkAreaAtEveryDpi) {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (argc > 1) quorlaneExe = WindowsPath(argv[argc - 1]);
-  sampleText = ReadBytes(QUORLANE_SAMPLE_TEXT);
+  sampleText = ReadBytes(fs::path(QUORLANE_SAMPLE_TEXT));
   return RUN_ALL_TESTS();
 }

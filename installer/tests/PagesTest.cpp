@@ -57,28 +57,6 @@ int Scale(int pixels) { return MulDiv(pixels, Dpi(), 96); }
 
 std::wstring Folder(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
 
-// Any top-level window of the process with this class, shown or not.
-HWND PageWindow(DWORD pid, const wchar_t* windowClass) {
-  struct Search {
-    DWORD pid;
-    const wchar_t* windowClass;
-    HWND found;
-  } search{pid, windowClass, nullptr};
-  EnumWindows(
-      [](HWND w, LPARAM p) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(p);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
-        wchar_t name[64] = {};
-        GetClassNameW(w, name, 64);
-        if (owner != s->pid || std::wstring(name) != s->windowClass) return TRUE;
-        s->found = w;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
 bool Visible(HWND w) { return IsWindowVisible(w) != FALSE; }
 
 GUITHREADINFO ThreadState(HWND window) {
@@ -189,15 +167,7 @@ void ExpectFreeSpaceLine(const std::string& line, const std::string& root) {
   EXPECT_GE(shown + 64, now) << line;
 }
 
-void RemoveRecord() {
-  for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
-    HKEY software = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE", 0, KEY_ALL_ACCESS | view, &software) != 0) continue;
-    RegDeleteTreeW(software, L"Zembrook");
-    RegDeleteKeyExW(software, L"Zembrook", view, 0);
-    RegCloseKey(software);
-  }
-}
+void RemoveRecord() { uidriver::DeleteMachineKey(L"SOFTWARE", L"Zembrook"); }
 
 using uidriver::RemoveTree;
 
@@ -241,9 +211,9 @@ class Installer : public ::testing::Test {
     program_ = std::make_unique<Program>(gExe, win::Wide(folder));
     welcome_ = uidriver::WaitTopWindow(program_->Id(), L"TfrmMain1");
     ASSERT_NE(welcome_, nullptr) << "the welcome page did not open";
-    folder_ = PageWindow(program_->Id(), L"TfrmGetDir");
-    ready_ = PageWindow(program_->Id(), L"TfrmInstall");
-    msg_ = PageWindow(program_->Id(), L"TfrmMsg");
+    folder_ = uidriver::FindAnyTopWindow(program_->Id(), L"TfrmGetDir");
+    ready_ = uidriver::FindAnyTopWindow(program_->Id(), L"TfrmInstall");
+    msg_ = uidriver::FindAnyTopWindow(program_->Id(), L"TfrmMsg");
     ASSERT_TRUE(folder_ && ready_ && msg_);
   }
 
@@ -481,14 +451,21 @@ TEST_F(Installer, EnterOnTheAlreadyInstalledPageEndsTheProgram) {
   EXPECT_TRUE(Ended());
 }
 
-TEST_F(Installer, DamagedRecordIsReportedAndTheWelcomePageStays) {
-  ASSERT_EQ(WriteInstallPath(start_), 1);
+// The record's date stored as a number, which no date can be read back from; the open's outcome.
+LSTATUS DamageInstallDate() {
   HKEY key = nullptr;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Zembrook\\Quorlane", 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
-                          &key), ERROR_SUCCESS);
+  const LSTATUS opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Zembrook\\Quorlane", 0,
+                                       KEY_ALL_ACCESS | KEY_WOW64_32KEY, &key);
+  if (opened != ERROR_SUCCESS) return opened;
   const DWORD four = 4;
   RegSetValueExW(key, L"dattim", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&four), sizeof four);
   RegCloseKey(key);
+  return opened;
+}
+
+TEST_F(Installer, DamagedRecordIsReportedAndTheWelcomePageStays) {
+  ASSERT_EQ(WriteInstallPath(start_), 1);
+  ASSERT_EQ(DamageInstallDate(), ERROR_SUCCESS);
 
   uidriver::Click(Item(welcome_, welcome::btnStep1));
   HWND box = uidriver::WaitMessageBox(program_->Id());
@@ -559,12 +536,7 @@ TEST_F(Installer, OneTaskbarButtonWhicheverPageIsUp) {
   Go(ready_, ready::btnBack2, folder_);
   Go(folder_, folder::btnBack, welcome_);
   ASSERT_EQ(WriteInstallPath(start_), 1);
-  HKEY key = nullptr;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Zembrook\\Quorlane", 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
-                          &key), ERROR_SUCCESS);
-  const DWORD four = 4;
-  RegSetValueExW(key, L"dattim", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&four), sizeof four);
-  RegCloseKey(key);
+  ASSERT_EQ(DamageInstallDate(), ERROR_SUCCESS);
   uidriver::Click(Item(welcome_, welcome::btnStep1));
   HWND box = uidriver::WaitMessageBox(program_->Id());
   ASSERT_NE(box, nullptr);
@@ -603,7 +575,7 @@ TEST_F(Installer, StartedInTheSystemFolderTheFolderPageOpensInItsOwn) {
     program_ = std::make_unique<Program>(win::Wide(copy), win::Wide(c.current));
     welcome_ = uidriver::WaitTopWindow(program_->Id(), L"TfrmMain1");
     ASSERT_NE(welcome_, nullptr);
-    folder_ = PageWindow(program_->Id(), L"TfrmGetDir");
+    folder_ = uidriver::FindAnyTopWindow(program_->Id(), L"TfrmGetDir");
     ToFolderPage();
     EXPECT_EQ(Text(Item(folder_, folder::labDIR)), c.shown);
     if (c.shown == start_) {
@@ -746,7 +718,7 @@ TEST_F(CdDrive, ANetworkDriveIsNamedThroughSystem32sMprAlone) {
   program_ = std::make_unique<Program>(win::Wide(copy), win::Wide(start_));
   welcome_ = uidriver::WaitTopWindow(program_->Id(), L"TfrmMain1");
   ASSERT_NE(welcome_, nullptr);
-  folder_ = PageWindow(program_->Id(), L"TfrmGetDir");
+  folder_ = uidriver::FindAnyTopWindow(program_->Id(), L"TfrmGetDir");
   ToFolderPage();
 
   HWND combo = Item(folder_, folder::DCB1);
@@ -881,9 +853,7 @@ class Road : public Installer {
       uidriver::WaitUntil([&] { return (box = uidriver::FindMessageBox(program_->Id())) != nullptr; }, 50);
       if (box) {
         if (IsWindowVisible(welcome_) && IsWindowEnabled(welcome_)) o.welcomeUsableBehindABox = true;
-        o.messages.push_back(win::Utf8(uidriver::MessageBoxText(box)));
-        uidriver::PressButton(box, IDOK);
-        uidriver::WaitUntil([&] { return !IsWindowVisible(box); });
+        o.messages.push_back(win::Utf8(uidriver::AnswerMessageBox(box)));
         lastBox = GetTickCount64();
         continue;
       }

@@ -40,27 +40,6 @@ const char kNotInstalled[] = " Установка не выполнена";
 const std::vector<std::string> kSix = {"QuorHLP.htm", "Quorlane.exe", "Test1.txt",
                                        "styles.css",  "text1.gif",    "text2.gif"};
 
-HWND PageWindow(DWORD pid, const wchar_t* windowClass) {
-  struct Search {
-    DWORD pid;
-    const wchar_t* windowClass;
-    HWND found;
-  } search{pid, windowClass, nullptr};
-  EnumWindows(
-      [](HWND w, LPARAM p) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(p);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
-        wchar_t name[64] = {};
-        GetClassNameW(w, name, 64);
-        if (owner != s->pid || std::wstring(name) != s->windowClass) return TRUE;
-        s->found = w;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
 std::string ReadAll(const std::string& path) {
   std::ifstream in(win::Wide(path).c_str(), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -73,28 +52,7 @@ std::string Source(const std::string& name) {
   return ReadAll(path);
 }
 
-std::vector<std::string> Entries(const std::string& folder) {  // files and folders
-  std::vector<std::string> names;
-  WIN32_FIND_DATAW found;
-  win::Find find(FindFirstFileW(win::Wide(folder + "\\*").c_str(), &found));
-  if (!find) return names;
-  do {
-    std::wstring name = found.cFileName;
-    if (name != L"." && name != L"..") names.push_back(win::Utf8(name));
-  } while (FindNextFileW(find.Get(), &found));
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-void RemoveRecord() {
-  for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
-    HKEY software = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE", 0, KEY_ALL_ACCESS | view, &software) != 0) continue;
-    RegDeleteTreeW(software, L"Zembrook");
-    RegDeleteKeyExW(software, L"Zembrook", view, 0);
-    RegCloseKey(software);
-  }
-}
+void RemoveRecord() { uidriver::DeleteMachineKey(L"SOFTWARE", L"Zembrook"); }
 
 // An installer started in C:\Program Files and taken to its ready page for a new folder there.
 class Procedure : public ::testing::Test {
@@ -121,8 +79,8 @@ class Procedure : public ::testing::Test {
     program_ = std::make_unique<Program>(gExe, L"C:\\Program Files");
     HWND welcome = uidriver::WaitTopWindow(program_->Id(), L"TfrmMain1");
     ASSERT_NE(welcome, nullptr);
-    folder_ = PageWindow(program_->Id(), L"TfrmGetDir");
-    ready_ = PageWindow(program_->Id(), L"TfrmInstall");
+    folder_ = uidriver::FindAnyTopWindow(program_->Id(), L"TfrmGetDir");
+    ready_ = uidriver::FindAnyTopWindow(program_->Id(), L"TfrmInstall");
     ASSERT_TRUE(folder_ && ready_);
     uidriver::Click(GetDlgItem(welcome, kWelcomeNext));
     ASSERT_TRUE(uidriver::WaitUntil([&] {
@@ -145,9 +103,7 @@ class Procedure : public ::testing::Test {
       if (!text.empty() && (statuses_.empty() || statuses_.back() != text)) statuses_.push_back(text);
       if (until && until()) return true;
       if (HWND box = uidriver::FindMessageBox(program_->Id())) {
-        messages_.push_back(win::Utf8(uidriver::MessageBoxText(box)));
-        uidriver::PressButton(box, IDOK);
-        uidriver::WaitUntil([&] { return !IsWindowVisible(box); });
+        messages_.push_back(win::Utf8(uidriver::AnswerMessageBox(box)));
         continue;
       }
       if (!until && (text == kFinished || text == kNotInstalled)) return true;
@@ -171,7 +127,7 @@ class Procedure : public ::testing::Test {
   }
 
   void ExpectTheSixFiles() {
-    EXPECT_EQ(Entries(target_), kSix);  // and no payload file, no temporary file
+    EXPECT_EQ(uidriver::FolderEntries(win::Wide(target_)), kSix);  // and no payload file, no temporary file
     for (const std::string& name : kSix) EXPECT_TRUE(ReadAll(target_ + "\\" + name) == Source(name)) << name;
   }
 
@@ -296,7 +252,7 @@ TEST_F(Refusal, AProgramFileThatIsAFolderIsRefusedAndNothingIsLeft) {
   std::string path, date;
   EXPECT_FALSE(ReadInstallRecord(path, date));
   EXPECT_FALSE(install::FileExists(link_));
-  EXPECT_EQ(Entries(target_), std::vector<std::string>{"QuorHLP.htm"});
+  EXPECT_EQ(uidriver::FolderEntries(win::Wide(target_)), std::vector<std::string>{"QuorHLP.htm"});
   EXPECT_TRUE(install::FolderExists(target_ + "\\QuorHLP.htm"));
 }
 

@@ -7,7 +7,10 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -83,6 +86,39 @@ void RemoveTree(const std::string& path) {
   SHFileOperationW(&op);
 }
 
+std::string ReadBytes(const std::wstring& path) {
+  std::ifstream in(path.c_str(), std::ios::binary);
+  if (!in) return "<missing>";
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::wstring& path, const std::string& bytes) {
+  std::ofstream(path.c_str(), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> FolderEntries(const std::wstring& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found;
+  win::Find find(FindFirstFileW((folder + L"\\*").c_str(), &found));
+  if (!find) return names;
+  do {
+    std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(win::Utf8(name));
+  } while (FindNextFileW(find.Get(), &found));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void DeleteMachineKey(const wchar_t* parent, const wchar_t* name) {
+  for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, parent, 0, KEY_ALL_ACCESS | view, &key) != 0) continue;
+    RegDeleteTreeW(key, name);
+    RegDeleteKeyExW(key, name, view, 0);
+    RegCloseKey(key);
+  }
+}
+
 bool WaitUntil(const std::function<bool()>& cond, int timeoutMs) {
   const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
   for (;;) {
@@ -126,6 +162,63 @@ DWORD Program::ExitCode() const {
   DWORD code = 0;
   GetExitCodeProcess(info_.hProcess, &code);
   return code;
+}
+
+std::wstring QuoteArgument(const std::wstring& argument) {
+  std::wstring out = L"\"";
+  size_t slashes = 0;
+  for (wchar_t c : argument) {
+    if (c == L'\\') {
+      ++slashes;
+      continue;
+    }
+    out.append(c == L'"' ? 2 * slashes + 1 : slashes, L'\\');
+    slashes = 0;
+    out += c;
+  }
+  out.append(2 * slashes, L'\\');
+  return out + L"\"";
+}
+
+HANDLE StartConsole(const std::wstring& exe, const std::vector<std::wstring>& arguments, const std::wstring& folder,
+                    HANDLE in, HANDLE out, HANDLE err) {
+  std::wstring command = QuoteArgument(exe);
+  for (const std::wstring& a : arguments) command += L" " + QuoteArgument(a);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = in;
+  si.hStdOutput = out;
+  si.hStdError = err;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                      folder.empty() ? nullptr : folder.c_str(), &si, &pi))
+    return nullptr;
+  CloseHandle(pi.hThread);
+  return pi.hProcess;
+}
+
+HANDLE StartConsole(const std::wstring& exe, const std::vector<std::wstring>& arguments, const std::wstring& folder,
+                    const std::wstring& inFile, const std::wstring& outFile, const std::wstring& errFile) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  auto open = [&](const std::wstring& path, DWORD access, DWORD disposition) {
+    return win::File(CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
+                                 0, nullptr));
+  };
+  win::File in = open(inFile, GENERIC_READ, OPEN_EXISTING);
+  win::File out = open(outFile, GENERIC_WRITE, CREATE_ALWAYS);
+  win::File err = open(errFile, GENERIC_WRITE, CREATE_ALWAYS);
+  return StartConsole(exe, arguments, folder, in.Get(), out.Get(), err.Get());
+}
+
+HWND FindAnyTopWindow(DWORD pid, const wchar_t* windowClass) {
+  Search search{[&](HWND w) {
+                  DWORD owner = 0;
+                  GetWindowThreadProcessId(w, &owner);
+                  return owner == pid && ClassOf(w) == windowClass;
+                }};
+  EnumWindows(Visit, reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
 
 HWND FindTopWindow(DWORD pid, const wchar_t* windowClass, const wchar_t* caption) {
@@ -282,5 +375,12 @@ HWND WaitMessageBox(DWORD pid, int timeoutMs) {
 }
 
 std::wstring MessageBoxText(HWND box) { return Text(GetDlgItem(box, kMessageText)); }
+
+std::wstring AnswerMessageBox(HWND box) {
+  std::wstring text = MessageBoxText(box);
+  PressButton(box, IDOK);
+  WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); });
+  return text;
+}
 
 }  // namespace uidriver

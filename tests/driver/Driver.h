@@ -17,6 +17,16 @@ std::wstring WindowsPath(const std::string& path);
 // Deletes a folder and everything in it (a test's own scratch folder); UTF-8 path.
 void RemoveTree(const std::string& path);
 
+// A file's bytes, read whole, or "<missing>" when it cannot be opened; and written whole.
+std::string ReadBytes(const std::wstring& path);
+void WriteBytes(const std::wstring& path, const std::string& bytes);
+// The names (UTF-8) of everything a folder holds, files and folders alike, sorted.
+std::vector<std::string> FolderEntries(const std::wstring& folder);
+
+// Deletes HKLM\parent\name and everything below it, in the 32-bit and the 64-bit view alike
+// (what a test wrote, or what the program under test recorded).
+void DeleteMachineKey(const wchar_t* parent, const wchar_t* name);
+
 // Polls until cond holds; false when timeoutMs passes first.
 bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = 10000);
 
@@ -39,6 +49,19 @@ class Program {
   PROCESS_INFORMATION info_{};
 };
 
+// A command line's argument quoted as CommandLineToArgvW reads it back.
+std::wstring QuoteArgument(const std::wstring& argument);
+// A console program started with its standard streams on these handles (made inheritable by the
+// caller), or on files opened here (an input that must exist, outputs made anew); not waited for.
+// The handle owns the process; nullptr when it could not start. folder may be empty: ours.
+HANDLE StartConsole(const std::wstring& exe, const std::vector<std::wstring>& arguments, const std::wstring& folder,
+                    HANDLE in, HANDLE out, HANDLE err);
+HANDLE StartConsole(const std::wstring& exe, const std::vector<std::wstring>& arguments, const std::wstring& folder,
+                    const std::wstring& inFile, const std::wstring& outFile, const std::wstring& errFile);
+
+// Any top-level window of process pid with this class, shown or hidden, enabled or not (a page
+// of a wizard that is not up yet).
+HWND FindAnyTopWindow(DWORD pid, const wchar_t* windowClass);
 // A visible, enabled top-level window of process pid of this class (and caption, when given).
 HWND FindTopWindow(DWORD pid, const wchar_t* windowClass, const wchar_t* caption = nullptr);
 HWND WaitTopWindow(DWORD pid, const wchar_t* windowClass, const wchar_t* caption = nullptr, int timeoutMs = 10000);
@@ -79,5 +102,7 @@ void PressButton(HWND dialog, int id);
 HWND FindMessageBox(DWORD pid);
 HWND WaitMessageBox(DWORD pid, int timeoutMs = 10000);
 std::wstring MessageBoxText(HWND box);
+// Reads a message box, presses its OK and waits until it is gone; the text that it showed.
+std::wstring AnswerMessageBox(HWND box);
 
 }  // namespace uidriver

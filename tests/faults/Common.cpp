@@ -4,8 +4,6 @@
 #include "Text.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 namespace faults {
 
@@ -32,16 +30,6 @@ void ListInto(const std::wstring& folder, const std::wstring& prefix, std::map<s
   FindClose(search);
 }
 }  // namespace
-
-std::string ReadBytes(const std::wstring& path) {
-  std::ifstream in(path.c_str(), std::ios::binary);
-  if (!in) return "<missing>";
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::wstring& path, const std::string& bytes) {
-  std::ofstream(path.c_str(), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::string Summary(const std::string& bytes) {
   if (bytes == "<missing>") return bytes;
@@ -119,52 +107,7 @@ std::wstring ConverterWindow::Status() { return uidriver::StatusText(sb_); }
 std::wstring ConverterWindow::CloseMessageBox(int timeoutMs) {
   HWND box = uidriver::WaitMessageBox(Pid(), timeoutMs);
   if (!box) return L"<no message box>";
-  std::wstring text = uidriver::MessageBoxText(box);
-  uidriver::PressButton(box, IDOK);
-  uidriver::WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); });
-  return text;
-}
-
-std::wstring QuoteArgument(const std::wstring& argument) {
-  std::wstring out = L"\"";
-  size_t slashes = 0;
-  for (wchar_t c : argument) {
-    if (c == L'\\') {
-      ++slashes;
-      continue;
-    }
-    out.append(c == L'"' ? 2 * slashes + 1 : slashes, L'\\');
-    slashes = 0;
-    out += c;
-  }
-  out.append(2 * slashes, L'\\');
-  return out + L"\"";
-}
-
-HANDLE StartConsole(const std::wstring& exe, const std::vector<std::wstring>& arguments,
-                    const std::wstring& folder, const std::wstring& outFile, const std::wstring& errFile) {
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  auto open = [&](const std::wstring& path, DWORD access, DWORD disposition) {
-    return win::File(CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
-                                 0, nullptr));
-  };
-  win::File in = open(L"NUL", GENERIC_READ, OPEN_EXISTING);
-  win::File out = open(outFile, GENERIC_WRITE, CREATE_ALWAYS);
-  win::File err = open(errFile, GENERIC_WRITE, CREATE_ALWAYS);
-  std::wstring command = QuoteArgument(exe);
-  for (const std::wstring& a : arguments) command += L" " + QuoteArgument(a);
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = in.Get();
-  si.hStdOutput = out.Get();
-  si.hStdError = err.Get();
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                      folder.empty() ? nullptr : folder.c_str(), &si, &pi))
-    return nullptr;
-  CloseHandle(pi.hThread);
-  return pi.hProcess;
+  return uidriver::AnswerMessageBox(box);
 }
 
 Console RunConsole(const std::wstring& exe, const std::vector<std::wstring>& arguments, const std::wstring& folder) {
@@ -173,7 +116,7 @@ Console RunConsole(const std::wstring& exe, const std::vector<std::wstring>& arg
   GetTempPathW(MAX_PATH, temp);
   const std::wstring base = std::wstring(temp) + L"faults-console-" + std::to_wstring(GetCurrentProcessId());
   const std::wstring outFile = base + L".out", errFile = base + L".err";
-  win::Kernel process(StartConsole(exe, arguments, folder, outFile, errFile));
+  win::Kernel process(StartConsole(exe, arguments, folder, L"NUL", outFile, errFile));
   if (!process) return result;
   if (WaitForSingleObject(process.Get(), 120000) != WAIT_OBJECT_0) {
     Kill(process.Get());

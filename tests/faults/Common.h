@@ -15,8 +15,8 @@
 
 namespace faults {
 
-std::string ReadBytes(const std::wstring& path);  // "<missing>" when it cannot be opened
-void WriteBytes(const std::wstring& path, const std::string& bytes);
+using uidriver::ReadBytes;  // "<missing>" when it cannot be opened
+using uidriver::WriteBytes;
 bool Exists(const std::wstring& path);
 // Short enough for a failure message: the size and a checksum, or "<missing>".
 std::string Summary(const std::string& bytes);
@@ -53,10 +53,8 @@ struct Console {
   int code = -1;
   std::string out, err;
 };
-std::wstring QuoteArgument(const std::wstring& argument);  // as CommandLineToArgvW reads it back
-// Started and not waited for; the handle owns the process.
-HANDLE StartConsole(const std::wstring& exe, const std::vector<std::wstring>& arguments,
-                    const std::wstring& folder, const std::wstring& outFile, const std::wstring& errFile);
+using uidriver::QuoteArgument;
+using uidriver::StartConsole;
 Console RunConsole(const std::wstring& exe, const std::vector<std::wstring>& arguments, const std::wstring& folder);
 
 // Ends a process at once, as Task Manager's "End task" on a hung program or a shutdown does,

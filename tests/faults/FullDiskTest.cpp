@@ -182,27 +182,6 @@ TEST_F(ConverterOnAFullDisk, TheConsoleConverterEndsWithAnErrorAndKeepsWhatItWas
 const char kFinished[] = "Установка закончена";
 const char kNotInstalled[] = " Установка не выполнена";
 
-HWND PageWindow(DWORD pid, const wchar_t* windowClass) {
-  struct Search {
-    DWORD pid;
-    const wchar_t* windowClass;
-    HWND found;
-  } search{pid, windowClass, nullptr};
-  EnumWindows(
-      [](HWND w, LPARAM p) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(p);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
-        wchar_t name[64] = {};
-        GetClassNameW(w, name, 64);
-        if (owner != s->pid || std::wstring(name) != s->windowClass) return TRUE;
-        s->found = w;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
 bool Visible(HWND w) { return IsWindowVisible(w) != FALSE; }
 
 bool RecordExists() {
@@ -216,15 +195,7 @@ bool RecordExists() {
   return false;
 }
 
-void RemoveRecord() {
-  for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
-    HKEY software = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Zembrook", 0, KEY_ALL_ACCESS | view, &software) != 0) continue;
-    RegDeleteTreeW(software, L"Quorlane");
-    RegDeleteKeyExW(software, L"Quorlane", view, 0);
-    RegCloseKey(software);
-  }
-}
+void RemoveRecord() { uidriver::DeleteMachineKey(L"SOFTWARE\\Zembrook", L"Quorlane"); }
 
 std::wstring Shortcut() {
   wchar_t desktop[MAX_PATH] = {};
@@ -253,7 +224,7 @@ Installation Install(const std::wstring& startFolder, const std::wstring& name) 
   uidriver::Program program(gTamberly, startFolder);
   const DWORD pid = program.Id();
   HWND welcome = uidriver::WaitTopWindow(pid, L"TfrmMain1");
-  HWND folder = PageWindow(pid, L"TfrmGetDir"), ready = PageWindow(pid, L"TfrmInstall");
+  HWND folder = uidriver::FindAnyTopWindow(pid, L"TfrmGetDir"), ready = uidriver::FindAnyTopWindow(pid, L"TfrmInstall");
   EXPECT_TRUE(welcome && folder && ready) << "the pages did not come";
   if (!welcome || !folder || !ready) return run;
   uidriver::Click(GetDlgItem(welcome, 103));
@@ -275,9 +246,7 @@ Installation Install(const std::wstring& startFolder, const std::wstring& name) 
     HWND box = nullptr;
     uidriver::WaitUntil([&] { return (box = uidriver::FindMessageBox(pid)) != nullptr; }, 50);
     if (box) {
-      run.messages.push_back(win::Utf8(uidriver::MessageBoxText(box)));
-      uidriver::PressButton(box, IDOK);
-      uidriver::WaitUntil([&] { return !IsWindowVisible(box); });
+      run.messages.push_back(win::Utf8(uidriver::AnswerMessageBox(box)));
       quietSince = 0;
       continue;
     }

@@ -115,20 +115,11 @@ TEST_F(Interrupted, TheConsoleConverterEndedDuringAConversion) {
       ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 1 << 16));
       win::File reader(readEnd), writer(writeEnd);
       SetHandleInformation(writer.Get(), HANDLE_FLAG_INHERIT, 0);
-      std::wstring command = QuoteArgument(gCli);
-      for (const wchar_t* a : {L"--force", L"-o"}) command += L" " + QuoteArgument(a);
-      command += L" " + QuoteArgument(target) + L" -";
       const std::wstring errFile = scratch_ + L"\\stderr.txt";
       win::File err(CreateFileW(errFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr));
-      STARTUPINFOW si{};
-      si.cb = sizeof si;
-      si.dwFlags = STARTF_USESTDHANDLES;
-      si.hStdInput = reader.Get();
-      si.hStdOutput = err.Get();
-      si.hStdError = err.Get();
-      PROCESS_INFORMATION pi{};
-      ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, scratch_.c_str(), &si, &pi));
-      win::Kernel process(pi.hProcess), thread(pi.hThread);
+      win::Kernel process(
+          StartConsole(gCli, {L"--force", L"-o", target, L"-"}, scratch_, reader.Get(), err.Get(), err.Get()));
+      ASSERT_TRUE(process);
       reader.Reset();
       err.Reset();
 
@@ -206,7 +197,7 @@ TEST_F(Interrupted, ThePayloadEndedWhileUnpacking) {
       ASSERT_TRUE(CopyFileW(gPayload.c_str(), (folder + L"\\ARXIV.EXE").c_str(), FALSE));
       if (old)
         for (const std::wstring& name : names) WriteBytes(folder + L"\\" + name, kOld);
-      win::Kernel process(StartConsole(folder + L"\\ARXIV.EXE", {}, folder, scratch_ + L"\\out.txt", scratch_ + L"\\err.txt"));
+      win::Kernel process(StartConsole(folder + L"\\ARXIV.EXE", {}, folder, L"NUL", scratch_ + L"\\out.txt", scratch_ + L"\\err.txt"));
       ASSERT_TRUE(process);
       bool ended = false;
       uidriver::WaitUntil(

@@ -1,6 +1,7 @@
 // The payload as the installer carries and runs it: the resource, and the program started in
 // its folder. Every run happens in a folder of a root that the test owns whole, so anything
 // written outside the folder shows up there.
+#include "Driver.h"
 #include "Handles.h"
 #include "Text.h"
 #include "Zip.h"
@@ -52,22 +53,10 @@ void WriteAll(const std::wstring& path, const std::string& data) {
       << win::Utf8(path);
 }
 
-// Everything a folder holds, files and folders alike, sorted.
-std::vector<std::string> Listing(const std::wstring& dir) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAW found;
-  win::Find find(FindFirstFileW((dir + L"\\*").c_str(), &found));
-  if (!find) return names;
-  do {
-    std::wstring name = found.cFileName;
-    if (name != L"." && name != L"..") names.push_back(win::Utf8(name));
-  } while (FindNextFileW(find.Get(), &found));
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using uidriver::FolderEntries;
 
 void RemoveTree(const std::wstring& path) {
-  for (const std::string& name : Listing(path)) {
+  for (const std::string& name : FolderEntries(path)) {
     std::wstring inner = path + L"\\" + win::Wide(name);
     if (GetFileAttributesW(inner.c_str()) & FILE_ATTRIBUTE_DIRECTORY)
       RemoveTree(inner);
@@ -188,14 +177,14 @@ class Payload : public ::testing::Test {
 
   // Nothing outside the folder was touched.
   void ExpectNothingOutside() {
-    EXPECT_EQ(Listing(root_), std::vector<std::string>{"Program Files"});
-    EXPECT_EQ(Listing(programs_), std::vector<std::string>{"Тексты для плейера"});
+    EXPECT_EQ(FolderEntries(root_), std::vector<std::string>{"Program Files"});
+    EXPECT_EQ(FolderEntries(programs_), std::vector<std::string>{"Тексты для плейера"});
   }
 
   void ExpectTheSixFiles() {
     std::vector<std::string> sorted = kNames;
     std::sort(sorted.begin(), sorted.end());
-    EXPECT_EQ(Listing(dir_), sorted);
+    EXPECT_EQ(FolderEntries(dir_), sorted);
     for (const std::string& name : kNames)
       EXPECT_TRUE(ReadAll(dir_ + L"\\" + win::Wide(name)) == Source(name)) << name;
     ExpectNothingOutside();
@@ -256,7 +245,7 @@ TEST_F(Payload, RefusesADamagedArchiveAndWritesNothing) {
     EXPECT_EQ(outcome.code, 2u) << c.what;
     EXPECT_NE(outcome.output.find(c.message), std::string::npos) << c.what << ": "
                                                                  << outcome.output;
-    EXPECT_EQ(Listing(dir_), std::vector<std::string>{}) << c.what;
+    EXPECT_EQ(FolderEntries(dir_), std::vector<std::string>{}) << c.what;
     ExpectNothingOutside();
     EmptyTheFolder();
   }
@@ -269,7 +258,7 @@ TEST_F(Payload, RefusesANameTakenByAFolderAndWritesNothing) {
   EXPECT_NE(outcome.output.find("Файл QuorHLP.htm не записан: под этим именем в папке уже есть папка или ссылка"),
             std::string::npos)
       << outcome.output;
-  EXPECT_EQ(Listing(dir_), std::vector<std::string>{"QuorHLP.htm"});
+  EXPECT_EQ(FolderEntries(dir_), std::vector<std::string>{"QuorHLP.htm"});
   ExpectNothingOutside();
 }
 
@@ -289,7 +278,7 @@ TEST_F(Payload, NeverWritesThroughALink) {
   EXPECT_EQ(ReadAll(outside), "not the payload's");
   if (shownAsLink) {
     EXPECT_EQ(outcome.code, 5u) << outcome.output;
-    EXPECT_EQ(Listing(dir_), std::vector<std::string>{"Test1.txt"});
+    EXPECT_EQ(FolderEntries(dir_), std::vector<std::string>{"Test1.txt"});
   } else {
     EXPECT_EQ(outcome.code, 0u) << outcome.output;
     EXPECT_TRUE(ReadAll(link) == Source("Test1.txt"));
@@ -309,7 +298,7 @@ TEST_F(Payload, ReportsAFileThatCannotBeReplaced) {
   EXPECT_EQ(outcome.code, 4u);
   EXPECT_NE(outcome.output.find("Не удалось записать файл Test1.txt"), std::string::npos) << outcome.output;
   // What came before it is whole; the held file is as it was; no temporary file is left.
-  EXPECT_EQ(Listing(dir_), (std::vector<std::string>{"QuorHLP.htm", "Quorlane.exe", "Test1.txt"}));
+  EXPECT_EQ(FolderEntries(dir_), (std::vector<std::string>{"QuorHLP.htm", "Quorlane.exe", "Test1.txt"}));
   EXPECT_TRUE(ReadAll(dir_ + L"\\Quorlane.exe") == Source("Quorlane.exe"));
   EXPECT_EQ(ReadAll(dir_ + L"\\Test1.txt"), "held");
   ExpectNothingOutside();
@@ -329,7 +318,7 @@ TEST_F(Payload, SurvivesRandomDamage) {
     if (outcome.code == 0)
       ExpectTheSixFiles();
     else
-      EXPECT_EQ(Listing(dir_), std::vector<std::string>{});
+      EXPECT_EQ(FolderEntries(dir_), std::vector<std::string>{});
     ExpectNothingOutside();
     EmptyTheFolder();
   }

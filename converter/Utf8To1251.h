@@ -1,0 +1,70 @@
+// The one UTF-8 decoder of the project, streaming into Windows-1251 for the window and the console
+// converter alike. It finds what cannot be recoded; how that is worded for the user is the
+// caller's, so each program keeps its own message.
+#pragma once
+
+#include "Records.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace codepage {
+
+// One character at p, of at most avail bytes. Returns its length; 0 when avail ends inside a
+// character whose bytes so far are valid; -n when its first n bytes cannot begin valid UTF-8.
+int DecodeUtf8(const unsigned char* p, size_t avail, char32_t& c);
+
+// What stopped the decoder, and where: the place is the first byte of the character at fault.
+struct Fault {
+  enum class Kind {
+    kNotUtf8,     // bytes that no UTF-8 text holds, or a text that ends inside a character
+    kNotIn1251,   // a valid character that the code page has no byte for
+  };
+  Kind kind;
+  uint64_t offset;  // bytes of the UTF-8 input before the character
+  uint64_t line;    // the character's line, counted by LF from 1
+  char32_t code;    // kNotIn1251: the character
+  // kNotIn1251: the character's bytes. kNotUtf8: its lead byte and the bytes after it, up to and
+  // with the first one that is no continuation, no more than the lead byte announces.
+  std::string_view sequence;
+  // kNotUtf8: the bytes up to the one that shows the fault (a range that is out already at the
+  // second byte stops there).
+  std::string_view evidence;
+};
+
+// How a fault's bytes and character are shown: "C3 28", "U+00E9".
+std::string HexBytes(std::string_view bytes);
+std::string CodePointName(char32_t c);
+
+// Reads UTF-8 from another source and delivers it in Windows-1251, with a byte order mark at the
+// very start dropped (editors on Windows write one). Memory stays at one block whatever the
+// text's size. At a fault it calls fail, which throws the caller's own error.
+class Utf8To1251 : public records::Source {
+ public:
+  using Failure = std::function<void(const Fault&)>;
+  Utf8To1251(records::Source& in, Failure fail, size_t block);
+  size_t Read(char* buffer, size_t size) override;
+  // Bytes of the UTF-8 input behind everything delivered so far.
+  uint64_t Consumed() const { return offset_ + at_; }
+
+ private:
+  bool Refill();
+  [[noreturn]] void NotUtf8(size_t evidence);
+  [[noreturn]] void Fail(const Fault& fault) const;
+
+  records::Source& in_;
+  Failure fail_;
+  std::vector<char> block_;
+  size_t at_ = 0;        // next unconverted byte of block_
+  size_t end_ = 0;       // end of the bytes read into block_
+  uint64_t offset_ = 0;  // input offset of block_[0]
+  uint64_t line_ = 1;
+  bool ended_ = false;
+  bool started_ = false;
+};
+
+}  // namespace codepage
