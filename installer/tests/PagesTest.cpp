@@ -842,12 +842,17 @@ class Road : public Installer {
     const ULONGLONG start = GetTickCount64();
     ULONGLONG lastBox = start;
     HWND status = Item(ready_, kReadySB5);
+    // The click is posted, and a sent message may be answered before it is taken: until the status
+    // changes, the text there is the last installation's, not this one's.
+    const std::string before = installs ? win::Utf8(uidriver::StatusText(status)) : std::string();
+    bool begun = false;
     uidriver::Click(Item(page, button));
     while (GetTickCount64() - start < 120000) {
       uidriver::Sync(page);  // answered when the installer takes messages: a box, a wait, or idle
       if (installs) {
         std::string text = win::Utf8(uidriver::StatusText(status));
-        if (!text.empty() && (o.statuses.empty() || o.statuses.back() != text)) o.statuses.push_back(text);
+        begun = begun || text != before;
+        if (begun && !text.empty() && (o.statuses.empty() || o.statuses.back() != text)) o.statuses.push_back(text);
       }
       HWND box = nullptr;
       uidriver::WaitUntil([&] { return (box = uidriver::FindMessageBox(program_->Id())) != nullptr; }, 50);
