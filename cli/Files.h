@@ -38,7 +38,8 @@ std::FILE* OpenDevice(const std::string& path);
 
 // The engine's source and sink on an open stream; name is the one shown in error messages. On
 // Windows they are ReadFile and WriteFile on the stream's handle in the engine's large blocks, the
-// window's own file layer, and the C runtime's buffers are never used; elsewhere the C stream.
+// window's own file layer, and the C runtime's buffers are never used; elsewhere read(2). The
+// source reads through a handle of its own, which it closes: it may outlive the stream.
 std::unique_ptr<records::Source> Reader(std::FILE* stream, const std::string& name);
 std::unique_ptr<records::Sink> Writer(std::FILE* stream, const std::string& name);
 
