@@ -260,11 +260,15 @@ struct UnevenSource : records::Source {
   size_t turn = 0;
   bool failAtEnd = false;
   std::shared_ptr<std::atomic<int>> reads = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::atomic<bool>> failed = std::make_shared<std::atomic<bool>>(false);
   UnevenSource(std::string d, bool fail) : data(std::move(d)), failAtEnd(fail) {}
-  size_t Read(char* buffer, size_t size) override {
+  size_t Read(char* buffer, size_t size) override {  // reads of 1, 8, 2, 9, 3, ... bytes
     ++*reads;
     size_t n = std::min({size, size_t{1} + (turn++ * 7) % 13, data.size() - at});
-    if (n == 0 && failAtEnd) throw records::FileError("Ошибка чтения файла \"т.txt\": Input/output error");
+    if (n == 0 && failAtEnd) {
+      *failed = true;
+      throw records::FileError("Ошибка чтения файла \"т.txt\": Input/output error");
+    }
     data.copy(buffer, n, at);
     at += n;
     return n;
@@ -302,9 +306,19 @@ TEST(ReadAhead, HandsOverEveryByteInOrderByBlockOrByCopy) {
 }
 
 TEST(ReadAhead, AFailureOnTheReaderComesAfterTheBytesReadBeforeIt) {
-  const std::string text = Pattern(300);
-  for (size_t blockSize : {size_t{4}, size_t{1000}}) {
-    ReadAhead in(std::make_unique<UnevenSource>(text, true), false, blockSize, 3);
+  struct Case {
+    size_t length, blockSize;
+    bool failedFirst;  // the converting thread takes nothing until the reader has failed (the
+                       // text takes fewer reads than the ring has blocks)
+  } cases[] = {{9, 16, true}, {1, 16, true}, {0, 16, true}, {300, 4, false}, {300, 1000, false}};
+  for (const Case& c : cases) {
+    const std::string text = Pattern(c.length);
+    auto source = std::make_unique<UnevenSource>(text, true);
+    std::shared_ptr<std::atomic<bool>> failed = source->failed;
+    ReadAhead in(std::move(source), false, c.blockSize, 3);
+    if (c.failedFirst) {
+      ASSERT_TRUE(WaitFor([&] { return failed->load(); }));
+    }
     std::string got;
     try {
       for (ReadAhead::Block b = in.Next(); b.size != 0; b = in.Next()) got.append(b.data, b.size);
@@ -312,10 +326,15 @@ TEST(ReadAhead, AFailureOnTheReaderComesAfterTheBytesReadBeforeIt) {
     } catch (const records::FileError& e) {
       EXPECT_STREQ(e.what(), "Ошибка чтения файла \"т.txt\": Input/output error");
     }
-    EXPECT_EQ(got, text) << "blocks of " << blockSize;
+    EXPECT_EQ(got, text) << c.length << " bytes in blocks of " << c.blockSize;
     EXPECT_THROW(in.Next(), records::FileError) << "asked again, it fails again";
 
-    ReadAhead copied(std::make_unique<UnevenSource>(text, true), true, blockSize, 3);
+    auto copiedSource = std::make_unique<UnevenSource>(text, true);
+    failed = copiedSource->failed;
+    ReadAhead copied(std::move(copiedSource), true, c.blockSize, 3);
+    if (c.failedFirst) {
+      ASSERT_TRUE(WaitFor([&] { return failed->load(); }));
+    }
     std::string part;
     char buffer[7];
     EXPECT_THROW(
@@ -325,7 +344,7 @@ TEST(ReadAhead, AFailureOnTheReaderComesAfterTheBytesReadBeforeIt) {
           part.append(buffer, n);
         },
         records::FileError);
-    EXPECT_EQ(part, text);
+    EXPECT_EQ(part, text) << c.length << " bytes copied, blocks of " << c.blockSize;
   }
 }
 
