@@ -566,16 +566,19 @@ TEST_F(Cli, ShowsProgressOnATerminalForLargeSources) {
 #ifdef _WIN32
 // Standard input is a pipe that the test fills at its own pace, so the run is seen in the middle:
 // the output goes to a temporary file beside the target, and the target is replaced only when the
-// run has succeeded; either way no temporary file stays behind.
+// run has succeeded; either way no temporary file stays behind. A run that fails ends at once,
+// even while its pipe stays open with nothing more in it.
 TEST_F(Cli, ReplacesAnExistingOutputOnlyAtTheEnd) {
   struct Case {
     const char* what;
     std::string rest;
+    bool ends;  // the writer closes the pipe before the run is waited for
     int code;
     std::string target;
   } cases[] = {
-      {"a run that succeeds", "cd\r\n", 0, "ab  cd  "},
-      {"a run that fails half-way", "\xC3(\r\n", 65, "keep me"},  // not UTF-8
+      {"a run that succeeds", "cd\r\n", true, 0, "ab  cd  "},
+      {"a run that fails half-way", "\xC3(\r\n", true, 65, "keep me"},  // not UTF-8
+      {"a run that fails while its pipe stays open", "\xC3(\r\n", false, 65, "keep me"},
   };
   for (const Case& c : cases) {
     Put("out.txt", "keep me");
@@ -613,8 +616,11 @@ TEST_F(Cli, ReplacesAnExistingOutputOnlyAtTheEnd) {
     EXPECT_EQ(Slurp(At("out.txt")), "keep me") << c.what << ": replaced before the end";
 
     ASSERT_TRUE(WriteFile(writeEnd, c.rest.data(), static_cast<DWORD>(c.rest.size()), &put, nullptr));
-    writing.Reset();  // the end of the text
-    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0) << c.what;
+    if (c.ends) writing.Reset();  // the end of the text
+    DWORD waited = WaitForSingleObject(pi.hProcess, 60000);
+    if (waited != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
+    writing.Reset();
+    ASSERT_EQ(waited, WAIT_OBJECT_0) << c.what;
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
     err.Reset();
