@@ -60,7 +60,6 @@ constexpr uint64_t kProgressFrom = 64ull << 20;  // smaller files are done befor
 // Reads and record batches: large enough that a system call is rare, small enough that a block
 // read on one core is still in the shared cache when the other converts it.
 constexpr size_t kBlock = 1 << 20;
-constexpr size_t kBlocksAhead = 3;
 
 struct Options {
   int32_t n = 26;
@@ -229,10 +228,10 @@ void ConvertOne(const Options& o, const std::string& source, const std::string& 
     }
   }
 
-  // The source is read on a thread of its own, a few blocks ahead: its reads overlap the
-  // conversion and the writes, which stay on this thread (a writer thread of its own was tried:
-  // handing the records over copied every byte once more, and it measured slower).
-  ReadAhead ahead(Reader(in, sourceName), !inInfo.regular, kBlock, kBlocksAhead);
+  // Where it pays, the source is read on a thread of its own, a few blocks ahead: its reads
+  // overlap the conversion and the writes, which stay on this thread (a writer thread of its own
+  // was tried: handing the records over copied every byte once more, and it measured slower).
+  ReadAhead ahead(Reader(in, sourceName), !inInfo.regular, kBlock, kReadAheadBlocks);
   records::Source* text = &ahead;
   std::optional<Utf8To1251> utf8;
   std::optional<LoneLfSource> lf;

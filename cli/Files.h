@@ -43,6 +43,9 @@ std::FILE* OpenDevice(const std::string& path);
 std::unique_ptr<records::Source> Reader(std::FILE* stream, const std::string& name);
 std::unique_ptr<records::Sink> Writer(std::FILE* stream, const std::string& name);
 
+// Blocks read ahead of the conversion on a thread of its own; 0 reads on the converting thread.
+extern const size_t kReadAheadBlocks;
+
 void UseBinary(std::FILE* stream);
 bool IsTerminal(std::FILE* stream);
 // Writes UTF-8 text for a person: a Windows console gets it as UTF-16.

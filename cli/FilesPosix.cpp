@@ -113,6 +113,8 @@ std::unique_ptr<records::Sink> Writer(std::FILE* stream, const std::string& name
   return std::make_unique<records::StreamSink>(stream, name);
 }
 
+const size_t kReadAheadBlocks = 3;
+
 void UseBinary(std::FILE*) {}
 
 bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }

@@ -152,6 +152,10 @@ std::unique_ptr<records::Sink> Writer(std::FILE* stream, const std::string& name
   return std::make_unique<files::FileSink>(HandleOf(stream), name);
 }
 
+// Measured under Wine, a reader thread made the run slower, not faster (its hand-overs cost more
+// than the overlap won), so the blocks are read on the converting thread.
+const size_t kReadAheadBlocks = 0;
+
 void UseBinary(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
 
 bool IsTerminal(std::FILE* stream) {

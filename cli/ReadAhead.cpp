@@ -59,13 +59,15 @@ ReadAhead::ReadAhead(std::unique_ptr<records::Source> source, bool mayWaitForeve
     : ring_(std::make_shared<Ring>()), mayWaitForever_(mayWaitForever) {
   ring_->source = std::move(source);
   ring_->blockSize = std::max<size_t>(blockSize, 1);
-  ring_->blocks.assign(std::max<size_t>(blocks, 2), std::vector<char>(ring_->blockSize));
+  ring_->blocks.assign(blocks == 0 ? 1 : std::max<size_t>(blocks, 2), std::vector<char>(ring_->blockSize));
   ring_->sizes.assign(ring_->blocks.size(), 0);
+  if (blocks == 0) return;  // read on the converting thread
   std::shared_ptr<Ring> ring = ring_;  // the thread's own share: it may outlive this object
   thread_ = std::thread([ring] { ring->Fill(); });
 }
 
 ReadAhead::~ReadAhead() {
+  if (!thread_.joinable()) return;
   {
     std::lock_guard<std::mutex> hold(ring_->lock);
     ring_->stop = true;
@@ -96,6 +98,13 @@ size_t ReadAhead::Read(char* buffer, size_t size) {
 
 ReadAhead::Block ReadAhead::Take() {
   Ring& r = *ring_;
+  if (!thread_.joinable()) {
+    if (r.ended) return {nullptr, 0};
+    size_t size = r.source->Read(r.blocks[0].data(), r.blockSize);
+    r.ended = size == 0;
+    count_ += size;
+    return {r.blocks[0].data(), size};
+  }
   std::unique_lock<std::mutex> hold(r.lock);
   if (holding_ && !r.ended) {
     r.readAt = (r.readAt + 1) % r.blocks.size();

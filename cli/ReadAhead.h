@@ -30,6 +30,7 @@ class ReadAhead : public records::Source {
     size_t size;
   };
 
+  // blocks = 0: no thread, each block is read on the converting thread when it is asked for.
   ReadAhead(std::unique_ptr<records::Source> source, bool mayWaitForever,
             size_t blockSize = 1 << 20, size_t blocks = 3);
   ReadAhead(const ReadAhead&) = delete;

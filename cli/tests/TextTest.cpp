@@ -289,7 +289,7 @@ bool WaitFor(const std::function<bool()>& done) {
 TEST(ReadAhead, HandsOverEveryByteInOrderByBlockOrByCopy) {
   const std::string text = Pattern(5000);
   for (size_t blockSize : {size_t{1}, size_t{5}, size_t{64}, size_t{1} << 20})
-    for (size_t blocks : {size_t{2}, size_t{3}}) {
+    for (size_t blocks : {size_t{0}, size_t{2}, size_t{3}}) {  // 0: no reader thread
       ReadAhead byBlock(std::make_unique<UnevenSource>(text, false), false, blockSize, blocks);
       std::string got;
       for (ReadAhead::Block b = byBlock.Next(); b.size != 0; b = byBlock.Next()) {
