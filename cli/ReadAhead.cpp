@@ -59,7 +59,8 @@ ReadAhead::ReadAhead(std::unique_ptr<records::Source> source, bool mayWaitForeve
     : ring_(std::make_shared<Ring>()), mayWaitForever_(mayWaitForever) {
   ring_->source = std::move(source);
   ring_->blockSize = std::max<size_t>(blockSize, 1);
-  ring_->blocks.assign(blocks == 0 ? 1 : std::max<size_t>(blocks, 2), std::vector<char>(ring_->blockSize));
+  const size_t count = blocks == 0 ? 1 : std::max<size_t>(blocks, 2);
+  ring_->blocks.assign(count, std::vector<char>(ring_->blockSize));
   ring_->sizes.assign(ring_->blocks.size(), 0);
   if (blocks == 0) return;  // read on the converting thread
   std::shared_ptr<Ring> ring = ring_;  // the thread's own share: it may outlive this object
