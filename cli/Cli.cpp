@@ -1,8 +1,10 @@
 #include "Cli.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -10,6 +12,7 @@
 #include "Files.h"
 #include "LineEnds.h"
 #include "Names.h"
+#include "ReadAhead.h"
 #include "Records.h"
 
 namespace cli {
@@ -54,6 +57,9 @@ const char kHelp[] =
     "(или он существует, или это сам источник), 74 - ошибка чтения или записи.\n";
 
 constexpr uint64_t kProgressFrom = 64ull << 20;  // smaller files are done before a bar would help
+// Reads and record batches: large enough that a system call is rare, small enough that a block
+// read on one core is still in the shared cache when the other converts it.
+constexpr size_t kBlock = 1 << 20;
 
 struct Options {
   int32_t n = 26;
@@ -126,20 +132,29 @@ Options Parse(const std::vector<std::string>& args, bool* done) {
   return o;
 }
 
-// Counts the bytes taken from the source, before any filter changes their number.
-class CountingSource : public records::Source {
- public:
-  explicit CountingSource(records::Source& in) : in_(in) {}
-  size_t Read(char* buffer, size_t size) override {
-    size_t got = in_.Read(buffer, size);
-    count += got;
-    return got;
-  }
+// The engine's conversion, fed the blocks as they were read, with no copy in between; the progress
+// steps are those of records::Convert.
+void ConvertBlocks(ReadAhead& in, uint64_t size, int32_t n, records::Sink& out,
+                   const std::function<void(uint64_t count)>& onProgress) {
+  records::RecordWriter writer(n, out, kBlock);
+  const uint64_t step = onProgress ? records::Progress(size).Step() : UINT64_MAX;
   uint64_t count = 0;
-
- private:
-  records::Source& in_;
-};
+  uint64_t next = step;
+  for (ReadAhead::Block b = in.Next(); b.size != 0; b = in.Next()) {
+    size_t offset = 0;
+    while (offset < b.size) {
+      size_t take = static_cast<size_t>(std::min<uint64_t>(b.size - offset, next - count));
+      if (!writer.Feed(b.data + offset, take)) return;  // only N < 0 stops, and N >= 1 here
+      offset += take;
+      count += take;
+      if (count == next) {
+        onProgress(count);
+        next += step;
+      }
+    }
+  }
+  writer.Finish();
+}
 
 // A one-line bar on standard error, redrawn at the engine's progress steps.
 class Bar {
@@ -213,23 +228,25 @@ void ConvertOne(const Options& o, const std::string& source, const std::string& 
     }
   }
 
-  std::unique_ptr<records::Source> raw = Reader(in, sourceName);
-  CountingSource counted(*raw);
-  records::Source* text = &counted;
+  // Where it pays, the source is read on a thread of its own, a few blocks ahead: its reads
+  // overlap the conversion and the writes, which stay on this thread (a writer thread of its own
+  // was tried: handing the records over copied every byte once more, and it measured slower).
+  ReadAhead ahead(Reader(in, sourceName), !inInfo.regular, kBlock, kReadAheadBlocks);
+  records::Source* text = &ahead;
   std::optional<Utf8To1251> utf8;
   std::optional<LoneLfSource> lf;
   if (o.fromUtf8) text = &utf8.emplace(*text, sourceName);
   if (o.lf) text = &lf.emplace(*text);
-  // Written on the converting thread: a writer thread of its own overlapped the storing of one
-  // batch with the conversion of the next, but its hand-over copied every byte once more, and it
-  // measured slower than this, natively as under Wine.
   std::unique_ptr<records::Sink> writer = Writer(out, targetName);
 
   Bar bar(sourceName, inInfo.size,
           inInfo.regular && inInfo.size >= kProgressFrom && IsTerminal(stderr));
   std::function<void(uint64_t)> onProgress;
-  if (bar.On()) onProgress = [&](uint64_t) { bar.Show(counted.count); };
-  records::Convert(*text, inInfo.size, o.n, *writer, onProgress);
+  if (bar.On()) onProgress = [&](uint64_t) { bar.Show(ahead.Count()); };
+  if (text == &ahead)
+    ConvertBlocks(ahead, inInfo.size, o.n, *writer, onProgress);
+  else
+    records::Convert(*text, inInfo.size, o.n, *writer, onProgress, kBlock);
   bar.Done();
 
   if (pending) {

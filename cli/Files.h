@@ -38,9 +38,13 @@ std::FILE* OpenDevice(const std::string& path);
 
 // The engine's source and sink on an open stream; name is the one shown in error messages. On
 // Windows they are ReadFile and WriteFile on the stream's handle in the engine's large blocks, the
-// window's own file layer, and the C runtime's buffers are never used; elsewhere the C stream.
+// window's own file layer, and the C runtime's buffers are never used; elsewhere read(2). The
+// source reads through a handle of its own, which it closes: it may outlive the stream.
 std::unique_ptr<records::Source> Reader(std::FILE* stream, const std::string& name);
 std::unique_ptr<records::Sink> Writer(std::FILE* stream, const std::string& name);
+
+// Blocks read ahead of the conversion on a thread of its own; 0 reads on the converting thread.
+extern const size_t kReadAheadBlocks;
 
 void UseBinary(std::FILE* stream);
 bool IsTerminal(std::FILE* stream);

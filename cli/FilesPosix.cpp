@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -45,6 +46,32 @@ void RemovePendingOnSignals() {
   for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, RemovePending);
 }
 
+// A descriptor of its own, so that a reader thread left waiting on a pipe never reads from one
+// that the run has closed meanwhile.
+class DescriptorSource : public records::Source {
+ public:
+  DescriptorSource(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  ~DescriptorSource() override {
+    if (fd_ >= 0) close(fd_);
+  }
+  size_t Read(char* buffer, size_t size) override {
+    if (fd_ < 0) Fail(EBADF);
+    for (;;) {
+      ssize_t got = read(fd_, buffer, std::min<size_t>(size, SSIZE_MAX));
+      if (got >= 0) return static_cast<size_t>(got);
+      if (errno != EINTR) Fail(errno);
+    }
+  }
+
+ private:
+  [[noreturn]] void Fail(int error) const {
+    throw records::FileError("Ошибка чтения файла " + Quoted(name_) + ": " + std::strerror(error));
+  }
+
+  int fd_;
+  std::string name_;
+};
+
 }  // namespace
 
 FileInfo Describe(std::FILE* stream) {
@@ -79,12 +106,14 @@ std::FILE* OpenDevice(const std::string& path) {
 }
 
 std::unique_ptr<records::Source> Reader(std::FILE* stream, const std::string& name) {
-  return std::make_unique<records::StreamSource>(stream, name);
+  return std::make_unique<DescriptorSource>(fcntl(fileno(stream), F_DUPFD_CLOEXEC, 0), name);
 }
 
 std::unique_ptr<records::Sink> Writer(std::FILE* stream, const std::string& name) {
   return std::make_unique<records::StreamSink>(stream, name);
 }
+
+const size_t kReadAheadBlocks = 3;
 
 void UseBinary(std::FILE*) {}
 

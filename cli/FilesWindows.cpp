@@ -68,13 +68,36 @@ void SetPending(const std::wstring& path) {
   pendingPath = path;
 }
 
+// A handle of the source's own, so that a reader thread left waiting on a pipe never reads from
+// one that the run has closed meanwhile.
+HANDLE Duplicate(HANDLE h) {
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &copy, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS))
+    return INVALID_HANDLE_VALUE;
+  return copy;
+}
+
+// A file; the engine's file source on a handle it keeps.
+class OwnFileSource : public records::Source {
+ public:
+  OwnFileSource(HANDLE handle, std::string name)
+      : handle_(handle), source_(handle, std::move(name)) {}
+  size_t Read(char* buffer, size_t size) override { return source_.Read(buffer, size); }
+
+ private:
+  win::File handle_;
+  files::FileSource source_;
+};
+
 // A pipe or a console: a pipe whose writer has gone is the end of the text, not a failure.
 class PipeSource : public records::Source {
  public:
   PipeSource(HANDLE handle, std::string name) : handle_(handle), name_(std::move(name)) {}
   size_t Read(char* buffer, size_t size) override {
     DWORD got = 0;
-    if (ReadFile(handle_, buffer, static_cast<DWORD>(std::min<size_t>(size, 1u << 30)), &got, nullptr))
+    if (ReadFile(handle_.Get(), buffer, static_cast<DWORD>(std::min<size_t>(size, 1u << 30)), &got,
+                 nullptr))
       return got;
     DWORD error = GetLastError();
     if (error == ERROR_BROKEN_PIPE) return 0;
@@ -82,7 +105,7 @@ class PipeSource : public records::Source {
   }
 
  private:
-  HANDLE handle_;
+  win::File handle_;
   std::string name_;
 };
 
@@ -121,13 +144,17 @@ std::FILE* OpenDevice(const std::string& path) {
 
 std::unique_ptr<records::Source> Reader(std::FILE* stream, const std::string& name) {
   HANDLE h = HandleOf(stream);
-  if (GetFileType(h) == FILE_TYPE_DISK) return std::make_unique<files::FileSource>(h, name);
-  return std::make_unique<PipeSource>(h, name);
+  if (GetFileType(h) == FILE_TYPE_DISK) return std::make_unique<OwnFileSource>(Duplicate(h), name);
+  return std::make_unique<PipeSource>(Duplicate(h), name);
 }
 
 std::unique_ptr<records::Sink> Writer(std::FILE* stream, const std::string& name) {
   return std::make_unique<files::FileSink>(HandleOf(stream), name);
 }
+
+// Measured under Wine, a reader thread made the run slower, not faster (its hand-overs cost more
+// than the overlap won), so the blocks are read on the converting thread.
+const size_t kReadAheadBlocks = 0;
 
 void UseBinary(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
 

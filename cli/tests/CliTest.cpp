@@ -437,6 +437,65 @@ TEST_F(Cli, AnInterruptedRunLeavesNoTemporaryFile) {
   EXPECT_EQ(Slurp(At("out.txt")), "keep me");
 }
 
+// Standard input is a pipe whose writer puts the text in pieces, at its own pace.
+TEST_F(Cli, APipeIsReadToItsEndAndAFailureDoesNotWaitForIt) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> pieces;
+    bool closed;  // the writer ends the text, or stays and says nothing more
+    int code;
+    std::string out;  // when it succeeds
+  } cases[] = {
+      {"pieces, then the end", {"ab\r\n", "\r\nc", "d\r\n", std::string(70001, 'e') + "\r\nf"}, true, 0,
+       "ab  \r\ncd" + std::string(70001, 'e') + "   f"},
+      {"bad UTF-8, and the writer stays", {"ab\r\n", "\xC3(\r\n"}, false, 65, ""},
+  };
+  for (const Case& c : cases) {
+    fs::path fifo = At("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // opens at once; the program must not hold it
+    ASSERT_GE(writer, 0);
+    fs::path out = At("out.bin"), err = At("err.bin");
+    const char* argv[] = {QUORLANE_CLI, "--from-utf8", "-n", "4", "-", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, fifo.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    bool ended = false;
+    for (const std::string& piece : c.pieces) {
+      ASSERT_EQ(write(writer, piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+      for (int i = 0; i < 5 && !ended; ++i) {  // a moment for the reader to take it
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        usleep(2000);
+      }
+    }
+    if (c.closed) close(writer);
+    for (int i = 0; i < 3000 && !ended; ++i) {
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+      if (!ended) usleep(10000);
+    }
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    if (!c.closed) close(writer);
+    EXPECT_TRUE(ended) << c.what << ": the program was still waiting for its pipe";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.code) << c.what << ": " << Slurp(err);
+    if (c.code == 0)
+      EXPECT_EQ(Slurp(out), c.out) << c.what;
+    else
+      EXPECT_TRUE(Mentions(Slurp(err), "стандартный ввод")) << c.what;
+    fs::remove(fifo);
+    fs::remove(out);
+    fs::remove(err);
+  }
+}
+
 TEST_F(Cli, ShowsProgressOnATerminalForLargeSources) {
   fs::path big = At("big.txt");
   { std::ofstream(big, std::ios::binary); }
@@ -477,16 +536,19 @@ TEST_F(Cli, ShowsProgressOnATerminalForLargeSources) {
 #ifdef _WIN32
 // Standard input is a pipe that the test fills at its own pace, so the run is seen in the middle:
 // the output goes to a temporary file beside the target, and the target is replaced only when the
-// run has succeeded; either way no temporary file stays behind.
+// run has succeeded; either way no temporary file stays behind. A run that fails ends at once,
+// even while its pipe stays open with nothing more in it.
 TEST_F(Cli, ReplacesAnExistingOutputOnlyAtTheEnd) {
   struct Case {
     const char* what;
     std::string rest;
+    bool ends;  // the writer closes the pipe before the run is waited for
     int code;
     std::string target;
   } cases[] = {
-      {"a run that succeeds", "cd\r\n", 0, "ab  cd  "},
-      {"a run that fails half-way", "\xC3(\r\n", 65, "keep me"},  // not UTF-8
+      {"a run that succeeds", "cd\r\n", true, 0, "ab  cd  "},
+      {"a run that fails half-way", "\xC3(\r\n", true, 65, "keep me"},  // not UTF-8
+      {"a run that fails while its pipe stays open", "\xC3(\r\n", false, 65, "keep me"},
   };
   for (const Case& c : cases) {
     Put("out.txt", "keep me");
@@ -517,8 +579,11 @@ TEST_F(Cli, ReplacesAnExistingOutputOnlyAtTheEnd) {
     EXPECT_EQ(Slurp(At("out.txt")), "keep me") << c.what << ": replaced before the end";
 
     ASSERT_TRUE(WriteFile(writeEnd, c.rest.data(), static_cast<DWORD>(c.rest.size()), &put, nullptr));
-    writing.Reset();  // the end of the text
-    ASSERT_EQ(WaitForSingleObject(process.Get(), 60000), WAIT_OBJECT_0) << c.what;
+    if (c.ends) writing.Reset();  // the end of the text
+    DWORD waited = WaitForSingleObject(process.Get(), 60000);
+    if (waited != WAIT_OBJECT_0) TerminateProcess(process.Get(), 99);
+    writing.Reset();
+    ASSERT_EQ(waited, WAIT_OBJECT_0) << c.what;
     DWORD code = 0;
     GetExitCodeProcess(process.Get(), &code);
     err.Reset();
