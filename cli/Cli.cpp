@@ -136,23 +136,9 @@ Options Parse(const std::vector<std::string>& args, bool* done) {
 // steps are those of records::Convert.
 void ConvertBlocks(ReadAhead& in, uint64_t size, int32_t n, records::Sink& out,
                    const std::function<void(uint64_t count)>& onProgress) {
-  records::RecordWriter writer(n, out, kBlock);
-  const uint64_t step = onProgress ? records::Progress(size).Step() : UINT64_MAX;
-  uint64_t count = 0;
-  uint64_t next = step;
-  for (ReadAhead::Block b = in.Next(); b.size != 0; b = in.Next()) {
-    size_t offset = 0;
-    while (offset < b.size) {
-      size_t take = static_cast<size_t>(std::min<uint64_t>(b.size - offset, next - count));
-      if (!writer.Feed(b.data + offset, take)) return;  // only N < 0 stops, and N >= 1 here
-      offset += take;
-      count += take;
-      if (count == next) {
-        onProgress(count);
-        next += step;
-      }
-    }
-  }
+  records::ProgressWriter writer(n, out, size, onProgress, kBlock);
+  for (ReadAhead::Block b = in.Next(); b.size != 0; b = in.Next())
+    if (!writer.Feed(b.data, b.size)) return;  // only N < 0 stops, and N >= 1 here
   writer.Finish();
 }
 

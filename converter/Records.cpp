@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -343,27 +344,37 @@ int32_t Progress::Position(uint64_t count) const {
   return static_cast<int32_t>(std::min(count, size_) >> shift_);
 }
 
+ProgressWriter::ProgressWriter(int32_t n, Sink& out, uint64_t size, std::function<void(uint64_t)> onProgress,
+                               size_t batch)
+    : writer_(n, out, batch),
+      onProgress_(std::move(onProgress)),
+      step_(onProgress_ ? Progress(size).Step() : std::numeric_limits<uint64_t>::max()),
+      next_(step_) {}
+
+bool ProgressWriter::Feed(const char* data, size_t size) {
+  size_t offset = 0;
+  while (offset < size) {
+    size_t take = static_cast<size_t>(std::min<uint64_t>(size - offset, next_ - count_));
+    if (!writer_.Feed(data + offset, take)) return false;
+    offset += take;
+    count_ += take;
+    if (count_ == next_) {
+      onProgress_(count_);
+      next_ += step_;
+    }
+  }
+  return true;
+}
+
 Outcome Convert(Source& in, uint64_t size, int32_t n, Sink& out,
                 const std::function<void(uint64_t)>& onProgress, size_t blockSize) {
-  RecordWriter writer(n, out, std::max<size_t>(blockSize, 64 * 1024));  // as large as the reads
-  const uint64_t step = onProgress ? Progress(size).Step() : std::numeric_limits<uint64_t>::max();
-  uint64_t count = 0;
-  uint64_t next = step;
+  // The batch is as large as the reads.
+  ProgressWriter writer(n, out, size, onProgress, std::max<size_t>(blockSize, 64 * 1024));
   std::vector<char> block(std::max<size_t>(blockSize, 1));
   for (;;) {
     size_t got = in.Read(block.data(), block.size());
     if (got == 0) break;
-    size_t offset = 0;
-    while (offset < got) {
-      size_t take = static_cast<size_t>(std::min<uint64_t>(got - offset, next - count));
-      if (!writer.Feed(block.data() + offset, take)) return Outcome::RecordLengthStop;
-      offset += take;
-      count += take;
-      if (count == next) {
-        onProgress(count);
-        next += step;
-      }
-    }
+    if (!writer.Feed(block.data(), got)) return Outcome::RecordLengthStop;
   }
   writer.Finish();
   return Outcome::Done;

@@ -96,6 +96,25 @@ class Progress {
 
 enum class Outcome { Done, RecordLengthStop };
 
+// A RecordWriter that counts the bytes it is fed and calls onProgress with the count at every
+// multiple of Progress(size).Step(), wherever the blocks happen to be cut: for callers that have
+// their blocks already and need no reading done for them.
+class ProgressWriter {
+ public:
+  ProgressWriter(int32_t n, Sink& out, uint64_t size, std::function<void(uint64_t count)> onProgress,
+                 size_t batch);
+  // False when the record-length test stopped the run (see RecordWriter::Feed).
+  bool Feed(const char* data, size_t size);
+  void Finish() { writer_.Finish(); }
+
+ private:
+  RecordWriter writer_;
+  std::function<void(uint64_t)> onProgress_;
+  uint64_t step_;
+  uint64_t count_ = 0;
+  uint64_t next_;
+};
+
 // Reads the whole source in large blocks and converts it. When onProgress is given it is called
 // with the byte count at every multiple of Progress(size).Step(). On a record-length stop the
 // records finished before it are flushed to the sink and the rest is not read.
