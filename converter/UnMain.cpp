@@ -1,5 +1,6 @@
 #include "UnMain.h"
 
+#include "MainWindowIds.h"
 #include "Files.h"
 #include "Integer.h"
 #include "Names.h"
@@ -35,15 +36,15 @@ win::FormLayout Description() {
       "    Тексты для плейера",
       582, 187, 384, 98,
       {"Tahoma", -15},
-      "edlen",
+      main_window::kLengthBox,
       1,
       {
-          {Kind::Label, "Label1", "Сколько символов в строке плейера  - > ", {8, 8, 306, 20}, -1, tahoma},
-          {Kind::Edit, "edlen", "26", {304, 5, 73, 26}, 0, tahoma},
-          {Kind::Button, "btnPreobraz", "Выбрать файл и преобразовать ", {8, 40, 257, 25}, 1, tahoma},
-          {Kind::Button, "btnExit", "Выход", {272, 40, 105, 25}, 2, tahoma},
-          {Kind::ProgressBar, "PB1", "", {8, 40, 257, 25}, 3, {}, 0, false},
-          {Kind::StatusBar, "SB1", "", {0, 72, 384, 26}, -1, {}, 0, true, true},
+          {Kind::Label, main_window::kLengthCaption, "Сколько символов в строке плейера  - > ", {8, 8, 306, 20}, -1, tahoma},
+          {Kind::Edit, main_window::kLengthBox, "26", {304, 5, 73, 26}, 0, tahoma},
+          {Kind::Button, main_window::kConvertButton, "Выбрать файл и преобразовать ", {8, 40, 257, 25}, 1, tahoma},
+          {Kind::Button, main_window::kExitButton, "Выход", {272, 40, 105, 25}, 2, tahoma},
+          {Kind::ProgressBar, main_window::kProgress, "", {8, 40, 257, 25}, 3, {}, 0, false},
+          {Kind::StatusBar, main_window::kStatus, "", {0, 72, 384, 26}, -1, {}, 0, true, true},
       }};
 }
 
@@ -112,22 +113,22 @@ bool SourceIsUtf8(const std::string& path) {
 
 TfrmMain1::TfrmMain1(win::Application& application)
     : win::Form(application, Description()),
-      Label1(Item("Label1")),
-      edlen(Item("edlen")),
-      btnPreobraz(Item("btnPreobraz")),
+      Label1(Item(main_window::kLengthCaption)),
+      edlen(Item(main_window::kLengthBox)),
+      btnPreobraz(Item(main_window::kConvertButton)),
       OD1(win::FileDialog::Kind::Open),
       SD1(win::FileDialog::Kind::Save),
-      SB1(Item("SB1")),
-      btnExit(Item("btnExit")),
-      PB1(Item("PB1")) {
+      SB1(Item(main_window::kStatus)),
+      btnExit(Item(main_window::kExitButton)),
+      PB1(Item(main_window::kProgress)) {
   OD1.Title = "Выберите текстовый файл для преобразования";
   OD1.Filter = "Текстовые файлы|*.txt|Все файлы|*.*";
   SD1.Title = "Задайте имя для преобразованного файла ";
   SD1.Filter = "Текстовые файлы|*.txt|Все файлы |*.*";
   SD1.Options = OFN_OVERWRITEPROMPT;  // replacing a file the user did not mean to loses it
   OnActivate([this] { FormActivate(); });
-  OnClick("btnPreobraz", [this] { btnPreobrazClick(); });
-  OnClick("btnExit", [this] { btnExitClick(); });
+  OnClick(main_window::kConvertButton, [this] { btnPreobrazClick(); });
+  OnClick(main_window::kExitButton, [this] { btnExitClick(); });
   DragAcceptFiles(Handle(), TRUE);
 }
 

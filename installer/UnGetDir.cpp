@@ -1,5 +1,6 @@
 #include "UnGetDir.h"
 
+#include "PageIds.h"
 #include "Drives.h"
 #include "GetDirRules.h"
 #include "Dialogs.h"
@@ -27,28 +28,28 @@ const win::FormLayout& Description() {
       "   Выберите место для установки",
       0, 0, 531, 278,
       PageFont,
-      "btnStep2",
+      folder_page::kNextButton,
       0,
       {
-          {Kind::Picture, "Image1", InstallerPicture, {8, 48, 102, 107}},
-          {Kind::Label, "Label1",
+          {Kind::Picture, folder_page::kPicture, InstallerPicture, {8, 48, 102, 107}},
+          {Kind::Label, folder_page::kPrompt,
            "Выберите устройство и папку (\\Program Files), внутри которой будет установлена  папка с "
            "программой :",
            {8, 2, 513, 39}},
-          {Kind::DropDown, "DCB1", "", {120, 48, 409, 24}, 2},
-          {Kind::ListBox, "DLB1", "", {120, 72, 409, 84}, 3, {}, 0, true, false, 18},
-          {Kind::Label, "Label2", "Выбрана папка: ", {8, 160, 113, 18}, -1, {}, win::AutoSize},
-          {Kind::Label, "labDIR", "", {128, 163, 143, 13}, -1, {"Tahoma", -11}, win::AutoSize},
-          {Kind::Label, "Label3", "Папка программы:  ", {8, 187, 137, 18}, -1, {}, win::AutoSize},
-          {Kind::Edit, "edPapka", "Quorlane", {160, 184, 369, 26}, 4},
-          {Kind::Button, "btnBack", "<- Назад", {8, 216, 121, 31}, 1},
-          {Kind::Button, "btnBreak2", "Выход", {136, 216, 257, 31}, 5},
-          {Kind::Button, "btnStep2", "Далее ->", {400, 216, 129, 31}, 0},
-          {Kind::StatusBar, "SB3", "", {0, 253, 531, 25}, -1, {}, 0, true, true},
+          {Kind::DropDown, folder_page::kDrives, "", {120, 48, 409, 24}, 2},
+          {Kind::ListBox, folder_page::kFolders, "", {120, 72, 409, 84}, 3, {}, 0, true, false, 18},
+          {Kind::Label, folder_page::kChosenCaption, "Выбрана папка: ", {8, 160, 113, 18}, -1, {}, win::AutoSize},
+          {Kind::Label, folder_page::kChosenFolder, "", {128, 163, 143, 13}, -1, {"Tahoma", -11}, win::AutoSize},
+          {Kind::Label, folder_page::kNameCaption, "Папка программы:  ", {8, 187, 137, 18}, -1, {}, win::AutoSize},
+          {Kind::Edit, folder_page::kFolderName, "Quorlane", {160, 184, 369, 26}, 4},
+          {Kind::Button, folder_page::kBackButton, "<- Назад", {8, 216, 121, 31}, 1},
+          {Kind::Button, folder_page::kExitButton, "Выход", {136, 216, 257, 31}, 5},
+          {Kind::Button, folder_page::kNextButton, "Далее ->", {400, 216, 129, 31}, 0},
+          {Kind::StatusBar, folder_page::kStatus, "", {0, 253, 531, 25}, -1, {}, 0, true, true},
       },
       win::Border::Single,
       true,
-      "btnStep2"};
+      folder_page::kNextButton};
   return form;
 }
 
@@ -62,25 +63,25 @@ char DriveOf(const std::string& folder) {
 
 TfrmGetDir::TfrmGetDir(win::Application& application)
     : win::Form(application, Description()),
-      Label1(Item("Label1")),
-      DCB1(Item("DCB1")),
-      DLB1(Item("DLB1")),
-      Label2(Item("Label2")),
-      labDIR(Item("labDIR")),
-      Label3(Item("Label3")),
-      edPapka(Item("edPapka")),
-      btnBack(Item("btnBack")),
-      btnBreak2(Item("btnBreak2")),
-      btnStep2(Item("btnStep2")),
-      SB3(Item("SB3")) {
-  OnClick("btnBack", [this] { btnBackClick(); });
-  OnClick("btnBreak2", [this] { btnBreak2Click(); });
-  OnClick("btnStep2", [this] { btnStep2Click(); });
-  OnChange("DCB1", [this] {
+      Label1(Item(folder_page::kPrompt)),
+      DCB1(Item(folder_page::kDrives)),
+      DLB1(Item(folder_page::kFolders)),
+      Label2(Item(folder_page::kChosenCaption)),
+      labDIR(Item(folder_page::kChosenFolder)),
+      Label3(Item(folder_page::kNameCaption)),
+      edPapka(Item(folder_page::kFolderName)),
+      btnBack(Item(folder_page::kBackButton)),
+      btnBreak2(Item(folder_page::kExitButton)),
+      btnStep2(Item(folder_page::kNextButton)),
+      SB3(Item(folder_page::kStatus)) {
+  OnClick(folder_page::kBackButton, [this] { btnBackClick(); });
+  OnClick(folder_page::kExitButton, [this] { btnBreak2Click(); });
+  OnClick(folder_page::kNextButton, [this] { btnStep2Click(); });
+  OnChange(folder_page::kDrives, [this] {
     const int line = DCB1.Selected();
     if (line >= 0 && static_cast<size_t>(line) < letters_.size()) SetDrive(letters_[line]);
   });
-  OnDoubleClick("DLB1", [this] { DLB1DblClick(); });
+  OnDoubleClick(folder_page::kFolders, [this] { DLB1DblClick(); });
 
   // The page starts in the folder that was current when the installer started, or in the
   // installer's own when that was the system's.

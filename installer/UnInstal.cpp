@@ -1,5 +1,6 @@
 #include "UnInstal.h"
 
+#include "PageIds.h"
 #include "Dialogs.h"
 #include "InstallSteps.h"
 #include "UnGetDir.h"
@@ -17,20 +18,20 @@ const win::FormLayout& Description() {
       "   Все готово для установки",
       0, 0, 530, 147,
       PageFont,
-      "btnInstall",
+      ready_page::kInstallButton,
       0,
       {
-          {Kind::Picture, "Image1", InstallerPicture, {8, 8, 102, 107}},
-          {Kind::Label, "Label2", "Программа будет установлена в папку: ", {120, 4, 280, 18}, -1, {}, win::AutoSize},
-          {Kind::Label, "labPapka", "", {120, 30, 409, 51}},
-          {Kind::Button, "btnBack2", "<- Назад", {118, 89, 91, 31}, 1},
-          {Kind::Button, "btnBreak", "Выход", {216, 89, 177, 31}, 2},
-          {Kind::Button, "btnInstall", "Установить ->", {400, 89, 127, 31}, 0},
-          {Kind::StatusBar, "SB5", "", {0, 122, 530, 25}, -1, {}, 0, true, true},
+          {Kind::Picture, ready_page::kPicture, InstallerPicture, {8, 8, 102, 107}},
+          {Kind::Label, ready_page::kTargetCaption, "Программа будет установлена в папку: ", {120, 4, 280, 18}, -1, {}, win::AutoSize},
+          {Kind::Label, ready_page::kTarget, "", {120, 30, 409, 51}},
+          {Kind::Button, ready_page::kBackButton, "<- Назад", {118, 89, 91, 31}, 1},
+          {Kind::Button, ready_page::kExitButton, "Выход", {216, 89, 177, 31}, 2},
+          {Kind::Button, ready_page::kInstallButton, "Установить ->", {400, 89, 127, 31}, 0},
+          {Kind::StatusBar, ready_page::kStatus, "", {0, 122, 530, 25}, -1, {}, 0, true, true},
       },
       win::Border::Single,
       true,
-      "btnInstall"};
+      ready_page::kInstallButton};
   return form;
 }
 
@@ -38,15 +39,15 @@ const win::FormLayout& Description() {
 
 TfrmInstall::TfrmInstall(win::Application& application)
     : win::Form(application, Description()),
-      Label2(Item("Label2")),
-      labPapka(Item("labPapka")),
-      btnBack2(Item("btnBack2")),
-      btnBreak(Item("btnBreak")),
-      btnInstall(Item("btnInstall")),
-      SB5(Item("SB5")) {
-  OnClick("btnBack2", [this] { btnBack2Click(); });
-  OnClick("btnBreak", [this] { btnBreakClick(); });
-  OnClick("btnInstall", [this] { btnInstallClick(); });
+      Label2(Item(ready_page::kTargetCaption)),
+      labPapka(Item(ready_page::kTarget)),
+      btnBack2(Item(ready_page::kBackButton)),
+      btnBreak(Item(ready_page::kExitButton)),
+      btnInstall(Item(ready_page::kInstallButton)),
+      SB5(Item(ready_page::kStatus)) {
+  OnClick(ready_page::kBackButton, [this] { btnBack2Click(); });
+  OnClick(ready_page::kExitButton, [this] { btnBreakClick(); });
+  OnClick(ready_page::kInstallButton, [this] { btnInstallClick(); });
 }
 
 void TfrmInstall::btnBack2Click() {

@@ -1,5 +1,6 @@
 #include "UnMain1.h"
 
+#include "PageIds.h"
 #include "InstallRecord.h"
 #include "UnGetDir.h"
 #include "UnMsg.h"
@@ -17,24 +18,24 @@ const win::FormLayout& Description() {
       "    Инсталлируем Quorlane",
       0, 0, 469, 171,
       PageFont,
-      "btnStep1",
+      welcome_page::kNextButton,
       0,
       {
-          {Kind::Picture, "Image1", InstallerPicture, {8, 9, 102, 107}},
-          {Kind::Label, "Label1",
+          {Kind::Picture, welcome_page::kPicture, InstallerPicture, {8, 9, 102, 107}},
+          {Kind::Label, welcome_page::kRightsText,
            "Если Вы имеете права администратора на этом компьютере, то можете приступить к "
            "инсталляции / удалению программы Quorlane.",
            {120, 6, 345, 58}},
-          {Kind::Label, "Label2",
+          {Kind::Label, welcome_page::kDisclaimer,
            "Программа тестирована, но, как принято, автор не несет ответственности за последствия её "
            "использования.",
            {120, 71, 329, 56}},
-          {Kind::Button, "btnStep1", "Далее ->", {320, 134, 145, 31}, 0},
-          {Kind::Button, "btnQuit1", "Выход", {8, 134, 305, 31}, 1},
+          {Kind::Button, welcome_page::kNextButton, "Далее ->", {320, 134, 145, 31}, 0},
+          {Kind::Button, welcome_page::kExitButton, "Выход", {8, 134, 305, 31}, 1},
       },
       win::Border::Single,
       true,
-      "btnStep1"};
+      welcome_page::kNextButton};
   return form;
 }
 
@@ -42,12 +43,12 @@ const win::FormLayout& Description() {
 
 TfrmMain1::TfrmMain1(win::Application& application)
     : win::Form(application, Description()),
-      Label1(Item("Label1")),
-      Label2(Item("Label2")),
-      btnStep1(Item("btnStep1")),
-      btnQuit1(Item("btnQuit1")) {
-  OnClick("btnStep1", [this] { btnStep1Click(); });
-  OnClick("btnQuit1", [this] { btnQuit1Click(); });
+      Label1(Item(welcome_page::kRightsText)),
+      Label2(Item(welcome_page::kDisclaimer)),
+      btnStep1(Item(welcome_page::kNextButton)),
+      btnQuit1(Item(welcome_page::kExitButton)) {
+  OnClick(welcome_page::kNextButton, [this] { btnStep1Click(); });
+  OnClick(welcome_page::kExitButton, [this] { btnQuit1Click(); });
   FormCreate();
 }
 

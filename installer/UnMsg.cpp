@@ -1,5 +1,6 @@
 #include "UnMsg.h"
 
+#include "PageIds.h"
 #include "InstallSteps.h"
 #include "UnGetDir.h"
 #include "UnInstal.h"
@@ -16,18 +17,18 @@ const win::FormLayout& Description() {
       "   Программа уже установлена",
       0, 0, 427, 143,
       PageFont,
-      "btnExit2",
+      installed_page::kExitButton,
       0,
       {
-          {Kind::Label, "Label1", "", {8, 4, 5, 18}, -1, {}, win::AutoSize},
-          {Kind::Memo, "Memo1", "", {8, 24, 233, 113}, 3, {"Courier New", -15}},
-          {Kind::Button, "btnRpt", "Установить повторно", {248, 24, 177, 34}, 1},
-          {Kind::Button, "btnDel2", "Удалить программу", {248, 62, 177, 36}, 2},
-          {Kind::Button, "btnExit2", "Выход", {248, 102, 177, 35}, 0},
+          {Kind::Label, installed_page::kFolderCaption, "", {8, 4, 5, 18}, -1, {}, win::AutoSize},
+          {Kind::Memo, installed_page::kFiles, "", {8, 24, 233, 113}, 3, {"Courier New", -15}},
+          {Kind::Button, installed_page::kReinstallButton, "Установить повторно", {248, 24, 177, 34}, 1},
+          {Kind::Button, installed_page::kRemoveButton, "Удалить программу", {248, 62, 177, 36}, 2},
+          {Kind::Button, installed_page::kExitButton, "Выход", {248, 102, 177, 35}, 0},
       },
       win::Border::Dialog,
       true,
-      ""};
+      0};
   return form;
 }
 
@@ -45,14 +46,14 @@ bool IsPage(HWND window) {
 
 TfrmMsg::TfrmMsg(win::Application& application)
     : win::Form(application, Description()),
-      Label1(Item("Label1")),
-      Memo1(Item("Memo1")),
-      btnRpt(Item("btnRpt")),
-      btnDel2(Item("btnDel2")),
-      btnExit2(Item("btnExit2")) {
-  OnClick("btnRpt", [this] { btnRptClick(); });
-  OnClick("btnDel2", [this] { btnDel2Click(); });
-  OnClick("btnExit2", [this] { btnExit2Click(); });
+      Label1(Item(installed_page::kFolderCaption)),
+      Memo1(Item(installed_page::kFiles)),
+      btnRpt(Item(installed_page::kReinstallButton)),
+      btnDel2(Item(installed_page::kRemoveButton)),
+      btnExit2(Item(installed_page::kExitButton)) {
+  OnClick(installed_page::kReinstallButton, [this] { btnRptClick(); });
+  OnClick(installed_page::kRemoveButton, [this] { btnDel2Click(); });
+  OnClick(installed_page::kExitButton, [this] { btnExit2Click(); });
 }
 
 LRESULT TfrmMsg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -12,7 +12,6 @@
 namespace win {
 
 namespace {
-constexpr int kFirstId = 100;  // clear of IDOK and IDCANCEL, which Enter and Esc send
 constexpr int kDropDownLines = 8;  // the open list of a drop-down shows about this many lines
 
 struct ClassOfKind {
@@ -146,8 +145,8 @@ Form::Form(Application& app, const FormLayout& layout) : app_(app), helpContext_
     throw;
   }
   DockControls();
-  if (!layout.activeControl.empty()) focus_ = Item(layout.activeControl);
-  if (!layout.defaultButton.empty()) defaultId_ = Find(layout.defaultButton).id;
+  if (layout.activeControl != 0) focus_ = Item(layout.activeControl);
+  if (layout.defaultButton != 0) defaultId_ = Find(layout.defaultButton).id;
 }
 
 Form::~Form() {
@@ -176,8 +175,10 @@ void Form::CreateControls(const FormLayout& layout, int dpi) {
     const ControlRow& c = layout.controls[index];
     ClassOfKind cls = Class(c.kind, c.tabOrder >= 0, layout.border == Border::Sizeable);
     DWORD style = WS_CHILD | WS_CLIPSIBLINGS | cls.style | c.style | (c.visible ? WS_VISIBLE : 0);
-    if (c.kind == Kind::Button && c.name == layout.defaultButton) style |= BS_DEFPUSHBUTTON;
-    int id = kFirstId + static_cast<int>(index);
+    if (c.kind == Kind::Button && c.id == layout.defaultButton) style |= BS_DEFPUSHBUTTON;
+    if (c.id == IDOK || c.id == IDCANCEL || FindId(c.id))
+      throw std::logic_error("control id " + std::to_string(c.id) + " is taken");
+    const int id = c.id;
     // A drop-down's window height includes its open list.
     const int height = Scale(c.box.height, dpi) * (c.kind == Kind::DropDown ? kDropDownLines + 1 : 1);
     const std::wstring text = c.kind == Kind::Picture ? std::wstring() : Wide(c.text);
@@ -207,16 +208,16 @@ void Form::CreateControls(const FormLayout& layout, int dpi) {
         break;
       default: break;
     }
-    items_.push_back({c.name, c.kind, hwnd, id, c.dockBottom, Scale(c.box.height, dpi), nullptr, nullptr, nullptr});
+    items_.push_back({c.kind, hwnd, id, c.dockBottom, Scale(c.box.height, dpi), nullptr, nullptr, nullptr});
   }
 }
 
-HWND Form::Item(std::string_view name) const { return const_cast<Form*>(this)->Find(name).hwnd; }
+HWND Form::Item(int id) const { return const_cast<Form*>(this)->Find(id).hwnd; }
 
-Form::Placed& Form::Find(std::string_view name) {
+Form::Placed& Form::Find(int id) {
   for (Placed& item : items_)
-    if (item.name == name) return item;
-  throw std::logic_error("no control named " + std::string(name));
+    if (item.id == id) return item;
+  throw std::logic_error("no control with id " + std::to_string(id));
 }
 
 const Form::Placed* Form::FindId(int id) const {
@@ -225,16 +226,16 @@ const Form::Placed* Form::FindId(int id) const {
   return nullptr;
 }
 
-void Form::OnClick(std::string_view control, std::function<void()> handler) {
-  Find(control).onClick = std::move(handler);
+void Form::OnClick(int id, std::function<void()> handler) {
+  Find(id).onClick = std::move(handler);
 }
 
-void Form::OnChange(std::string_view control, std::function<void()> handler) {
-  Find(control).onChange = std::move(handler);
+void Form::OnChange(int id, std::function<void()> handler) {
+  Find(id).onChange = std::move(handler);
 }
 
-void Form::OnDoubleClick(std::string_view control, std::function<void()> handler) {
-  Find(control).onDoubleClick = std::move(handler);
+void Form::OnDoubleClick(int id, std::function<void()> handler) {
+  Find(id).onDoubleClick = std::move(handler);
 }
 
 void Form::Run(const std::function<void()>& handler) {

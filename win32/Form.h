@@ -43,7 +43,7 @@ struct Box {  // pixels at 96 DPI
 
 struct ControlRow {
   Kind kind;
-  std::string name;
+  int id;  // the control's id, named in the window's ids header (never IDOK or IDCANCEL)
   std::string text;
   Box box;
   int tabOrder = -1;        // -1: outside the tab order; controls are created in this order
@@ -60,12 +60,12 @@ struct FormLayout {
   int left = 0, top = 0;                 // screen position of the window
   int clientWidth = 0, clientHeight = 0; // at 96 DPI
   FontChoice font = {};
-  std::string activeControl;             // has the focus when the form is first shown
+  int activeControl = 0;                 // the id that has the focus when the form is first shown
   int helpContext = 0;
   std::vector<ControlRow> controls;
   Border border = Border::Sizeable;
   bool centred = false;                  // opens in the middle of the screen's work area
-  std::string defaultButton;             // Enter presses it unless another button has the focus
+  int defaultButton = 0;                 // Enter presses this id unless another button has the focus
 };
 
 class Form {
@@ -77,17 +77,17 @@ class Form {
   virtual ~Form();
 
   HWND Handle() const { return hwnd_; }
-  HWND Item(std::string_view name) const;  // a control of the description, by name
+  HWND Item(int id) const;  // a control of the description, by its id
   int HelpContext() const { return helpContext_; }
   // Makes the form visible and brings it to the front, where it becomes the active window.
   void Show();
   void Hide();
 
  protected:
-  void OnClick(std::string_view control, std::function<void()> handler);
+  void OnClick(int id, std::function<void()> handler);
   // A drop-down list's choice of another line.
-  void OnChange(std::string_view control, std::function<void()> handler);
-  void OnDoubleClick(std::string_view control, std::function<void()> handler);
+  void OnChange(int id, std::function<void()> handler);
+  void OnDoubleClick(int id, std::function<void()> handler);
   void OnActivate(std::function<void()> handler) { onActivate_ = std::move(handler); }
   virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
 
@@ -95,7 +95,6 @@ class Form {
 
  private:
   struct Placed {
-    std::string name;
     Kind kind;
     HWND hwnd;
     int id;
@@ -110,7 +109,7 @@ class Form {
   void CreateControls(const FormLayout& layout, int dpi);
   void DockControls();
   void RestoreFocus();
-  Placed& Find(std::string_view name);
+  Placed& Find(int id);
   const Placed* FindId(int id) const;
   LRESULT DefaultButtonId() const;
   void DrawListLine(const DRAWITEMSTRUCT& item) const;
