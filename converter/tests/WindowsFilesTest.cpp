@@ -1,4 +1,4 @@
-#include "Files.h"
+#include "WindowsFiles.h"
 
 #include "Text.h"
 
