@@ -313,10 +313,15 @@ TEST_F(Cli, UsageErrorsNameTheFaultAndTouchNothing) {
   EXPECT_EQ(help.code, 0);
   EXPECT_TRUE(Mentions(help.out, "Использование: quorlane-cli"));
   EXPECT_TRUE(Mentions(help.out, "--from-utf8"));
-  // The project's version, as CMake gives it to this test.
+  // The project's version, as CMake gives it to this test, on a line of the system's own kind.
+#ifdef _WIN32
+  const std::string lineEnd = "\r\n";
+#else
+  const std::string lineEnd = "\n";
+#endif
   Result version = Run({"--version"});
   EXPECT_EQ(version.code, 0);
-  EXPECT_EQ(version.out, std::string("quorlane-cli ") + QUORLANE_EXPECTED_VERSION + "\n");
+  EXPECT_EQ(version.out, std::string("quorlane-cli ") + QUORLANE_EXPECTED_VERSION + lineEnd);
 }
 
 // N is read as the window's box reads it: blanks or tabs in front, a sign, and decimal,
