@@ -51,7 +51,8 @@ std::FILE* OpenStream(HANDLE h, int flags, const char* mode) {
 }
 
 // The temporary file of the run in progress, for Ctrl+C (the console calls its handler on a
-// thread of its own). The file is opened with delete sharing, so deleting it there works at once.
+// thread of its own). files::PendingTarget opens it with delete sharing, so deleting it there
+// works at once.
 std::mutex pendingLock;
 std::wstring pendingPath;
 

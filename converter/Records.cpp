@@ -317,8 +317,8 @@ void ProgressWriter::Feed(const char* data, size_t size) {
   }
 }
 
-void Convert(Source& in, uint64_t size, int32_t n, Sink& out,
-                const std::function<void(uint64_t)>& onProgress, size_t blockSize) {
+void Convert(Source& in, uint64_t size, int32_t n, Sink& out, const std::function<void(uint64_t)>& onProgress,
+             size_t blockSize) {
   // The batch is as large as the reads.
   ProgressWriter writer(n, out, size, onProgress, std::max<size_t>(blockSize, 64 * 1024));
   std::vector<char> block(std::max<size_t>(blockSize, 1));

@@ -111,8 +111,7 @@ class ProgressWriter {
 // Reads the whole source in large blocks and converts it. When onProgress is given it is called
 // with the byte count at every multiple of Progress(size).Step().
 void Convert(Source& in, uint64_t size, int32_t n, Sink& out,
-                const std::function<void(uint64_t count)>& onProgress = nullptr,
-                size_t blockSize = 1 << 20);
+             const std::function<void(uint64_t count)>& onProgress = nullptr, size_t blockSize = 1 << 20);
 
 // The records of a text held in memory: what Convert writes for it.
 std::string ConvertText(const std::string& text, int32_t n);
