@@ -1,60 +1,23 @@
 #include "Cli.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
 
-#include "Cp1251.h"
 #include "Files.h"
+#include "Integer.h"
 #include "LineEnds.h"
+#include "Messages.h"
 #include "Names.h"
 #include "ReadAhead.h"
 #include "Records.h"
+#include "Utf8To1251.h"
 
 namespace cli {
 
 namespace {
-
-const char kVersion[] = "quorlane-cli 1.0\n";
-
-const char kHelp[] =
-    "Использование: quorlane-cli [-n N] [-o ФАЙЛ] [--force] [--from-utf8] [--lf] ИСТОЧНИК...\n"
-    "\n"
-    "Готовит тексты для плейера, который показывает N символов в строке. Каждая строка\n"
-    "источника, законченная CR LF, записывается без CR LF и дополняется пробелами до\n"
-    "кратного N числа байтов. CR LF в начале строки (пустая строка) концом строки не\n"
-    "считается и остаётся в ней. То, что идёт после последнего конца строки, пишется как есть.\n"
-    "\n"
-    "Результат пишется рядом с источником: перед последней точкой имени файла ставится \"_\",\n"
-    "а если точки нет, то перед именем (text.txt -> text_.txt, readme -> _readme).\n"
-    "\n"
-    "  -n N         символов в строке плейера, от 1 до 2147483647 (по умолчанию 26)\n"
-    "  -o ФАЙЛ      записать результат в ФАЙЛ (только при одном источнике);\n"
-    "               \"-\" - на стандартный вывод\n"
-    "  --force      заменять существующий файл результата\n"
-    "  --from-utf8  источник в UTF-8: перевести его в кодировку 1251 до дополнения, чтобы\n"
-    "               каждый символ плейера был одним байтом; BOM в начале отбрасывается.\n"
-    "               Символ, которого нет в 1251, или байты не UTF-8 останавливают работу\n"
-    "               с указанием смещения в байтах\n"
-    "  --lf         одиночный LF тоже конец строки (тексты из Unix). Пустая строка,\n"
-    "               законченная LF, даёт запись из N пробелов, то есть пустую строку на\n"
-    "               плейере; строки с CR LF обрабатываются как обычно\n"
-    "  --help       эта справка\n"
-    "  --version    версия программы\n"
-    "\n"
-    "Источник \"-\" - стандартный ввод; без -o его результат идёт на стандартный вывод.\n"
-    "Результат сначала пишется во временный файл в той же папке и занимает своё место\n"
-    "только целиком: при ошибке прежний файл остаётся нетронутым. Файл, который и есть\n"
-    "источник (под любым именем), не заменяется никогда. Если источников несколько,\n"
-    "ошибка с одним не останавливает остальные; код завершения - код первой ошибки.\n"
-    "\n"
-    "Коды завершения: 0 - успех, 64 - ошибка в командной строке, 65 - текст нельзя\n"
-    "перевести в 1251, 66 - источник не открывается, 73 - результат нельзя создать\n"
-    "(или он существует, или это сам источник), 74 - ошибка чтения или записи.\n";
 
 constexpr uint64_t kProgressFrom = 64ull << 20;  // smaller files are done before a bar would help
 // Reads and record batches: large enough that a system call is rare, small enough that a block
@@ -70,17 +33,16 @@ struct Options {
   std::vector<std::string> sources;
 };
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
+// N as the window's box reads it (numbers::ReadInteger), and at least 1.
 int32_t ParseLength(const std::string& text) {
-  const char* start = text.c_str();
-  char* end = nullptr;
-  errno = 0;
-  long long value = std::strtoll(start, &end, 10);
-  bool number = !text.empty() && (text[0] == '-' || text[0] == '+' || (text[0] >= '0' && text[0] <= '9'));
-  if (!number || *end != '\0' || errno == ERANGE || value < 1 || value > INT32_MAX)
-    throw Failure(kUsage, "N должно быть целым числом от 1 до 2147483647, а не " + Quoted(text));
-  return static_cast<int32_t>(value);
+  int32_t n = 0;
+  try {
+    n = numbers::ReadInteger(text);
+  } catch (const numbers::InvalidInteger&) {
+    throw Failure(kUsage, messages::BadLength(text));
+  }
+  if (n < 1) throw Failure(kUsage, messages::BadLength(text));
+  return n;
 }
 
 Options Parse(const std::vector<std::string>& args, bool* done) {
@@ -94,17 +56,17 @@ Options Parse(const std::vector<std::string>& args, bool* done) {
     }
     auto value = [&](const char* option) {
       if (a.size() > 2 && a[1] != '-') return a.substr(2);  // -n40
-      if (i + 1 == args.size()) throw Failure(kUsage, std::string("После ") + option + " нужно значение");
+      if (i + 1 == args.size()) throw Failure(kUsage, messages::NeedsValue(option));
       return args[++i];
     };
     if (a == "--") {
       optionsEnd = true;
     } else if (a == "--help") {
-      Print(stdout, kHelp);
+      Print(stdout, messages::kHelp);
       *done = true;
       return o;
     } else if (a == "--version") {
-      Print(stdout, kVersion);
+      Print(stdout, messages::kVersion);
       *done = true;
       return o;
     } else if (a == "--force") {
@@ -116,19 +78,18 @@ Options Parse(const std::vector<std::string>& args, bool* done) {
     } else if (a.compare(0, 2, "-n") == 0) {
       o.n = ParseLength(value("-n"));
     } else if (a.compare(0, 2, "-o") == 0) {
-      if (o.output) throw Failure(kUsage, "-o можно указать только один раз");
+      if (o.output) throw Failure(kUsage, messages::kOutputTwice);
       o.output = value("-o");
-      if (o.output->empty()) throw Failure(kUsage, "После -o нужно имя файла");
+      if (o.output->empty()) throw Failure(kUsage, messages::kNoOutputName);
     } else {
-      throw Failure(kUsage, "Неизвестный параметр " + Quoted(a));
+      throw Failure(kUsage, messages::UnknownOption(a));
     }
   }
-  if (o.sources.empty()) throw Failure(kUsage, "Не указан ни один источник");
-  if (o.output && o.sources.size() > 1)
-    throw Failure(kUsage, "-o можно указать только при одном источнике");
+  if (o.sources.empty()) throw Failure(kUsage, messages::kNoSource);
+  if (o.output && o.sources.size() > 1) throw Failure(kUsage, messages::kOutputWithManySources);
   int standardInputs = 0;
   for (const std::string& s : o.sources) standardInputs += s == "-";
-  if (standardInputs > 1) throw Failure(kUsage, "Стандартный ввод (\"-\") можно указать только один раз");
+  if (standardInputs > 1) throw Failure(kUsage, messages::kStandardInputTwice);
   return o;
 }
 
@@ -137,8 +98,7 @@ Options Parse(const std::vector<std::string>& args, bool* done) {
 void ConvertBlocks(ReadAhead& in, uint64_t size, int32_t n, records::Sink& out,
                    const std::function<void(uint64_t count)>& onProgress) {
   records::ProgressWriter writer(n, out, size, onProgress, kBlock);
-  for (ReadAhead::Block b = in.Next(); b.size != 0; b = in.Next())
-    if (!writer.Feed(b.data, b.size)) return;  // only N < 0 stops, and N >= 1 here
+  for (ReadAhead::Block b = in.Next(); b.size != 0; b = in.Next()) writer.Feed(b.data, b.size);
   writer.Finish();
 }
 
@@ -175,74 +135,77 @@ struct FileCloser {
 };
 using OwnedFile = std::unique_ptr<std::FILE, FileCloser>;
 
+// Everything about the source and the target is settled before the first byte is read: a target
+// that is the source (under any name, or standard output sent into it) is refused untouched.
 void ConvertOne(const Options& o, const std::string& source, const std::string& target) {
   const bool fromStdin = source == "-";
-  const std::string sourceName = fromStdin ? "стандартный ввод" : source;
-  const std::string targetName = target == "-" ? "стандартный вывод" : target;
+  const std::string sourceName = fromStdin ? messages::kStandardInput : source;
+  const std::string targetName = target == "-" ? messages::kStandardOutput : target;
 
   OwnedFile ownedIn;
   std::FILE* in = stdin;
   if (fromStdin) {
     UseBinary(stdin);
   } else {
-    if (Describe(source).folder) throw Failure(kNoInput, Quoted(source) + " - это папка, а не файл");
+    const FileInfo named = Describe(source);
+    if (named.folder) throw Failure(kNoInput, messages::IsFolder(source));
+    // Before the source is opened: on Windows standard output's handle, open for writing, would
+    // keep it from being opened for reading, and the user would be told the wrong thing.
+    if (target == "-" && SameFile(named, Describe(stdout)))
+      throw Failure(kCannotCreate, messages::OutputIsSource(sourceName));
     ownedIn.reset(in = OpenInput(source));
   }
   const FileInfo inInfo = Describe(in);
-  if (inInfo.folder) throw Failure(kNoInput, Quoted(sourceName) + " - это папка, а не файл");
+  if (inInfo.folder) throw Failure(kNoInput, messages::IsFolder(sourceName));
 
-  std::unique_ptr<PendingFile> pending;
   OwnedFile device;
-  std::FILE* out = stdout;
+  std::unique_ptr<records::Sink> direct;  // standard output or a device, written as it comes
+  std::unique_ptr<PendingOutput> pending;
   if (target == "-") {
     UseBinary(stdout);
-    if (SameFile(inInfo, Describe(stdout)))
-      throw Failure(kCannotCreate, "Стандартный вывод направлен в сам источник " + Quoted(sourceName));
+    if (SameFile(inInfo, Describe(stdout))) throw Failure(kCannotCreate, messages::OutputIsSource(sourceName));
+    direct = Writer(stdout, targetName);
   } else {
     FileInfo t = Describe(target);
-    if (t.folder) throw Failure(kCannotCreate, Quoted(target) + " - это папка, а не файл");
-    if (SameFile(inInfo, t))
-      throw Failure(kCannotCreate, "Файл " + Quoted(target) + " - это сам источник " +
-                                       Quoted(sourceName) + "; он не заменяется");
+    if (t.folder) throw Failure(kCannotCreate, messages::IsFolder(target));
+    if (SameFile(inInfo, t)) throw Failure(kCannotCreate, messages::TargetIsSource(target, sourceName));
     if (t.device) {
-      device.reset(out = OpenDevice(target));
+      device.reset(OpenDevice(target));
+      direct = Writer(device.get(), targetName);
     } else {
-      if (t.exists && !o.force)
-        throw Failure(kCannotCreate, "Файл " + Quoted(target) + " уже существует (--force заменит его)");
-      pending = std::make_unique<PendingFile>(target);
-      out = pending->Stream();
+      if (t.exists && !o.force) throw Failure(kCannotCreate, messages::TargetExists(target));
+      pending = std::make_unique<PendingOutput>(target, in);
     }
   }
+  records::Sink& out = pending ? pending->Sink() : *direct;
 
   // Where it pays, the source is read on a thread of its own, a few blocks ahead: its reads
-  // overlap the conversion and the writes, which stay on this thread (a writer thread of its own
-  // was tried: handing the records over copied every byte once more, and it measured slower).
+  // overlap the conversion and the writes. The writes stay on this thread: handing the records
+  // to a writer thread would copy every byte once more.
   ReadAhead ahead(Reader(in, sourceName), !inInfo.regular, kBlock, kReadAheadBlocks);
   records::Source* text = &ahead;
-  std::optional<Utf8To1251> utf8;
+  std::optional<codepage::Utf8To1251> utf8;
   std::optional<LoneLfSource> lf;
-  if (o.fromUtf8) text = &utf8.emplace(*text, sourceName);
+  if (o.fromUtf8)
+    text = &utf8.emplace(
+        *text, [&sourceName](const codepage::Fault& fault) { return messages::RecodeFault(sourceName, fault); },
+        kBlock);
   if (o.lf) text = &lf.emplace(*text);
-  std::unique_ptr<records::Sink> writer = Writer(out, targetName);
 
   Bar bar(sourceName, inInfo.size,
           inInfo.regular && inInfo.size >= kProgressFrom && IsTerminal(stderr));
   std::function<void(uint64_t)> onProgress;
   if (bar.On()) onProgress = [&](uint64_t) { bar.Show(ahead.Count()); };
   if (text == &ahead)
-    ConvertBlocks(ahead, inInfo.size, o.n, *writer, onProgress);
+    ConvertBlocks(ahead, inInfo.size, o.n, out, onProgress);
   else
-    records::Convert(*text, inInfo.size, o.n, *writer, onProgress, kBlock);
+    records::Convert(*text, inInfo.size, o.n, out, onProgress, kBlock);
   bar.Done();
 
-  if (pending) {
-    pending->Commit(o.force);
-  } else if (std::fflush(out) != 0 || std::ferror(out)) {
-    throw Failure(kIoError, "Ошибка записи в " + Quoted(targetName));
-  }
+  if (pending) pending->Commit(o.force);
 }
 
-void Report(const std::string& message) { Print(stderr, "quorlane-cli: " + message + "\n"); }
+void Report(const std::string& message) { Print(stderr, messages::kProgramPrefix + message + "\n"); }
 
 }  // namespace
 
@@ -254,7 +217,7 @@ int Run(const std::vector<std::string>& args) {
     if (done) return kOk;
   } catch (const Failure& f) {
     Report(f.what());
-    Print(stderr, "Справка: quorlane-cli --help\n");
+    Print(stderr, messages::kHelpHint);
     return f.code;
   }
 
@@ -267,7 +230,7 @@ int Run(const std::vector<std::string>& args) {
     } catch (const Failure& f) {
       Report(f.what());
       code = f.code;
-    } catch (const EncodingError& e) {
+    } catch (const codepage::RecodeError& e) {
       Report(e.what());
       code = kBadText;
     } catch (const records::FileError& e) {
@@ -277,7 +240,7 @@ int Run(const std::vector<std::string>& args) {
       Report(e.what());
       code = kIoError;
     }
-    if (status == kOk) status = code;
+    if (status == kOk) status = code;  // the first failure's code, whatever follows
   }
   return status;
 }

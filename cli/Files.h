@@ -1,5 +1,7 @@
-// What the command line needs of the file system, for Linux and for Windows (Files*.cpp).
-// Paths are UTF-8. Files are held as standard C streams; the data goes through Reader and Writer.
+// What the command line needs of the file system, one interface for Linux (FilesPosix.cpp) and for
+// Windows (FilesWindows.cpp, on the window's own file layer, converter/Files). Paths are UTF-8.
+// Sources are held as standard C streams only to be opened and described; every byte of text goes
+// through Reader, Writer and PendingOutput, never through the C library's buffers.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +14,8 @@
 namespace cli {
 
 // What the system says of an open stream or a path. Volume and index name the file itself,
-// whatever path or link reached it.
+// whatever path or link reached it: st_dev and st_ino on Linux, the volume serial number and the
+// file index on Windows.
 struct FileInfo {
   bool exists = false;
   bool regular = false;  // a file that stores data (not a folder, device or pipe)
@@ -36,10 +39,9 @@ std::FILE* OpenInput(const std::string& path);
 // Opens an existing device or pipe for writing (nothing stored there can be lost).
 std::FILE* OpenDevice(const std::string& path);
 
-// The engine's source and sink on an open stream; name is the one shown in error messages. On
-// Windows they are ReadFile and WriteFile on the stream's handle in the engine's large blocks, the
-// window's own file layer, and the C runtime's buffers are never used; elsewhere read(2). The
-// source reads through a handle of its own, which it closes: it may outlive the stream.
+// The engine's source and sink on an open stream's handle or descriptor, in the engine's large
+// blocks; name is the one shown in error messages. The source reads through a handle of its own,
+// which it closes: it may outlive the stream.
 std::unique_ptr<records::Source> Reader(std::FILE* stream, const std::string& name);
 std::unique_ptr<records::Sink> Writer(std::FILE* stream, const std::string& name);
 
@@ -53,22 +55,25 @@ void Print(std::FILE* stream, const std::string& text);
 
 // The output, written under a temporary name in the target's folder and renamed into place only
 // once complete, so a failed or interrupted run never replaces a file. Unless committed, the
-// temporary file is removed (on Ctrl+C too).
-class PendingFile {
+// temporary file is removed (on Ctrl+C too). On Windows this is the window's files::PendingTarget
+// (flushed, renamed with write-through, a target held for a moment by a scanner waited for).
+// Failures throw Failure with quorlane-cli's text and exit code; a failed write throws
+// records::FileError.
+class PendingOutput {
  public:
-  explicit PendingFile(const std::string& target);  // throws Failure(kCannotCreate)
-  PendingFile(const PendingFile&) = delete;
-  PendingFile& operator=(const PendingFile&) = delete;
-  ~PendingFile();
+  // source: the stream the output is made from, so that the target is never the source itself.
+  PendingOutput(const std::string& target, std::FILE* source);  // throws Failure(kCannotCreate)
+  PendingOutput(const PendingOutput&) = delete;
+  PendingOutput& operator=(const PendingOutput&) = delete;
+  ~PendingOutput();
 
-  std::FILE* Stream() const { return file_; }
-  // Closes and renames; without replace, a target that has appeared meanwhile is left alone.
+  records::Sink& Sink();
+  // Flushes and renames; without replace, a target that has appeared meanwhile is left alone.
   void Commit(bool replace);
 
  private:
-  std::string target_;
-  std::string temp_;
-  std::FILE* file_ = nullptr;
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace cli

@@ -10,7 +10,9 @@
 #include <cstring>
 
 #include "Cli.h"
+#include "FileMessages.h"
 #include "Files.h"
+#include "Messages.h"
 
 namespace cli {
 
@@ -27,8 +29,6 @@ FileInfo FromStat(const struct stat& st) {
   info.index = static_cast<uint64_t>(st.st_ino);
   return info;
 }
-
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
 // The temporary file of the run in progress, for the signal handler (one conversion at a time).
 char pendingPath[PATH_MAX + 1];
@@ -65,9 +65,29 @@ class DescriptorSource : public records::Source {
 
  private:
   [[noreturn]] void Fail(int error) const {
-    throw records::FileError("Ошибка чтения файла " + Quoted(name_) + ": " + std::strerror(error));
+    throw records::FileError(file_messages::ReadFailed(name_, std::strerror(error)));
   }
 
+  int fd_;
+  std::string name_;
+};
+
+// Writes straight into a descriptor it does not own: with no buffer of its own, nothing is left
+// to flush, and a write that fails is met where it happens.
+class DescriptorSink : public records::Sink {
+ public:
+  DescriptorSink(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  void Write(const char* data, size_t size) override {
+    while (size > 0) {
+      ssize_t put = write(fd_, data, std::min<size_t>(size, SSIZE_MAX));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) throw records::FileError(file_messages::WriteFailed(name_, std::strerror(put < 0 ? errno : ENOSPC)));
+      data += put;
+      size -= static_cast<size_t>(put);
+    }
+  }
+
+ private:
   int fd_;
   std::string name_;
 };
@@ -92,16 +112,13 @@ FileInfo Describe(const std::string& path) {
 
 std::FILE* OpenInput(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f)
-    throw Failure(kNoInput, "Не удалось открыть файл " + Quoted(path) + ": " + std::strerror(errno));
+  if (!f) throw Failure(kNoInput, messages::CannotOpen(path, std::strerror(errno)));
   return f;
 }
 
 std::FILE* OpenDevice(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f)
-    throw Failure(kCannotCreate,
-                  "Не удалось открыть для записи " + Quoted(path) + ": " + std::strerror(errno));
+  if (!f) throw Failure(kCannotCreate, messages::CannotOpenForWriting(path, std::strerror(errno)));
   return f;
 }
 
@@ -110,7 +127,7 @@ std::unique_ptr<records::Source> Reader(std::FILE* stream, const std::string& na
 }
 
 std::unique_ptr<records::Sink> Writer(std::FILE* stream, const std::string& name) {
-  return std::make_unique<records::StreamSink>(stream, name);
+  return std::make_unique<DescriptorSink>(fileno(stream), name);
 }
 
 const size_t kReadAheadBlocks = 3;
@@ -124,68 +141,68 @@ void Print(std::FILE* stream, const std::string& text) {
   std::fflush(stream);
 }
 
-PendingFile::PendingFile(const std::string& target) : target_(target) {
+struct PendingOutput::State {
+  std::string target;  // where the output goes: a link's own file, not the link
+  std::string temp;
+  int fd = -1;
+  std::unique_ptr<DescriptorSink> sink;
+};
+
+// The source is never the target here: Cli.cpp has compared them before, and the temporary file
+// is new. Kept for the interface's sake, which Windows needs.
+PendingOutput::PendingOutput(const std::string& target, std::FILE*) : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.target = target;
   // A link is followed: its file gets the output, the link stays.
   struct stat st;
   char resolved[PATH_MAX];
   if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && realpath(target.c_str(), resolved))
-    target_ = resolved;
-  size_t slash = target_.rfind('/');
-  std::string folder = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    s.target = resolved;
+  size_t slash = s.target.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : s.target.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? s.target : s.target.substr(slash + 1);
   std::string pattern = folder + "." + name + ".XXXXXX";
-  if (pattern.size() > PATH_MAX)
-    throw Failure(kCannotCreate, "Не удалось создать файл " + Quoted(target) + ": " +
-                                     std::strerror(ENAMETOOLONG));
+  if (pattern.size() > PATH_MAX) throw Failure(kCannotCreate, messages::CannotCreate(target, std::strerror(ENAMETOOLONG)));
   RemovePendingOnSignals();
-  int fd = mkstemp(pattern.data());
-  if (fd < 0)
-    throw Failure(kCannotCreate,
-                  "Не удалось создать файл " + Quoted(target) + ": " + std::strerror(errno));
-  temp_ = pattern;
-  std::strcpy(pendingPath, temp_.c_str());
+  s.fd = mkstemp(pattern.data());
+  if (s.fd < 0) throw Failure(kCannotCreate, messages::CannotCreate(target, std::strerror(errno)));
+  s.temp = pattern;
+  std::strcpy(pendingPath, s.temp.c_str());
   mode_t mask = umask(0);  // mkstemp makes the file private; the output gets the usual mode
   umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  file_ = fdopen(fd, "wb");
-  if (!file_) {
-    int error = errno;
-    close(fd);
-    unlink(temp_.c_str());
-    pendingPath[0] = 0;
-    throw Failure(kCannotCreate, "Не удалось создать файл " + Quoted(target) + ": " + std::strerror(error));
-  }
+  fchmod(s.fd, 0666 & ~mask);
+  s.sink = std::make_unique<DescriptorSink>(s.fd, target);
 }
 
-PendingFile::~PendingFile() {
-  if (file_) std::fclose(file_);
-  if (!temp_.empty()) unlink(temp_.c_str());
+PendingOutput::~PendingOutput() {
+  if (state_->fd >= 0) close(state_->fd);
+  if (!state_->temp.empty()) unlink(state_->temp.c_str());
   pendingPath[0] = 0;
 }
 
-void PendingFile::Commit(bool replace) {
-  std::FILE* f = file_;
-  file_ = nullptr;
-  if (std::fclose(f) != 0)
-    throw Failure(kIoError, "Ошибка записи в файл " + Quoted(target_) + ": " + std::strerror(errno));
+records::Sink& PendingOutput::Sink() { return *state_->sink; }
+
+void PendingOutput::Commit(bool replace) {
+  State& s = *state_;
+  const int fd = s.fd;
+  s.fd = -1;
+  if (close(fd) != 0) throw Failure(kIoError, file_messages::WriteFailed(s.target, std::strerror(errno)));
   int r;
   if (replace) {
-    r = rename(temp_.c_str(), target_.c_str());
+    r = rename(s.temp.c_str(), s.target.c_str());
   } else {
-    r = renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE);
+    r = renameat2(AT_FDCWD, s.temp.c_str(), AT_FDCWD, s.target.c_str(), RENAME_NOREPLACE);
     if (r != 0 && (errno == EINVAL || errno == ENOSYS)) {  // a file system without it
-      r = link(temp_.c_str(), target_.c_str());
-      if (r == 0) unlink(temp_.c_str());
+      r = link(s.temp.c_str(), s.target.c_str());
+      if (r == 0) unlink(s.temp.c_str());
     }
   }
   if (r != 0) {
-    if (errno == EEXIST)
-      throw Failure(kCannotCreate, "Файл " + Quoted(target_) +
-                                       " появился во время работы; он не заменён (--force заменит)");
-    throw Failure(kCannotCreate,
-                  "Не удалось записать файл " + Quoted(target_) + ": " + std::strerror(errno));
+    const int error = errno;
+    if (error == EEXIST) throw Failure(kCannotCreate, messages::Appeared(s.target, {}));
+    throw Failure(kCannotCreate, messages::CannotReplace(s.target, std::strerror(error)));
   }
-  temp_.clear();
+  s.temp.clear();
   pendingPath[0] = 0;
 }
 

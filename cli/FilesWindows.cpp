@@ -5,17 +5,17 @@
 #include <algorithm>
 #include <mutex>
 
-#include "../converter/Files.h"
+#include "WindowsFiles.h"
 #include "Cli.h"
+#include "FileMessages.h"
 #include "Files.h"
 #include "Handles.h"
+#include "Messages.h"
 #include "Text.h"
 
 namespace cli {
 
 namespace {
-
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
 HANDLE HandleOf(std::FILE* stream) {
   return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
@@ -51,7 +51,8 @@ std::FILE* OpenStream(HANDLE h, int flags, const char* mode) {
 }
 
 // The temporary file of the run in progress, for Ctrl+C (the console calls its handler on a
-// thread of its own). The file is opened with delete sharing, so deleting it there works at once.
+// thread of its own). files::PendingTarget opens it with delete sharing, so deleting it there
+// works at once.
 std::mutex pendingLock;
 std::wstring pendingPath;
 
@@ -101,7 +102,7 @@ class PipeSource : public records::Source {
       return got;
     DWORD error = GetLastError();
     if (error == ERROR_BROKEN_PIPE) return 0;
-    throw records::FileError("Ошибка чтения " + Quoted(name_) + ": " + win::ErrorText(error));
+    throw records::FileError(file_messages::ReadFailed(name_, win::ErrorText(error)));
   }
 
  private:
@@ -123,11 +124,9 @@ FileInfo Describe(const std::string& path) {
 std::FILE* OpenInput(const std::string& path) {
   HANDLE h = CreateFileW(win::Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                          OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (h == INVALID_HANDLE_VALUE)
-    throw Failure(kNoInput, "Не удалось открыть файл " + Quoted(path) + ": " +
-                                win::ErrorText(GetLastError()));
+  if (h == INVALID_HANDLE_VALUE) throw Failure(kNoInput, messages::CannotOpen(path, win::ErrorText(GetLastError())));
   std::FILE* f = OpenStream(h, _O_RDONLY, "rb");
-  if (!f) throw Failure(kNoInput, "Не удалось открыть файл " + Quoted(path));
+  if (!f) throw Failure(kNoInput, messages::CannotOpen(path, {}));
   return f;
 }
 
@@ -135,10 +134,9 @@ std::FILE* OpenDevice(const std::string& path) {
   HANDLE h = CreateFileW(win::Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                          nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE)
-    throw Failure(kCannotCreate, "Не удалось открыть для записи " + Quoted(path) + ": " +
-                                     win::ErrorText(GetLastError()));
+    throw Failure(kCannotCreate, messages::CannotOpenForWriting(path, win::ErrorText(GetLastError())));
   std::FILE* f = OpenStream(h, 0, "wb");
-  if (!f) throw Failure(kCannotCreate, "Не удалось открыть для записи " + Quoted(path));
+  if (!f) throw Failure(kCannotCreate, messages::CannotOpenForWriting(path, {}));
   return f;
 }
 
@@ -152,8 +150,8 @@ std::unique_ptr<records::Sink> Writer(std::FILE* stream, const std::string& name
   return std::make_unique<files::FileSink>(HandleOf(stream), name);
 }
 
-// Measured under Wine, a reader thread made the run slower, not faster (its hand-overs cost more
-// than the overlap won), so the blocks are read on the converting thread.
+// Under Wine a reader thread's hand-overs cost more than the overlap wins, so the blocks are read
+// on the converting thread.
 const size_t kReadAheadBlocks = 0;
 
 void UseBinary(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
@@ -176,53 +174,45 @@ void Print(std::FILE* stream, const std::string& text) {
   std::fflush(stream);
 }
 
-PendingFile::PendingFile(const std::string& target) : target_(target) {
-  HANDLE h = INVALID_HANDLE_VALUE;
-  DWORD error = 0;
-  for (unsigned k = 0; k < 100 && h == INVALID_HANDLE_VALUE; ++k) {
-    temp_ = target + "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(k) + ".tmp";
-    h = CreateFileW(win::Wide(temp_).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    error = GetLastError();
-    if (h == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
-      break;
+struct PendingOutput::State {
+  State(const std::string& target, HANDLE source)
+      : pending(target, source, messages::kFileTexts), sink(pending.Handle(), target) {}
+  files::PendingTarget pending;
+  files::FileSink sink;
+};
+
+namespace {
+// The window's errors in making the output, with quorlane-cli's exit codes: only a flush that
+// failed is a failed write; the rest means the output cannot take its place.
+[[noreturn]] void Rethrow(const files::OutputError& e) {
+  throw Failure(e.step == files::OutputError::Step::kFlush ? kIoError : kCannotCreate, e.what());
+}
+}  // namespace
+
+PendingOutput::PendingOutput(const std::string& target, std::FILE* source) {
+  try {
+    state_ = std::make_unique<State>(target, HandleOf(source));
+  } catch (const files::OutputError& e) {
+    Rethrow(e);
   }
-  if (h == INVALID_HANDLE_VALUE) {
-    temp_.clear();
-    throw Failure(kCannotCreate,
-                  "Не удалось создать файл " + Quoted(target) + ": " + win::ErrorText(error));
-  }
-  SetPending(win::Wide(temp_));
-  file_ = OpenStream(h, 0, "wb");
-  if (!file_) {
-    DeleteFileW(win::Wide(temp_).c_str());
-    SetPending(L"");
-    temp_.clear();
-    throw Failure(kCannotCreate, "Не удалось создать файл " + Quoted(target));
-  }
+  SetPending(state_->pending.WritingPath());
 }
 
-PendingFile::~PendingFile() {
-  if (file_) std::fclose(file_);
-  if (!temp_.empty()) DeleteFileW(win::Wide(temp_).c_str());
+PendingOutput::~PendingOutput() {
   SetPending(L"");
+  state_.reset();
 }
 
-void PendingFile::Commit(bool replace) {
-  std::FILE* f = file_;
-  file_ = nullptr;
-  if (std::fclose(f) != 0)
-    throw Failure(kIoError, "Ошибка записи в файл " + Quoted(target_));
-  if (!MoveFileExW(win::Wide(temp_).c_str(), win::Wide(target_).c_str(),
-                   replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
-    DWORD error = GetLastError();
-    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
-      throw Failure(kCannotCreate, "Файл " + Quoted(target_) +
-                                       " появился во время работы; он не заменён (--force заменит)");
-    throw Failure(kCannotCreate,
-                  "Не удалось записать файл " + Quoted(target_) + ": " + win::ErrorText(error));
+records::Sink& PendingOutput::Sink() { return state_->sink; }
+
+void PendingOutput::Commit(bool replace) {
+  using Existing = files::PendingTarget::Existing;
+  try {
+    state_->pending.Commit(replace ? Existing::kReplace : Existing::kKeep);
+  } catch (const files::OutputError& e) {
+    SetPending(L"");
+    Rethrow(e);
   }
-  temp_.clear();
   SetPending(L"");
 }
 

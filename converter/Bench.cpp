@@ -7,6 +7,37 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <stdexcept>
+
+namespace {
+
+// The C library's streams, with their own buffers as the yardstick's plain way of reading and
+// writing a file.
+class StreamSource : public records::Source {
+ public:
+  explicit StreamSource(std::FILE* file) : file_(file) {}
+  size_t Read(char* buffer, size_t size) override {
+    const size_t got = std::fread(buffer, 1, size, file_);
+    if (got == 0 && std::ferror(file_)) throw std::runtime_error("cannot read the source");
+    return got;
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+class StreamSink : public records::Sink {
+ public:
+  explicit StreamSink(std::FILE* file) : file_(file) {}
+  void Write(const char* data, size_t size) override {
+    if (std::fwrite(data, 1, size, file_) != size) throw std::runtime_error("cannot write the target");
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 4) {
@@ -18,14 +49,14 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(argv[2], "rb"), std::fclose);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(argv[3], "wb"), std::fclose);
-    if (!in || !out) throw records::FileError("cannot open the source or the target");
+    if (!in || !out) throw std::runtime_error("cannot open the source or the target");
     std::fseek(in.get(), 0, SEEK_END);
     const long size = std::ftell(in.get());
     std::fseek(in.get(), 0, SEEK_SET);
-    records::StreamSource source(in.get(), argv[2]);
-    records::StreamSink sink(out.get(), argv[3]);
+    StreamSource source(in.get());
+    StreamSink sink(out.get());
     records::Convert(source, static_cast<uint64_t>(size), n, sink, [](uint64_t) {});
-    if (std::fclose(out.release()) != 0) throw records::FileError("cannot close the target");
+    if (std::fclose(out.release()) != 0) throw std::runtime_error("cannot close the target");
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::printf("%.3f\n", took.count());
   } catch (const std::exception& e) {

@@ -1,7 +1,6 @@
 #include "Records.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -112,7 +111,7 @@ constexpr size_t kSlack = 256;
 constexpr size_t kLongRun = 16 * kStep;
 constexpr size_t kDirect = 64 * 1024;
 
-// For the N >= 1 path, x mod n for 32-bit x as two multiplications (the division it replaces
+// x mod n for 32-bit x as two multiplications (the division it replaces
 // is the dearest instruction of a short line): with M = floor((2^64 - 1) / n) + 1, the remainder
 // is the high 64 bits of (M * x mod 2^64) * n. Built from 32 x 32 bit products, which the 32-bit
 // release has too.
@@ -126,11 +125,20 @@ inline uint32_t FastMod(uint32_t x, uint64_t reciprocal, uint32_t n) {
 
 }  // namespace
 
-RecordWriter::RecordWriter(int32_t n, Sink& out, size_t batch)
-    : n_(n), out_(out), batch_(std::max<size_t>(batch, 1) + kSlack), capacity_(std::max<size_t>(batch, 1)) {
-  if (n == 0) throw std::invalid_argument("record length 0: no remainder can be computed");
-  if (n > 0) reciprocal_ = Reciprocal(static_cast<uint32_t>(n));
+namespace {
+uint32_t CheckedLength(int32_t n) {
+  if (n < 1)
+    throw std::invalid_argument("the record length N must be at least 1, not " + std::to_string(n));
+  return static_cast<uint32_t>(n);
 }
+}  // namespace
+
+RecordWriter::RecordWriter(int32_t n, Sink& out, size_t batch)
+    : n_(CheckedLength(n)),
+      reciprocal_(Reciprocal(n_)),
+      out_(out),
+      batch_(std::max<size_t>(batch, 1) + kSlack),
+      capacity_(std::max<size_t>(batch, 1)) {}
 
 void RecordWriter::Put(const char* data, size_t size) {
   if (used_ + size <= capacity_) {
@@ -154,13 +162,6 @@ void RecordWriter::Flush() {
   out_.Write(batch_.data(), used);
 }
 
-void RecordWriter::Emit(const char* data, size_t size) {
-  if (n_ < 0)
-    line_.append(data, size);
-  else
-    Put(data, size);
-}
-
 void RecordWriter::EmitSpaces(uint64_t count) {
   if (used_ + count <= capacity_) {
     std::memset(batch_.data() + used_, ' ', static_cast<size_t>(count));
@@ -177,10 +178,8 @@ void RecordWriter::EmitSpaces(uint64_t count) {
 // Pads a finished line of the given length at out, the batch's write position (at most kSlack -
 // kWidePad bytes past its capacity); returns the new position. Inline: it runs for every line.
 inline char* RecordWriter::Pad(char* out, uint64_t length) {
-  const uint64_t n = static_cast<uint64_t>(n_);
-  const uint64_t r = length <= UINT32_MAX
-                         ? FastMod(static_cast<uint32_t>(length), reciprocal_, static_cast<uint32_t>(n))
-                         : length % n;
+  const uint64_t n = n_;
+  const uint64_t r = length <= UINT32_MAX ? FastMod(static_cast<uint32_t>(length), reciprocal_, n_) : length % n;
   if (r == 0) return out;
   const uint64_t pad = n - r;
   if (pad > kWidePad) return PadLong(out, pad);
@@ -195,23 +194,13 @@ char* RecordWriter::PadLong(char* out, uint64_t pad) {
   return batch_.data() + used_;
 }
 
-bool RecordWriter::EndLine(uint64_t length) {
+void RecordWriter::EndLine(uint64_t length) {
   lineLength_ = 0;
-  if (n_ > 0) {
-    used_ = static_cast<size_t>(Pad(batch_.data() + used_, length) - batch_.data());
-    if (used_ > capacity_) Flush();
-    return true;
-  }
-  uint64_t n = static_cast<uint64_t>(-n_);
-  bool whole = length % n == 0;
-  if (whole) Put(line_.data(), line_.size());
-  line_.clear();
-  return whole;
+  used_ = static_cast<size_t>(Pad(batch_.data() + used_, length) - batch_.data());
+  if (used_ > capacity_) Flush();
 }
 
-bool RecordWriter::Feed(const char* data, size_t size) {
-  if (stopped_) return false;
-  if (n_ < 0) return FeedTested(data, size);
+void RecordWriter::Feed(const char* data, size_t size) {
   const char* p = data;
   const char* const end = data + size;
   if (heldCr_ && p < end) {
@@ -290,48 +279,11 @@ bool RecordWriter::Feed(const char* data, size_t size) {
   used_ = static_cast<size_t>(out - base);
   if (used_ > capacity_) Flush();
   lineLength_ = length;
-  return true;
-}
-
-bool RecordWriter::FeedTested(const char* data, size_t size) {
-  const char* p = data;
-  const char* end = data + size;
-  while (p < end) {
-    if (heldCr_) {
-      heldCr_ = false;
-      if (*p == '\n' && lineLength_ >= 2) {  // a byte precedes the CR: the line is complete
-        ++p;
-        if (!EndLine(lineLength_ - 1)) {
-          stopped_ = true;
-          Flush();
-          return false;
-        }
-        continue;
-      }
-      Emit("\r", 1);  // the CR stays in the line (it is counted already)
-    }
-    const char* cr = ScanCr(p, end);
-    const char* run_end = cr ? cr : end;
-    Emit(p, static_cast<size_t>(run_end - p));
-    lineLength_ += static_cast<uint64_t>(run_end - p);
-    p = run_end;
-    if (!cr) break;
-    heldCr_ = true;
-    ++lineLength_;
-    ++p;
-  }
-  return true;
 }
 
 void RecordWriter::Finish() {
-  if (!stopped_) {
-    if (heldCr_) Emit("\r", 1);
-    heldCr_ = false;
-    if (n_ < 0) {
-      Put(line_.data(), line_.size());
-      line_.clear();
-    }
-  }
+  if (heldCr_) Put("\r", 1);
+  heldCr_ = false;
   Flush();
 }
 
@@ -351,11 +303,11 @@ ProgressWriter::ProgressWriter(int32_t n, Sink& out, uint64_t size, std::functio
       step_(onProgress_ ? Progress(size).Step() : std::numeric_limits<uint64_t>::max()),
       next_(step_) {}
 
-bool ProgressWriter::Feed(const char* data, size_t size) {
+void ProgressWriter::Feed(const char* data, size_t size) {
   size_t offset = 0;
   while (offset < size) {
     size_t take = static_cast<size_t>(std::min<uint64_t>(size - offset, next_ - count_));
-    if (!writer_.Feed(data + offset, take)) return false;
+    writer_.Feed(data + offset, take);
     offset += take;
     count_ += take;
     if (count_ == next_) {
@@ -363,21 +315,19 @@ bool ProgressWriter::Feed(const char* data, size_t size) {
       next_ += step_;
     }
   }
-  return true;
 }
 
-Outcome Convert(Source& in, uint64_t size, int32_t n, Sink& out,
-                const std::function<void(uint64_t)>& onProgress, size_t blockSize) {
+void Convert(Source& in, uint64_t size, int32_t n, Sink& out, const std::function<void(uint64_t)>& onProgress,
+             size_t blockSize) {
   // The batch is as large as the reads.
   ProgressWriter writer(n, out, size, onProgress, std::max<size_t>(blockSize, 64 * 1024));
   std::vector<char> block(std::max<size_t>(blockSize, 1));
   for (;;) {
     size_t got = in.Read(block.data(), block.size());
     if (got == 0) break;
-    if (!writer.Feed(block.data(), got)) return Outcome::RecordLengthStop;
+    writer.Feed(block.data(), got);
   }
   writer.Finish();
-  return Outcome::Done;
 }
 
 std::string ConvertText(const std::string& text, int32_t n) {
@@ -397,18 +347,6 @@ std::string ConvertText(const std::string& text, int32_t n) {
   } out;
   Convert(in, text.size(), n, out);
   return out.data;
-}
-
-size_t StreamSource::Read(char* buffer, size_t size) {
-  size_t got = std::fread(buffer, 1, size, file_);
-  if (got == 0 && std::ferror(file_))
-    throw FileError("Ошибка чтения файла \"" + name_ + "\": " + std::strerror(errno));
-  return got;
-}
-
-void StreamSink::Write(const char* data, size_t size) {
-  if (std::fwrite(data, 1, size, file_) != size)
-    throw FileError("Ошибка записи в файл \"" + name_ + "\": " + std::strerror(errno));
 }
 
 }  // namespace records

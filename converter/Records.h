@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -26,7 +25,8 @@ class Source {
   virtual size_t Read(char* buffer, size_t size) = 0;
 };
 
-// A failure of the file layer, worded for the user (it names the file).
+// A failure of a file that a source or sink reads or writes, worded for the user (it names the
+// file). The engine throws none itself; it passes them on from its source and sink.
 class FileError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -40,42 +40,38 @@ class FileError : public std::runtime_error {
 // or more) goes to the sink straight from the block it was fed in. Flush() passes on every finished
 // record.
 //
-// N >= 1 streams: memory stays small whatever the line length or N, since only L mod N matters.
-// N < 0 is the record-length test's case: lines are never padded, a line whose length is a
-// multiple of |N| is written unchanged, and the first other line stops the run (its bytes are
-// held back until its end, so it never reaches the sink). N = 0 is refused.
+// Memory stays small whatever the line length or N, since only L mod N matters.
+//
+// N is at least 1: there is no remainder to pad to otherwise. Both front ends refuse a smaller N
+// before they get here; the engine refuses it too, with std::invalid_argument, so that no caller
+// can reach a division by zero or a padding of negative length.
 class RecordWriter {
  public:
   RecordWriter(int32_t n, Sink& out, size_t batch = 1 << 20);
   RecordWriter(const RecordWriter&) = delete;
   RecordWriter& operator=(const RecordWriter&) = delete;
 
-  // False when the record-length test stopped the run; the writer then takes nothing more.
-  bool Feed(const char* data, size_t size);
+  void Feed(const char* data, size_t size);
   // Writes the tail (whatever follows the last line end, unpadded) and flushes.
   void Finish();
-  // Passes every finished record (and, for N >= 1, the bytes of the open line) to the sink.
+  // Passes every finished record and the bytes of the open line to the sink.
   void Flush();
 
  private:
-  bool FeedTested(const char* data, size_t size);
   char* Pad(char* out, uint64_t length);
   char* PadLong(char* out, uint64_t pad);
-  void Emit(const char* data, size_t size);
   void EmitSpaces(uint64_t count);
   void Put(const char* data, size_t size);
-  bool EndLine(uint64_t length);
+  void EndLine(uint64_t length);
 
-  int64_t n_;
-  uint64_t reciprocal_ = 0;  // for N >= 1: takes L mod N without a division
+  uint32_t n_;
+  uint64_t reciprocal_;      // takes L mod N without a division
   Sink& out_;
   std::vector<char> batch_;  // capacity_ bytes and some slack for whole-word stores past it
   size_t capacity_;
   size_t used_ = 0;
   uint64_t lineLength_ = 0;  // bytes of the open line, a held CR included
   bool heldCr_ = false;      // the open line's last byte is a CR not yet written
-  bool stopped_ = false;
-  std::string line_;         // N < 0 only: the open line, held back until it is tested
 };
 
 // The progress bar's arithmetic. The bar moves at every multiple of the step, size div 32
@@ -94,8 +90,6 @@ class Progress {
   int shift_ = 0;
 };
 
-enum class Outcome { Done, RecordLengthStop };
-
 // A RecordWriter that counts the bytes it is fed and calls onProgress with the count at every
 // multiple of Progress(size).Step(), wherever the blocks happen to be cut: for callers that have
 // their blocks already and need no reading done for them.
@@ -103,8 +97,7 @@ class ProgressWriter {
  public:
   ProgressWriter(int32_t n, Sink& out, uint64_t size, std::function<void(uint64_t count)> onProgress,
                  size_t batch);
-  // False when the record-length test stopped the run (see RecordWriter::Feed).
-  bool Feed(const char* data, size_t size);
+  void Feed(const char* data, size_t size);
   void Finish() { writer_.Finish(); }
 
  private:
@@ -116,34 +109,11 @@ class ProgressWriter {
 };
 
 // Reads the whole source in large blocks and converts it. When onProgress is given it is called
-// with the byte count at every multiple of Progress(size).Step(). On a record-length stop the
-// records finished before it are flushed to the sink and the rest is not read.
-Outcome Convert(Source& in, uint64_t size, int32_t n, Sink& out,
-                const std::function<void(uint64_t count)>& onProgress = nullptr,
-                size_t blockSize = 1 << 20);
+// with the byte count at every multiple of Progress(size).Step().
+void Convert(Source& in, uint64_t size, int32_t n, Sink& out,
+             const std::function<void(uint64_t count)>& onProgress = nullptr, size_t blockSize = 1 << 20);
 
 // The records of a text held in memory: what Convert writes for it.
 std::string ConvertText(const std::string& text, int32_t n);
-
-// Standard C streams as source and sink; name is the path shown in error messages.
-class StreamSource : public Source {
- public:
-  StreamSource(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) {}
-  size_t Read(char* buffer, size_t size) override;
-
- private:
-  std::FILE* file_;
-  std::string name_;
-};
-
-class StreamSink : public Sink {
- public:
-  StreamSink(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) {}
-  void Write(const char* data, size_t size) override;
-
- private:
-  std::FILE* file_;
-  std::string name_;
-};
 
 }  // namespace records

@@ -1,12 +1,13 @@
 #include "UnMain.h"
 
 #include "MainWindowIds.h"
-#include "Files.h"
+#include "WindowsFiles.h"
 #include "Integer.h"
 #include "Names.h"
-#include "Recode.h"
 #include "Records.h"
 #include "Text.h"
+#include "Utf8To1251.h"
+#include "WindowMessages.h"
 
 #include <optional>
 #include <stdexcept>
@@ -24,7 +25,6 @@ const char kHelpHint[] = " Справка - файл QuorHLP.htm";
 const char kOpened[] = " Открыт файл: ";
 const char kSaving[] = " Сохраняю файл: ";
 const char kLengthBelowOne[] = "Число символов в строке должно быть не меньше 1";
-const char kNotMultiple[] = "Длина записи не кратна ";
 const char kHelpPage[] = "QuorHLP.htm";
 constexpr int kStatusPoints = 11;
 
@@ -96,7 +96,7 @@ bool SourceIsUtf8(const std::string& path) {
   win::File file(CreateFileW(win::Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return false;
-  std::string head(recode::kHeadSize + 1, '\0');  // one byte more tells whether the head is all
+  std::string head(codepage::kHeadSize + 1, '\0');  // one byte more tells whether the head is all
   size_t got = 0;
   while (got < head.size()) {
     DWORD read = 0;
@@ -104,9 +104,9 @@ bool SourceIsUtf8(const std::string& path) {
     if (read == 0) break;
     got += read;
   }
-  const bool whole = got <= recode::kHeadSize;
-  head.resize(std::min(got, recode::kHeadSize));
-  return recode::LooksLikeUtf8(head, whole);
+  const bool whole = got <= codepage::kHeadSize;
+  head.resize(std::min(got, codepage::kHeadSize));
+  return codepage::LooksLikeUtf8(head, whole);
 }
 
 }  // namespace
@@ -246,8 +246,8 @@ void TfrmMain1::btnExitClick() { app_.Terminate(); }
 
 void TfrmMain1::ConvertToRecords(const std::string& sourcePath, const std::string& targetPath, bool fromUtf8) {
   Converting converting(btnPreobraz, PB1);  // outlives both files: idle again after they are closed
-  win::File source = files::OpenSource(sourcePath);
-  files::PendingTarget target(targetPath, source.Get());
+  win::File source = files::OpenSource(sourcePath, window_messages::kFileTexts);
+  files::PendingTarget target(targetPath, source.Get(), window_messages::kFileTexts);
   converting.Begin();
   const uint64_t size = files::FileSize(source.Get(), sourcePath);
   const records::Progress progress(size);
@@ -256,18 +256,13 @@ void TfrmMain1::ConvertToRecords(const std::string& sourcePath, const std::strin
   files::FileSink out(target.Handle(), targetPath);
   // Recoded, the engine counts the bytes that it gets, fewer than the file's: the bar follows
   // the file. Small blocks keep the two counts close.
-  std::optional<recode::Utf8To1251> recoded;
-  if (fromUtf8) recoded.emplace(file);
+  std::optional<codepage::Utf8To1251> recoded;
+  if (fromUtf8) recoded.emplace(file, window_messages::RecodeFault);
   records::Source& in = recoded ? static_cast<records::Source&>(*recoded) : file;
   const size_t block = recoded ? size_t{64 * 1024} : size_t{1 << 20};
-  const records::Outcome outcome = records::Convert(in, size, RecordLength, out, [&](uint64_t count) {
+  records::Convert(in, size, RecordLength, out, [&](uint64_t count) {
     PB1.SetPosition(progress.Position(recoded ? recoded->Consumed() : count));
     app_.ProcessMessages();
   }, block);
-  if (outcome == records::Outcome::RecordLengthStop) {
-    // An output cut short never takes the target's place.
-    win::ShowMessage(Handle(), kNotMultiple + std::to_string(RecordLength), app_.Title());
-    return;
-  }
   target.Commit();
 }

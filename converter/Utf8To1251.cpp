@@ -5,12 +5,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <stdexcept>
 #include <utility>
 
 namespace codepage {
 
 namespace {
+
+constexpr char kMark[] = "\xEF\xBB\xBF";
 
 int Announced(unsigned char lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1; }
 
@@ -56,9 +57,24 @@ int DecodeUtf8(const unsigned char* p, size_t avail, char32_t& c) {
   return length;
 }
 
+bool LooksLikeUtf8(std::string_view head, bool whole) {
+  if (head.substr(0, 3) == kMark) return true;
+  const auto* p = reinterpret_cast<const unsigned char*>(head.data());
+  bool wide = false;
+  for (size_t at = 0; at < head.size();) {
+    char32_t c;
+    const int length = DecodeUtf8(p + at, head.size() - at, c);
+    if (length == 0) return !whole && wide;
+    if (length < 0) return false;
+    wide = wide || length > 1;
+    at += static_cast<size_t>(length);
+  }
+  return wide;
+}
+
 // Four bytes always fit, so a character never needs more than one block.
-Utf8To1251::Utf8To1251(records::Source& in, Failure fail, size_t block)
-    : in_(in), fail_(std::move(fail)), block_(std::max<size_t>(block, 4)) {}
+Utf8To1251::Utf8To1251(records::Source& in, Wording word, size_t block)
+    : in_(in), word_(std::move(word)), block_(std::max<size_t>(block, 4)) {}
 
 // Keeps the unconverted bytes and reads more after them; false at the end of the input.
 bool Utf8To1251::Refill() {
@@ -74,10 +90,7 @@ bool Utf8To1251::Refill() {
   return got != 0;
 }
 
-void Utf8To1251::Fail(const Fault& fault) const {
-  fail_(fault);
-  throw std::logic_error("a recoding fault went unreported");
-}
+void Utf8To1251::Fail(const Fault& fault) const { throw RecodeError(word_(fault)); }
 
 void Utf8To1251::NotUtf8(size_t evidence) {
   // The whole announced sequence is read in before it is shown, as far as the text goes.

@@ -1,6 +1,7 @@
 // The one UTF-8 decoder of the project, streaming into Windows-1251 for the window and the console
-// converter alike. It finds what cannot be recoded; how that is worded for the user is the
-// caller's, so each program keeps its own message.
+// converter alike, so that a record of N characters is N bytes on the player. It finds what cannot
+// be recoded; how that is worded for the user is the caller's, so each program keeps its own
+// message (converter/WindowMessages, cli/Messages).
 #pragma once
 
 #include "Records.h"
@@ -8,11 +9,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace codepage {
+
+// How much of a text's beginning tells whether it is UTF-8.
+constexpr size_t kHeadSize = 64 * 1024;
+
+// Whether a text is taken for UTF-8: it begins with the byte order mark, or its head is valid
+// UTF-8 holding at least one character of two bytes or more. head is the text's first bytes (up
+// to kHeadSize); whole says that it is all of the text. A character cut by the end of a head
+// that is not the whole text is left out, not counted against it.
+bool LooksLikeUtf8(std::string_view head, bool whole);
 
 // One character at p, of at most avail bytes. Returns its length; 0 when avail ends inside a
 // character whose bytes so far are valid; -n when its first n bytes cannot begin valid UTF-8.
@@ -40,13 +51,19 @@ struct Fault {
 std::string HexBytes(std::string_view bytes);
 std::string CodePointName(char32_t c);
 
+// A text that cannot be brought to 1251, worded by the program that met it.
+class RecodeError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // Reads UTF-8 from another source and delivers it in Windows-1251, with a byte order mark at the
 // very start dropped (editors on Windows write one). Memory stays at one block whatever the
-// text's size. At a fault it calls fail, which throws the caller's own error.
+// text's size. At a fault it throws RecodeError with the text that word gives it.
 class Utf8To1251 : public records::Source {
  public:
-  using Failure = std::function<void(const Fault&)>;
-  Utf8To1251(records::Source& in, Failure fail, size_t block);
+  using Wording = std::function<std::string(const Fault&)>;
+  Utf8To1251(records::Source& in, Wording word, size_t block = 64 * 1024);
   size_t Read(char* buffer, size_t size) override;
   // Bytes of the UTF-8 input behind everything delivered so far.
   uint64_t Consumed() const { return offset_ + at_; }
@@ -57,7 +74,7 @@ class Utf8To1251 : public records::Source {
   [[noreturn]] void Fail(const Fault& fault) const;
 
   records::Source& in_;
-  Failure fail_;
+  Wording word_;
   std::vector<char> block_;
   size_t at_ = 0;        // next unconverted byte of block_
   size_t end_ = 0;       // end of the bytes read into block_

@@ -1,6 +1,6 @@
-// The console converter's UTF-8 to 1251 decoder against a reference: a strict UTF-8 decoder
-// written from the standard's rules and the C library's own 1251 table (iconv), with the input
-// cut into random pieces and read back in random amounts.
+// The one UTF-8 to 1251 decoder, worded as quorlane-cli words it, against a reference: a strict
+// UTF-8 decoder written from the standard's rules and the C library's own 1251 table (iconv), with
+// the input cut into random pieces and read back in random amounts.
 #include <iconv.h>
 
 #include <cstdint>
@@ -8,8 +8,9 @@
 #include <map>
 #include <string>
 
-#include "Cp1251.h"
 #include "FuzzInput.h"
+#include "Messages.h"
+#include "Utf8To1251.h"
 
 namespace {
 
@@ -102,12 +103,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   source.text = in.Text(2048);
   const Expected expected = Reference(source.text);
 
-  cli::Utf8To1251 decoder(source, "f.txt", block);
+  codepage::Utf8To1251 decoder(
+      source, [](const codepage::Fault& fault) { return cli::messages::RecodeFault("f.txt", fault); }, block);
   std::string out;
   try {
     char buffer[64];
     while (size_t got = decoder.Read(buffer, in.Range(1, sizeof buffer))) out.append(buffer, got);
-  } catch (const cli::EncodingError& e) {
+  } catch (const codepage::RecodeError& e) {
     if (expected.errorAt < 0) std::abort();
     // The message names the file and the offset of the character that failed.
     std::string offset = "смещение " + std::to_string(expected.errorAt) + ":";

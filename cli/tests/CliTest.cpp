@@ -1,5 +1,6 @@
 // quorlane-cli run as a user runs it: files, pipes, exit codes and messages. The same tests run
-// the Windows build under Wine.
+// the Windows build under Wine. Expected records come from the byte-at-a-time reference
+// (tests/support) or are worked out by hand, never from the engine.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "Records.h"
+#include "Reference.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -55,9 +56,11 @@ std::string U8(const fs::path& p) { return p.u8string(); }
 struct Streams {
   Streams(std::string in = "", std::string out = "", std::string err = "")
       : input(std::move(in)), outPath(std::move(out)), errPath(std::move(err)) {}
-  std::string input;
+  std::string input;    // the text of standard input, unless inPath names a file
   std::string outPath;
   std::string errPath;
+  std::string inPath;   // standard input read from this file
+  bool appendOut = false;  // standard output appended to outPath, which keeps its bytes
 };
 
 #ifdef _WIN32
@@ -72,11 +75,22 @@ std::string FromBuild(std::string path) {  // the build gives Unix paths: Wine's
 std::string Program() { return FromBuild(QUORLANE_CLI); }
 
 int Spawn(const std::vector<std::string>& args, const fs::path& in, const fs::path& out,
-          const fs::path& err) {
+          const fs::path& err, bool appendOut) {
   std::vector<std::wstring> arguments;
   for (const std::string& a : args) arguments.push_back(win::Wide(a));
-  win::Kernel process(uidriver::StartConsole(win::Wide(Program()), arguments, L"", in.wstring(), out.wstring(),
-                                             err.wstring()));
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  auto open = [&](const fs::path& path, DWORD access, DWORD disposition) {
+    return win::File(CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition, 0,
+                                 nullptr));
+  };
+  win::File input = open(in, GENERIC_READ, OPEN_EXISTING);
+  win::File output = appendOut ? open(out, FILE_APPEND_DATA, OPEN_EXISTING) : open(out, GENERIC_WRITE, CREATE_ALWAYS);
+  win::File errors = open(err, GENERIC_WRITE, CREATE_ALWAYS);
+  win::Kernel process(
+      uidriver::StartConsole(win::Wide(Program()), arguments, L"", input.Get(), output.Get(), errors.Get()));
+  input.Reset();
+  output.Reset();
+  errors.Reset();
   if (!process) return -1;
   WaitForSingleObject(process.Get(), INFINITE);
   DWORD code = 0;
@@ -87,14 +101,15 @@ int Spawn(const std::vector<std::string>& args, const fs::path& in, const fs::pa
 std::string FromBuild(std::string path) { return path; }
 
 int Spawn(const std::vector<std::string>& args, const fs::path& in, const fs::path& out,
-          const fs::path& err) {
+          const fs::path& err, bool appendOut) {
   std::vector<char*> argv{const_cast<char*>(QUORLANE_CLI)};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), appendOut ? O_WRONLY | O_APPEND : O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid;
   int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -138,8 +153,8 @@ class Cli : public ::testing::Test {
     fs::path in = dir_ / "stdin.bin", out = dir_ / "stdout.bin", err = dir_ / "stderr.bin";
     Spill(in, s.input);
     Result r;
-    r.code = Spawn(args, in, s.outPath.empty() ? out : fs::path(s.outPath),
-                   s.errPath.empty() ? err : fs::path(s.errPath));
+    r.code = Spawn(args, s.inPath.empty() ? in : fs::u8path(s.inPath), s.outPath.empty() ? out : fs::u8path(s.outPath),
+                   s.errPath.empty() ? err : fs::u8path(s.errPath), s.appendOut);
     if (s.outPath.empty()) r.out = Slurp(out);
     if (s.errPath.empty()) r.err = Slurp(err);
     fs::remove(in);
@@ -157,7 +172,7 @@ class Cli : public ::testing::Test {
   return ::testing::AssertionFailure() << "\"" << text << "\" does not mention \"" << part << "\"";
 }
 
-TEST_F(Cli, BatchWritesBesideEachSourceWhatTheEngineWrites) {
+TEST_F(Cli, BatchWritesBesideEachSourceItsRecords) {
   std::vector<std::string> sources = {
       "",
       "ab\r\n\r\ncdefg\r\n",
@@ -185,7 +200,8 @@ TEST_F(Cli, BatchWritesBesideEachSourceWhatTheEngineWrites) {
     EXPECT_EQ(r.err, "");
     for (size_t i = 0; i < sources.size(); ++i) {
       fs::path target = At("текст " + std::to_string(i) + "_.txt");
-      EXPECT_EQ(Slurp(target), records::ConvertText(sources[i], n)) << "source " << i << ", N " << n;
+      EXPECT_EQ(Slurp(target), testsupport::ReferenceRecords(sources[i], static_cast<size_t>(n)))
+          << "source " << i << ", N " << n;
       fs::remove(target);
     }
   }
@@ -223,7 +239,10 @@ TEST_F(Cli, TheShippedSampleComesOutAsWorkedByHand) {
 
 TEST_F(Cli, PipesAndNamedTargetsKeepEveryByte) {
   const std::string text = "ab\r\n\r\ncd\ne\r\n\x1A\xFFz";
-  const std::string expected = records::ConvertText(text, 4);
+  // Lines "ab" and "\r\ncd\ne" (a CR LF that opens a line stays in it) padded to 4, then the
+  // tail as it is.
+  const std::string expected = "ab  \r\ncd\ne  \x1A\xFFz";
+  ASSERT_EQ(expected, testsupport::ReferenceRecords(text, 4));
 
   Result piped = Run({"-n", "4", "-"}, {text});
   EXPECT_EQ(piped.code, 0) << piped.err;
@@ -272,7 +291,8 @@ TEST_F(Cli, UsageErrorsNameTheFaultAndTouchNothing) {
       {{"-n", "-3", source}, "\"-3\""},
       {{"-n", "2147483648", source}, "\"2147483648\""},
       {{"-n", "12x", source}, "\"12x\""},
-      {{"-n", " 5", source}, "\" 5\""},
+      {{"-n", "-$1", source}, "\"-$1\""},
+      {{"-n", "", source}, "\"\""},
       {{source, "-n"}, "-n"},
       {{"--bogus", source}, "\"--bogus\""},
       {{}, "источник"},
@@ -293,9 +313,48 @@ TEST_F(Cli, UsageErrorsNameTheFaultAndTouchNothing) {
   EXPECT_EQ(help.code, 0);
   EXPECT_TRUE(Mentions(help.out, "Использование: quorlane-cli"));
   EXPECT_TRUE(Mentions(help.out, "--from-utf8"));
+  // The project's version, as CMake gives it to this test, on a line of the system's own kind.
+#ifdef _WIN32
+  const std::string lineEnd = "\r\n";
+#else
+  const std::string lineEnd = "\n";
+#endif
   Result version = Run({"--version"});
   EXPECT_EQ(version.code, 0);
-  EXPECT_TRUE(Mentions(version.out, "quorlane-cli "));
+  EXPECT_EQ(version.out, std::string("quorlane-cli ") + QUORLANE_EXPECTED_VERSION + lineEnd);
+}
+
+// N is read as the window's box reads it: blanks or tabs in front, a sign, and decimal,
+// hexadecimal ($ or 0x), octal (&) or binary (%) digits; then it must be at least 1.
+TEST_F(Cli, ReadsNTheWayTheWindowDoes) {
+  // Lines of 3 and 7 bytes: N = 4 pads them to 4 and 8, N = 10 to 10 and 10, N = 3 to 3 and 9,
+  // N = 5 to 5 and 10.
+  const std::string text = "abc\r\ndefghij\r\n";
+  const std::string four = "abc defghij ", ten = "abc       defghij   ", three = "abcdefghij  ",
+                    five = "abc  defghij   ";
+  const std::pair<const char*, std::string> accepted[] = {
+      {"4", four},      {"+4", four},      {" 4", four},    {"\t \t4", four}, {"0004", four},
+      {"$A", ten},      {"$a", ten},       {"0xA", ten},    {"0X0a", ten},    {"+$A", ten},
+      {"&3", three},    {"&12", ten},      {"%11", three},  {"%101", five},   {" +%1010", ten},
+  };
+  for (const auto& [n, expected] : accepted) {
+    Result r = Run({"-n", n, "-"}, {text});
+    EXPECT_EQ(r.code, 0) << "\"" << n << "\": " << r.err;
+    EXPECT_EQ(r.out, expected) << "\"" << n << "\"";
+  }
+  // Glued to the option, as other options take their values.
+  Result glued = Run({"-n$A", "-"}, {text});
+  EXPECT_EQ(glued.out, ten) << glued.err;
+
+  const char* refused[] = {"0",   "-0",  "-4",   "-$A",   "$0",    "%0",   "2147483648", "$80000000",
+                           "4 ",  "4\t", "4x",   "1e3",   "0x",    "$",    "&8",         "%2",
+                           "+-4", "--4", "0x-4", "$ A",   "four"};
+  for (const char* n : refused) {
+    Result r = Run({"-n", n, "-"}, {text});
+    EXPECT_EQ(r.code, 64) << "\"" << n << "\" was taken";
+    EXPECT_TRUE(Mentions(r.err, "N должно быть целым числом от 1 до 2147483647, а не \"" + std::string(n) + "\""));
+    EXPECT_EQ(r.out, "");
+  }
 }
 
 TEST_F(Cli, RefusesMissingSourcesExistingTargetsAndTheSourceItself) {
@@ -338,6 +397,69 @@ TEST_F(Cli, RefusesMissingSourcesExistingTargetsAndTheSourceItself) {
   EXPECT_EQ(forced.code, 66);
   EXPECT_EQ(Slurp(At("src_.txt")), "ab  cd  ");
   EXPECT_EQ(Slurp(At("b_.txt")), "x   ");
+}
+
+// Every source of a batch is tried; the run ends with the code of the first one that failed.
+TEST_F(Cli, ABatchEndsWithTheFirstFailuresCode) {
+  const std::string good = Put("good.txt", "ab\r\n");
+  const std::string bad = Put("bad.txt", "caf\xC3\xA9\r\n");  // é: no such letter in 1251 (65)
+  const std::string missing = Path("нет.txt");                  // cannot be opened (66)
+  struct Case {
+    std::vector<std::string> sources;
+    int code;
+  } cases[] = {
+      {{missing, good, bad}, 66},
+      {{bad, good, missing}, 65},
+      {{good, bad, missing}, 65},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--force", "--from-utf8", "-n", "4"};
+    args.insert(args.end(), c.sources.begin(), c.sources.end());
+    Result r = Run(args);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_TRUE(Mentions(r.err, "\"" + missing + "\""));
+    EXPECT_TRUE(Mentions(r.err, "\"" + bad + "\""));
+    EXPECT_EQ(Slurp(At("good_.txt")), "ab  ") << "a failure stops no other source";
+    EXPECT_FALSE(fs::exists(At("bad_.txt")));
+  }
+}
+
+// Standard output sent into a source (appended to it, so that the bytes are still there to read)
+// would read what it writes: it is refused before the source is read, under whatever name standard
+// output reaches the file, and the source keeps its bytes.
+TEST_F(Cli, StandardOutputSentIntoASourceIsRefusedBeforeAnythingIsRead) {
+  const std::string text = "ab\r\ncd\r\n";
+  const std::string source = Put("src.txt", text);
+  fs::create_hard_link(At("src.txt"), At("другое имя.txt"));
+  const std::string other = Put("other.txt", "xy\r\n");
+
+  Streams named;
+  named.outPath = source;
+  named.appendOut = true;
+  Result r = Run({"-o", "-", source}, named);
+  EXPECT_EQ(r.code, 73);
+  EXPECT_TRUE(Mentions(r.err, "Стандартный вывод направлен в сам источник \"" + source + "\"")) << r.err;
+
+  Streams linked = named;
+  linked.outPath = Path("другое имя.txt");
+  Result throughLink = Run({"-o", "-", source}, linked);
+  EXPECT_EQ(throughLink.code, 73);
+  EXPECT_TRUE(Mentions(throughLink.err, "\"" + source + "\"")) << throughLink.err;
+
+  Streams bothOnOneFile = named;
+  bothOnOneFile.inPath = source;
+  Result standard = Run({"-"}, bothOnOneFile);
+  EXPECT_EQ(standard.code, 73);
+  EXPECT_TRUE(Mentions(standard.err, "Стандартный вывод направлен в сам источник \"стандартный ввод\"")) << standard.err;
+
+  EXPECT_EQ(Slurp(At("src.txt")), text);
+  // Another file is no source of its own output: standard output takes its records as usual.
+  Streams elsewhere = named;
+  elsewhere.outPath = other;
+  Result fine = Run({"-n", "4", "-o", "-", source}, elsewhere);
+  EXPECT_EQ(fine.code, 0) << fine.err;
+  EXPECT_EQ(Slurp(At("other.txt")), "xy\r\nab  cd  ");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"other.txt", "src.txt", "другое имя.txt"}));
 }
 
 TEST_F(Cli, FromUtf8CountsPlayerCharactersAndRefusesWhatDoesNotFit) {
@@ -571,8 +693,7 @@ TEST_F(Cli, ReplacesAnExistingOutputOnlyAtTheEnd) {
     bool pending = false;
     for (int i = 0; i < 3000 && !pending; ++i) {
       for (const std::string& name : Listing())
-        pending |= name.size() > 12 && name.rfind("out.txt.", 0) == 0 &&
-                   name.compare(name.size() - 4, 4, ".tmp") == 0;
+        pending |= name.rfind("~Quorlane-", 0) == 0 && name.compare(name.size() - 4, 4, ".tmp") == 0;
       if (!pending) Sleep(10);
     }
     EXPECT_TRUE(pending) << c.what << ": no temporary file appeared";

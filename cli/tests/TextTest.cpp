@@ -14,10 +14,13 @@
 #include <string>
 #include <thread>
 
-#include "Cp1251.h"
+#include "CodePage.h"
 #include "LineEnds.h"
+#include "Messages.h"
 #include "ReadAhead.h"
 #include "Records.h"
+#include "Strings.h"
+#include "Utf8To1251.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -27,35 +30,18 @@
 
 namespace {
 
-using cli::EncodingError;
 using cli::LoneLfSource;
 using cli::ReadAhead;
-using cli::To1251;
-using cli::Utf8To1251;
+using codepage::RecodeError;
+using codepage::To1251;
+using testsupport::ReadAll;
+using testsupport::StringSink;
+using testsupport::StringSource;
 
-struct StringSource : records::Source {
-  std::string data;
-  size_t at = 0;
-  size_t maxRead;
-  explicit StringSource(std::string d, size_t max = SIZE_MAX) : data(std::move(d)), maxRead(max) {}
-  size_t Read(char* buffer, size_t size) override {
-    size_t n = std::min({size, maxRead, data.size() - at});
-    data.copy(buffer, n, at);
-    at += n;
-    return n;
-  }
-};
-
-struct StringSink : records::Sink {
-  std::string data;
-  void Write(const char* p, size_t n) override { data.append(p, n); }
-};
-
-std::string ReadAll(records::Source& in, size_t chunk) {
-  std::string out;
-  std::string buffer(chunk, '\0');
-  while (size_t n = in.Read(&buffer[0], chunk)) out.append(buffer, 0, n);
-  return out;
+// --from-utf8's stage: the one decoder, its faults worded as quorlane-cli words them.
+codepage::Utf8To1251 FromUtf8(records::Source& in, const std::string& name, size_t block = 1 << 20) {
+  return codepage::Utf8To1251(
+      in, [name](const codepage::Fault& fault) { return cli::messages::RecodeFault(name, fault); }, block);
 }
 
 std::string Utf8(char32_t c) {
@@ -104,7 +90,7 @@ int System1251(char32_t c) {
 }
 #endif
 
-TEST(Cp1251, TableAgreesWithTheSystem) {
+TEST(CodePage, TableAgreesWithTheSystem) {
   int mapped = 0;
   for (char32_t c = 0; c < 0x10000; ++c) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;
@@ -117,7 +103,7 @@ TEST(Cp1251, TableAgreesWithTheSystem) {
   EXPECT_EQ(To1251(0x1F600), -1);
 }
 
-TEST(Cp1251, ConvertsEveryCharacterOfTheCodePageInAnyBlocks) {
+TEST(FromUtf8Option, ConvertsEveryCharacterOfTheCodePageInAnyBlocks) {
   std::string utf8, expected;
   for (int byte = 0; byte < 256; ++byte) {
     if (byte == 0x98) continue;
@@ -132,20 +118,20 @@ TEST(Cp1251, ConvertsEveryCharacterOfTheCodePageInAnyBlocks) {
   for (size_t block : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{1} << 20}) {
     for (size_t readSize : {size_t{1}, size_t{7}, size_t{4096}}) {
       StringSource in("\xEF\xBB\xBF" + utf8 + utf8, block);
-      Utf8To1251 filter(in, "t.txt", block);
+      auto filter = FromUtf8(in, "t.txt", block);
       EXPECT_EQ(ReadAll(filter, readSize), expected + expected) << block << " " << readSize;
     }
   }
   // Text that is ASCII only passes unchanged; so does an empty text.
   StringSource ascii("ab\r\ncd\n");
-  Utf8To1251 plain(ascii, "t.txt");
+  auto plain = FromUtf8(ascii, "t.txt");
   EXPECT_EQ(ReadAll(plain, 3), "ab\r\ncd\n");
   StringSource empty("");
-  Utf8To1251 none(empty, "t.txt");
+  auto none = FromUtf8(empty, "t.txt");
   EXPECT_EQ(ReadAll(none, 3), "");
 }
 
-TEST(Cp1251, RefusesWhatTheCodePageCannotHoldNamingThePlace) {
+TEST(FromUtf8Option, RefusesWhatTheCodePageCannotHoldNamingThePlace) {
   struct Case {
     std::string text;
     const char* where;  // the offset as the message words it
@@ -169,11 +155,11 @@ TEST(Cp1251, RefusesWhatTheCodePageCannotHoldNamingThePlace) {
   for (const Case& c : cases) {
     for (size_t block : {size_t{1}, size_t{7}, size_t{1} << 20}) {
       StringSource in(c.text, block);
-      Utf8To1251 filter(in, "глава.txt", block);
+      auto filter = FromUtf8(in, "глава.txt", block);
       try {
         ReadAll(filter, 5);
         ADD_FAILURE() << "accepted: " << c.text;
-      } catch (const EncodingError& e) {
+      } catch (const RecodeError& e) {
         std::string message = e.what();
         EXPECT_NE(message.find("\"глава.txt\""), std::string::npos) << message;
         EXPECT_NE(message.find(c.where), std::string::npos) << message;

@@ -1,4 +1,6 @@
 #include "Records.h"
+#include "Reference.h"
+#include "Strings.h"
 
 #include <gtest/gtest.h>
 
@@ -11,41 +13,12 @@
 namespace {
 
 using records::Convert;
-using records::Outcome;
 using records::Progress;
 using records::RecordWriter;
-
-struct StringSink : records::Sink {
-  std::string data;
-  int writes = 0;
-  void Write(const char* p, size_t n) override {
-    data.append(p, n);
-    ++writes;
-  }
-};
-
-// Counts instead of keeping: for outputs too large to hold.
-struct CountingSink : records::Sink {
-  uint64_t bytes = 0;
-  uint64_t spaces = 0;
-  void Write(const char* p, size_t n) override {
-    bytes += n;
-    spaces += static_cast<uint64_t>(std::count(p, p + n, ' '));
-  }
-};
-
-struct StringSource : records::Source {
-  std::string data;
-  size_t at = 0;
-  size_t maxRead;
-  StringSource(std::string d, size_t max = SIZE_MAX) : data(std::move(d)), maxRead(max) {}
-  size_t Read(char* buffer, size_t size) override {
-    size_t n = std::min({size, maxRead, data.size() - at});
-    data.copy(buffer, n, at);
-    at += n;
-    return n;
-  }
-};
+using testsupport::CountingSink;
+using testsupport::ReferenceRecords;
+using testsupport::StringSink;
+using testsupport::StringSource;
 
 std::string Bytes(std::initializer_list<int> bytes) {
   std::string s;
@@ -53,35 +26,10 @@ std::string Bytes(std::initializer_list<int> bytes) {
   return s;
 }
 
-// Straight from the algorithm: one byte at a time into a growable line.
-std::string Reference(const std::string& source, int32_t n, bool* stopped) {
-  std::string out, line;
-  *stopped = false;
-  for (char c : source) {
-    line.push_back(c);
-    size_t len = line.size();
-    if (len >= 3 && line[len - 1] == '\n' && line[len - 2] == '\r') {
-      line.resize(len - 2);
-      int64_t r = static_cast<int64_t>(line.size()) % n;
-      if (r != 0)
-        for (int64_t i = 0; i < n - r; ++i) line.push_back(' ');
-      if (static_cast<int64_t>(line.size()) % n != 0) {
-        *stopped = true;
-        return out;
-      }
-      out += line;
-      line.clear();
-    }
-  }
-  return out + line;
-}
-
-std::string ConvertString(const std::string& source, int32_t n, Outcome* outcome = nullptr,
-                          size_t block = 1 << 20) {
+std::string ConvertString(const std::string& source, int32_t n, size_t block = 1 << 20) {
   StringSource in(source);
   StringSink out;
-  Outcome o = Convert(in, source.size(), n, out, nullptr, block);
-  if (outcome) *outcome = o;
+  Convert(in, source.size(), n, out, nullptr, block);
   return out.data;
 }
 
@@ -112,28 +60,22 @@ TEST(Records, WorkedExamplesAndEdgeCases) {
       {"bytes above 0x7F are plain bytes", 4, "\xCF\xF0\xE8\r\n", "\xCF\xF0\xE8 "},
   };
   for (const Case& c : cases) {
-    for (size_t block : {size_t{1}, size_t{2}, size_t{1} << 20}) {
-      Outcome outcome;
-      EXPECT_EQ(ConvertString(c.source, c.n, &outcome, block), c.expected)
-          << c.what << ", blocks of " << block;
-      EXPECT_EQ(outcome, Outcome::Done) << c.what;
-    }
+    for (size_t block : {size_t{1}, size_t{2}, size_t{1} << 20})
+      EXPECT_EQ(ConvertString(c.source, c.n, block), c.expected) << c.what << ", blocks of " << block;
   }
 }
 
-TEST(Records, NegativeLengthStopsAtTheFirstLineThatIsNoMultiple) {
-  // |N| = 2: "ab" and "cdef" pass unpadded, "xyz" stops the run and is not written.
-  Outcome outcome;
-  EXPECT_EQ(ConvertString("ab\r\ncdef\r\nxyz\r\nzz\r\n", -2, &outcome, 3), "abcdef");
-  EXPECT_EQ(outcome, Outcome::RecordLengthStop);
-  // A tail is never tested.
-  EXPECT_EQ(ConvertString("ab\r\nxyz", -2, &outcome), "abxyz");
-  EXPECT_EQ(outcome, Outcome::Done);
-}
-
-TEST(Records, ZeroLengthIsRefused) {
-  StringSink out;
-  EXPECT_THROW(RecordWriter(0, out), std::invalid_argument);
+TEST(Records, LengthsBelowOneAreRefusedBeforeAnythingIsRead) {
+  // No remainder to pad to: the engine says so rather than divide by zero or pad by a negative.
+  for (int32_t n : {0, -1, -26, INT32_MIN}) {
+    StringSink out;
+    EXPECT_THROW(RecordWriter(n, out), std::invalid_argument) << n;
+    EXPECT_THROW(records::ProgressWriter(n, out, 4, nullptr, 16), std::invalid_argument) << n;
+    StringSource in("ab\r\n");
+    EXPECT_THROW(Convert(in, 4, n, out), std::invalid_argument) << n;
+    EXPECT_EQ(out.data, "") << n;
+    EXPECT_EQ(out.writes, 0) << n;
+  }
 }
 
 TEST(Records, MatchesTheByteAtATimeReference) {
@@ -142,15 +84,10 @@ TEST(Records, MatchesTheByteAtATimeReference) {
   for (int round = 0; round < 3000; ++round) {
     std::string source(rng() % 200, '\0');
     for (char& c : source) c = alphabet[rng() % sizeof alphabet];
-    int32_t n = static_cast<int32_t>(rng() % 46) - 5;  // -5 .. 40
-    if (n == 0) n = 1;
-    size_t block = 1 + rng() % 17;
-    bool stopped;
-    std::string expected = Reference(source, n, &stopped);
-    Outcome outcome;
-    std::string got = ConvertString(source, n, &outcome, block);
-    ASSERT_EQ(got, expected) << "round " << round << " N " << n << " block " << block;
-    ASSERT_EQ(outcome == Outcome::RecordLengthStop, stopped) << "round " << round;
+    const int32_t n = 1 + static_cast<int32_t>(rng() % 40);
+    const size_t block = 1 + rng() % 17;
+    ASSERT_EQ(ConvertString(source, n, block), ReferenceRecords(source, static_cast<size_t>(n)))
+        << "round " << round << " N " << n << " block " << block;
   }
 }
 
@@ -187,35 +124,26 @@ TEST(Records, MatchesTheReferenceOnTextsSplitAnywhere) {
         }
       }
     }
-    int32_t n;
-    switch (rng() % 4) {
-      case 0: n = -1 - static_cast<int32_t>(rng() % 40); break;
-      case 1: n = 41 + static_cast<int32_t>(rng() % 400); break;
-      default: n = 1 + static_cast<int32_t>(rng() % 40);
-    }
-    bool stopped;
-    const std::string expected = Reference(source, n, &stopped);
+    const int32_t n = rng() % 4 == 0 ? 41 + static_cast<int32_t>(rng() % 400) : 1 + static_cast<int32_t>(rng() % 40);
+    const std::string expected = ReferenceRecords(source, static_cast<size_t>(n));
 
     // Through Convert, reads of random sizes into blocks of a random size.
     RandomPieces in(source, rng, 1 + rng() % 5000);
     StringSink out;
-    Outcome outcome = Convert(in, source.size(), n, out, nullptr, 1 + rng() % 100000);
+    Convert(in, source.size(), n, out, nullptr, 1 + rng() % 100000);
     ASSERT_EQ(out.data, expected) << "round " << round << " N " << n;
-    ASSERT_EQ(outcome == Outcome::RecordLengthStop, stopped) << "round " << round;
 
     // Straight into a writer with a small batch, fed slices of random sizes, flushed at random.
     StringSink direct;
     RecordWriter writer(n, direct, 1 + rng() % 300);
-    bool going = true;
-    for (size_t at = 0; at < source.size() && going;) {
+    for (size_t at = 0; at < source.size();) {
       size_t k = std::min<size_t>(source.size() - at, 1 + rng() % 700);
-      going = writer.Feed(source.data() + at, k);
+      writer.Feed(source.data() + at, k);
       at += k;
       if (rng() % 4 == 0) writer.Flush();
     }
-    if (going) writer.Finish();
+    writer.Finish();
     ASSERT_EQ(direct.data, expected) << "round " << round << " N " << n << " (writer)";
-    ASSERT_EQ(!going, stopped) << "round " << round << " (writer)";
   }
 }
 
@@ -226,10 +154,9 @@ TEST(Records, FindsLineEndsAtEveryOffsetOfLongRuns) {
     const std::string source = std::string(length, 'y') + "\r\n" + std::string(length / 2, '\xE0') + "\r" +
                                std::string(9, 'w') + "\r\n\r\n" + std::string(length, 'v');
     for (int32_t n : {1, 7, 26}) {
-      bool stopped;
-      const std::string expected = Reference(source, n, &stopped);
+      const std::string expected = ReferenceRecords(source, static_cast<size_t>(n));
       for (size_t block : {size_t{5}, size_t{64}, size_t{1} << 20})
-        ASSERT_EQ(ConvertString(source, n, nullptr, block), expected)
+        ASSERT_EQ(ConvertString(source, n, block), expected)
             << "run " << length << " N " << n << " block " << block;
     }
   }
@@ -239,7 +166,7 @@ TEST(Records, HugeLengthAndLongLinesStream) {
   // N near the 32-bit limit: the spaces are streamed, never held.
   StringSource in("ab\r\ncd");
   CountingSink out;
-  ASSERT_EQ(Convert(in, 6, 2000000000, out), Outcome::Done);
+  Convert(in, 6, 2000000000, out);
   EXPECT_EQ(out.bytes, 2000000000u + 2);
   EXPECT_EQ(out.spaces, 2000000000u - 2);
 
@@ -247,26 +174,20 @@ TEST(Records, HugeLengthAndLongLinesStream) {
   StringSink sink;
   RecordWriter writer(26, sink, 1024);
   std::string block(4096, 'x');
-  for (int i = 0; i < 8; ++i) ASSERT_TRUE(writer.Feed(block.data(), block.size()));
+  for (int i = 0; i < 8; ++i) writer.Feed(block.data(), block.size());
   EXPECT_GE(sink.data.size(), 7u * 4096);
   writer.Finish();
   EXPECT_EQ(sink.data, std::string(8 * 4096, 'x'));
 }
 
-TEST(Records, BatchesWritesAndFlushesFinishedRecordsOnStop) {
+TEST(Records, BatchesWrites) {
   std::string source;
   for (int i = 0; i < 1000; ++i) source += "abcd\r\n";
   StringSource in(source);
   StringSink out;
-  ASSERT_EQ(Convert(in, source.size(), 3, out, nullptr, 64), Outcome::Done);
+  Convert(in, source.size(), 3, out, nullptr, 64);
   EXPECT_LE(out.writes, 2);
   EXPECT_EQ(out.data.size(), 1000u * 6);
-
-  // Stopped with records still in the batch: they reach the sink.
-  StringSource in2("ab\r\ncd\r\nx\r\n");
-  StringSink out2;
-  EXPECT_EQ(Convert(in2, 11, -2, out2), Outcome::RecordLengthStop);
-  EXPECT_EQ(out2.data, "abcd");
 }
 
 std::vector<uint64_t> Updates(uint64_t size) {
@@ -335,12 +256,10 @@ TEST(Records, SourcesBeyondTwoGigabytes) {
   PatternSource in(size);
   CountingSink out;
   uint64_t last = 0, updates = 0;
-  ASSERT_EQ(Convert(in, size, 26, out,
-                    [&](uint64_t count) {
-                      last = count;
-                      ++updates;
-                    }),
-            Outcome::Done);
+  Convert(in, size, 26, out, [&](uint64_t count) {
+    last = count;
+    ++updates;
+  });
   // 997 bytes pad to 1014 (39 x 26): 17 spaces each.
   EXPECT_EQ(out.bytes, lines * 1014 + 10);
   EXPECT_EQ(out.spaces, lines * 17);

@@ -179,7 +179,8 @@ TEST_F(FullDisk, TheConverterEndsWithAnErrorAndKeepsWhatItWasToReplace) {
         EXPECT_TRUE(ReadBytes(target) == Padded(text, 26)) << "the output is not the source's records";
         continue;
       }
-      EXPECT_TRUE(run.code == 74 || run.code == 73) << "exit code " << run.code << "\n" << run.err;
+      // A failed write, whether the disk filled during the writes or at the last flush.
+      EXPECT_EQ(run.code, 74) << run.err;
       EXPECT_NE(run.err.find("\"" + target.string() + "\""), std::string::npos) << run.err;
       EXPECT_EQ(ReadBytes(target), c.oldTarget ? kOld : "<missing>");
       EXPECT_EQ(Listing(drive_), before) << "left on the drive:\n" << Show(Listing(drive_));

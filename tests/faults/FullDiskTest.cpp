@@ -169,7 +169,8 @@ TEST_F(ConverterOnAFullDisk, TheConsoleConverterEndsWithAnErrorAndKeepsWhatItWas
         EXPECT_EQ(Summary(ReadBytes(target)), Summary(Padded(text, 26)));
         continue;
       }
-      EXPECT_TRUE(run.code == 74 || run.code == 73) << "exit code " << run.code << "\n" << run.err;
+      // A failed write, whether the disk filled during the writes or at the last flush.
+      EXPECT_EQ(run.code, 74) << run.err;
       EXPECT_NE(run.err.find("\"" + win::Utf8(target) + "\""), std::string::npos) << run.err;
       EXPECT_EQ(Summary(ReadBytes(target)), Summary(c.oldTarget ? kOld : "<missing>"));
       EXPECT_EQ(Listing(root_), before) << "left on the drive:\n" << Show(Listing(root_));

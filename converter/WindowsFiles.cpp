@@ -1,5 +1,6 @@
-#include "Files.h"
+#include "WindowsFiles.h"
 
+#include "Busy.h"
 #include "Text.h"
 
 #include <algorithm>
@@ -9,34 +10,13 @@ namespace files {
 
 namespace {
 constexpr size_t kMaxRequest = 1u << 30;  // one ReadFile or WriteFile takes a 32-bit count
-// A virus scanner or an indexer often opens a file that was just written or renamed, for a moment.
-constexpr int kBusyTries = 10;
-constexpr DWORD kBusyWaitMs = 200;
 
 records::FileError ReadError(const std::string& path, DWORD code) {
-  return records::FileError("Ошибка чтения файла \"" + path + "\": " + win::ErrorText(code));
+  return records::FileError(file_messages::ReadFailed(path, win::ErrorText(code)));
 }
 
 records::FileError WriteError(const std::string& path, DWORD code) {
-  return records::FileError("Ошибка записи в файл \"" + path + "\": " + win::ErrorText(code));
-}
-
-records::FileError CreateError(const std::string& path) {
-  return records::FileError("Unable to create file \"" + path + "\"");
-}
-
-bool Busy(DWORD code) {
-  return code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED || code == ERROR_LOCK_VIOLATION;
-}
-
-// Calls attempt until it succeeds or fails for another reason than a file held for a moment.
-template <typename F>
-bool RetryWhileBusy(F&& attempt) {
-  for (int i = 0;; ++i) {
-    if (attempt()) return true;
-    if (i + 1 == kBusyTries || !Busy(GetLastError())) return false;
-    Sleep(kBusyWaitMs);
-  }
+  return records::FileError(file_messages::WriteFailed(path, win::ErrorText(code)));
 }
 
 bool SameFile(HANDLE a, HANDLE b) {
@@ -58,10 +38,10 @@ std::wstring FolderOf(const std::wstring& path) {
 }
 }  // namespace
 
-win::File OpenSource(const std::string& path) {
+win::File OpenSource(const std::string& path, const file_messages::FileTexts& texts) {
   win::File file(CreateFileW(win::Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) throw records::FileError("Unable to open file \"" + path + "\"");
+  if (!file) throw records::FileError(texts.cannotOpen(path, win::ErrorText(GetLastError())));
   return file;
 }
 
@@ -71,53 +51,64 @@ uint64_t FileSize(HANDLE file, const std::string& path) {
   return static_cast<uint64_t>(size.QuadPart);
 }
 
-PendingTarget::PendingTarget(const std::string& targetPath, HANDLE source) : target_(targetPath) {
+void PendingTarget::Fail(OutputError::Step step, file_messages::FileTexts::Text text, unsigned long code) {
+  Discard();
+  throw OutputError(step, text(target_, code ? win::ErrorText(code) : std::string()));
+}
+
+PendingTarget::PendingTarget(const std::string& targetPath, HANDLE source, const file_messages::FileTexts& texts)
+    : target_(targetPath), texts_(texts) {
+  using Step = OutputError::Step;
   const std::wstring target = win::Wide(targetPath);
   {
     // Asking for the attributes only, which no share mode refuses: the source is open already.
     win::File existing(CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (existing && SameFile(existing.Get(), source)) throw CreateError(target_);
+    if (existing && SameFile(existing.Get(), source)) Fail(Step::kCreate, texts_.cannotCreate, 0);
     inPlace_ = existing && GetFileType(existing.Get()) != FILE_TYPE_DISK;
   }
   const DWORD attributes = inPlace_ ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
-    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) throw CreateError(target_);
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
+      Fail(Step::kCreate, texts_.cannotCreate, ERROR_ACCESS_DENIED);
     // A target that another program holds, or that may not be replaced, is refused now rather
     // than after the whole output has been written.
     win::File probe;
-    if (!RetryWhileBusy([&] {
+    if (!win::RetryWhileBusy([&] {
           probe.Reset(CreateFileW(target.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
           return static_cast<bool>(probe);
         }))
-      throw CreateError(target_);
+      Fail(Step::kCreate, texts_.cannotCreate, GetLastError());
   }
   if (inPlace_) {
-    writing_ = target;
     file_.Reset(CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file_) throw CreateError(target_);
+    if (!file_) Fail(Step::kCreate, texts_.cannotCreate, GetLastError());
+    writing_ = target;
     return;
   }
   const std::wstring folder = FolderOf(target);
-  if (folder.empty()) throw CreateError(target_);
+  if (folder.empty()) Fail(Step::kCreate, texts_.cannotCreate, ERROR_PATH_NOT_FOUND);
   static unsigned counter = 0;
+  DWORD code = ERROR_FILE_EXISTS;
   for (int attempt = 0; attempt < 1000; ++attempt) {
     wchar_t name[64];
     std::swprintf(name, 64, L"~Quorlane-%lx-%x.tmp", GetCurrentProcessId(), ++counter);
     std::wstring path = folder + name;
-    file_.Reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Delete sharing lets quorlane-cli.exe's Ctrl+C handler, on a thread of its own, remove the
+    // file at once; no one else may read or write it while it is written.
+    file_.Reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
+                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file_) {
       writing_ = std::move(path);
       return;
     }
-    const DWORD code = GetLastError();
+    code = GetLastError();
     if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) break;
   }
-  throw CreateError(target_);
+  Fail(Step::kCreate, texts_.cannotCreate, code);
 }
 
 PendingTarget::~PendingTarget() {
@@ -130,7 +121,8 @@ void PendingTarget::Discard() {
   if (!inPlace_ && !writing_.empty()) DeleteFileW(writing_.c_str());
 }
 
-void PendingTarget::Commit() {
+void PendingTarget::Commit(Existing existing) {
+  using Step = OutputError::Step;
   if (inPlace_) {
     done_ = true;
     file_.Reset();
@@ -139,16 +131,16 @@ void PendingTarget::Commit() {
   if (!FlushFileBuffers(file_.Get())) {
     const DWORD code = GetLastError();
     Discard();
-    throw WriteError(target_, code);
+    throw OutputError(Step::kFlush, file_messages::WriteFailed(target_, win::ErrorText(code)));
   }
   file_.Reset();
   const std::wstring target = win::Wide(target_);
-  if (!RetryWhileBusy([&] {
-        return MoveFileExW(writing_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
-               FALSE;
-      })) {
-    Discard();
-    throw CreateError(target_);
+  const DWORD replace = existing == Existing::kReplace ? MOVEFILE_REPLACE_EXISTING : 0;
+  if (!win::RetryWhileBusy(
+          [&] { return MoveFileExW(writing_.c_str(), target.c_str(), replace | MOVEFILE_WRITE_THROUGH) != FALSE; })) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) Fail(Step::kAppeared, texts_.appeared, code);
+    Fail(Step::kReplace, texts_.cannotReplace, code);
   }
   done_ = true;
 }

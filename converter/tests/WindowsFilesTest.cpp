@@ -1,4 +1,5 @@
-#include "Files.h"
+#include "WindowsFiles.h"
+#include "WindowMessages.h"
 
 #include "Text.h"
 
@@ -10,6 +11,9 @@
 #include <string>
 
 namespace {
+
+// The window's texts: these tests check what the window shows.
+const file_messages::FileTexts& kTexts = window_messages::kFileTexts;
 
 class Files : public ::testing::Test {
  protected:
@@ -71,12 +75,12 @@ TEST_F(Files, ConvertsFromHandleToHandleAndReplacesTheTargetOnlyAtTheEnd) {
   Write(source, "ab\r\n\r\ncdefg\r\n");
   Write(target, "old content that must go");
   {
-    win::File in = files::OpenSource(source);
-    files::PendingTarget out(target, in.Get());
+    win::File in = files::OpenSource(source, kTexts);
+    files::PendingTarget out(target, in.Get(), kTexts);
     files::FileSource reader(in.Get(), source);
     files::FileSink writer(out.Handle(), target);
     EXPECT_EQ(files::FileSize(in.Get(), source), 13u);
-    EXPECT_EQ(records::Convert(reader, 13, 4, writer), records::Outcome::Done);
+    records::Convert(reader, 13, 4, writer);
     EXPECT_EQ(Read(target), "old content that must go") << "the target is replaced only by Commit";
     EXPECT_EQ(Names(), (std::set<std::string>{"исходный текст.txt", "записи.txt", WideName(out.WritingPath())}));
     out.Commit();
@@ -89,9 +93,9 @@ TEST_F(Files, AnOutputNotCommittedLeavesTheTargetAndNothingElse) {
   const std::string source = Path("исходный текст.txt"), target = Path("записи.txt"), fresh = Path("новые записи.txt");
   Write(source, "text\r\n");
   Write(target, "old content\r\nthat must stay");
-  win::File in = files::OpenSource(source);
+  win::File in = files::OpenSource(source, kTexts);
   for (const std::string& path : {target, fresh}) {
-    files::PendingTarget out(path, in.Get());
+    files::PendingTarget out(path, in.Get(), kTexts);
     files::FileSink writer(out.Handle(), path);
     writer.Write("half of the records", 19);
   }
@@ -99,19 +103,48 @@ TEST_F(Files, AnOutputNotCommittedLeavesTheTargetAndNothingElse) {
   EXPECT_EQ(Names(), (std::set<std::string>{"исходный текст.txt", "записи.txt"}));
 }
 
+// quorlane-cli.exe keeps a target that it was not told to replace, even one that appeared during
+// the run; and its Ctrl+C handler deletes the output while it is still open.
+TEST_F(Files, KeepingTheTargetLeavesOneThatAppearedDuringTheRun) {
+  const std::string source = Path("исходный текст.txt"), target = Path("записи.txt");
+  Write(source, "text\r\n");
+  win::File in = files::OpenSource(source, kTexts);
+  {
+    files::PendingTarget out(target, in.Get(), kTexts);
+    files::FileSink writer(out.Handle(), target);
+    writer.Write("records", 7);
+    Write(target, "appeared meanwhile");
+    try {
+      out.Commit(files::PendingTarget::Existing::kKeep);
+      ADD_FAILURE() << "the target that appeared was replaced";
+    } catch (const files::OutputError& e) {
+      EXPECT_EQ(e.step, files::OutputError::Step::kAppeared);
+      EXPECT_STREQ(e.what(), ("Unable to create file \"" + target + "\"").c_str());
+    }
+  }
+  EXPECT_EQ(Read(target), "appeared meanwhile");
+  EXPECT_EQ(Names(), (std::set<std::string>{"исходный текст.txt", "записи.txt"}));
+
+  {
+    files::PendingTarget out(Path("новые записи.txt"), in.Get(), kTexts);
+    EXPECT_TRUE(DeleteFileW(out.WritingPath().c_str())) << "the output being written could not be deleted";
+  }
+  EXPECT_EQ(Names(), (std::set<std::string>{"исходный текст.txt", "записи.txt"}));
+}
+
 TEST_F(Files, OpenAndCreateErrorsNameThePath) {
   const std::string missing = Path("нет такого.txt"), source = Path("исходный текст.txt");
-  EXPECT_EQ(ErrorOf([&] { files::OpenSource(missing); }), "Unable to open file \"" + missing + "\"");
+  EXPECT_EQ(ErrorOf([&] { files::OpenSource(missing, kTexts); }), "Unable to open file \"" + missing + "\"");
 
   Write(source, "text\r\n");
-  win::File held = files::OpenSource(source);
+  win::File held = files::OpenSource(source, kTexts);
   // The source chosen as the target, under its own name or another name of the same file.
-  EXPECT_EQ(ErrorOf([&] { files::PendingTarget(source, held.Get()); }), "Unable to create file \"" + source + "\"");
+  EXPECT_EQ(ErrorOf([&] { files::PendingTarget(source, held.Get(), kTexts); }), "Unable to create file \"" + source + "\"");
   const std::string link = Path("другое имя.txt");
   ASSERT_TRUE(CreateHardLinkW(win::Wide(link).c_str(), win::Wide(source).c_str(), nullptr));
-  EXPECT_EQ(ErrorOf([&] { files::PendingTarget(link, held.Get()); }), "Unable to create file \"" + link + "\"");
+  EXPECT_EQ(ErrorOf([&] { files::PendingTarget(link, held.Get(), kTexts); }), "Unable to create file \"" + link + "\"");
   // Another reader (a backup or sync tool) may open it; a writer may not.
-  EXPECT_EQ(ErrorOf([&] { files::OpenSource(source); }), "<no error>");
+  EXPECT_EQ(ErrorOf([&] { files::OpenSource(source, kTexts); }), "<no error>");
   win::File writer(CreateFileW(win::Wide(source).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, 0, nullptr));
   EXPECT_FALSE(writer) << "a writer opened the source while it was being read";
@@ -125,22 +158,22 @@ TEST_F(Files, OpenAndCreateErrorsNameThePath) {
     win::File writing(CreateFileW(win::Wide(source).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
                                   nullptr));
     ASSERT_TRUE(writing);
-    EXPECT_EQ(ErrorOf([&] { files::OpenSource(source); }), "Unable to open file \"" + source + "\"");
+    EXPECT_EQ(ErrorOf([&] { files::OpenSource(source, kTexts); }), "Unable to open file \"" + source + "\"");
   }
 
-  held = files::OpenSource(source);
+  held = files::OpenSource(source, kTexts);
   const std::string noFolder = folder_ + "\\нет папки\\записи.txt";
-  EXPECT_EQ(ErrorOf([&] { files::PendingTarget(noFolder, held.Get()); }), "Unable to create file \"" + noFolder + "\"");
+  EXPECT_EQ(ErrorOf([&] { files::PendingTarget(noFolder, held.Get(), kTexts); }), "Unable to create file \"" + noFolder + "\"");
   // A read-only target, and one that another program holds, are refused before anything is written.
   const std::string target = Path("записи.txt");
   Write(target, "kept");
   ASSERT_TRUE(SetFileAttributesW(win::Wide(target).c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ(ErrorOf([&] { files::PendingTarget(target, held.Get()); }), "Unable to create file \"" + target + "\"");
+  EXPECT_EQ(ErrorOf([&] { files::PendingTarget(target, held.Get(), kTexts); }), "Unable to create file \"" + target + "\"");
   ASSERT_TRUE(SetFileAttributesW(win::Wide(target).c_str(), FILE_ATTRIBUTE_NORMAL));
   {
     win::File other(CreateFileW(win::Wide(target).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(other);
-    EXPECT_EQ(ErrorOf([&] { files::PendingTarget(target, held.Get()); }), "Unable to create file \"" + target + "\"");
+    EXPECT_EQ(ErrorOf([&] { files::PendingTarget(target, held.Get(), kTexts); }), "Unable to create file \"" + target + "\"");
   }
   EXPECT_EQ(Read(target), "kept");
   EXPECT_EQ(Names(), (std::set<std::string>{"исходный текст.txt", "записи.txt"}));
@@ -161,8 +194,8 @@ TEST_F(Files, AFullDiskIsAnErrorNamingTheFile) {
   Write(Path("исходный текст.txt"), "text\r\n");
   // Linux's /dev/full takes no byte: every write fails with "no space left".
   const std::string full = "Z:\\dev\\full";
-  win::File source = files::OpenSource(Path("исходный текст.txt"));
-  files::PendingTarget out(full, source.Get());
+  win::File source = files::OpenSource(Path("исходный текст.txt"), kTexts);
+  files::PendingTarget out(full, source.Get(), kTexts);
   EXPECT_EQ(win::Utf8(out.WritingPath()), full) << "a device is written in place";
   files::FileSink writer(out.Handle(), full);
   const std::string record(4096, 'x');

@@ -1,37 +1,25 @@
-// UTF-8 texts on their way to the player's code page. Expected bytes are worked out by hand from
-// the code page's chart (А..я are C0..FF, Ё A8, ё B8, № B9, — 97, € 88).
-#include "Recode.h"
+// UTF-8 texts on their way to the player's code page, as the window recodes them and words their
+// faults. Expected bytes are worked out by hand from the code page's chart (А..я are C0..FF,
+// Ё A8, ё B8, № B9, — 97, € 88).
+#include "Utf8To1251.h"
+#include "WindowMessages.h"
+
+#include "Strings.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
 namespace {
 
-// Hands out a text in pieces of a fixed size, as a file read in small blocks would.
-class Pieces : public records::Source {
- public:
-  Pieces(std::string text, size_t piece) : text_(std::move(text)), piece_(piece) {}
-  size_t Read(char* buffer, size_t size) override {
-    size_t got = text_.copy(buffer, std::min(size, piece_), at_);
-    at_ += got;
-    return got;
-  }
-
- private:
-  std::string text_;
-  size_t piece_;
-  size_t at_ = 0;
-};
+using testsupport::StringSink;
+using testsupport::StringSource;
 
 // Everything the recoder delivers, read through reads of readSize.
 std::string Recode(const std::string& utf8, size_t piece, size_t block, size_t readSize) {
-  Pieces in(utf8, piece);
-  recode::Utf8To1251 recoder(in, block);
-  std::string out;
-  std::string buffer(readSize, '\0');
-  while (size_t got = recoder.Read(buffer.data(), buffer.size())) out.append(buffer, 0, got);
+  StringSource in(utf8, piece);
+  codepage::Utf8To1251 recoder(in, window_messages::RecodeFault, block);
+  const std::string out = testsupport::ReadAll(recoder, readSize);
   EXPECT_EQ(recoder.Consumed(), utf8.size());
   return out;
 }
@@ -39,7 +27,7 @@ std::string Recode(const std::string& utf8, size_t piece, size_t block, size_t r
 std::string ErrorOf(const std::string& utf8) {
   try {
     Recode(utf8, 3, 8, 5);
-  } catch (const recode::RecodeError& e) {
+  } catch (const codepage::RecodeError& e) {
     return e.what();
   }
   return "<no error>";
@@ -68,7 +56,7 @@ TEST(LooksLikeUtf8, TakesTheMarkOrValidTextWithAWideCharacter) {
       {"beyond U+10FFFF", "\xD0\x9F\xF4\x90\x80\x80", true, false},
       {"a four-byte character", "\xF0\x9F\x98\x80", true, true},
   };
-  for (const Case& c : cases) EXPECT_EQ(recode::LooksLikeUtf8(c.head, c.whole), c.utf8) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(codepage::LooksLikeUtf8(c.head, c.whole), c.utf8) << c.name;
 }
 
 TEST(Utf8To1251, RecodesEveryKindOfCharacterInAnyPieces) {
@@ -107,13 +95,10 @@ TEST(Utf8To1251, StopsAtWhatCannotBeRecodedNamingTheLine) {
 
 TEST(Utf8To1251, FeedsTheRecordEngineCharactersNotBytes) {
   // N = 4: "Привет" is 6 player characters, padded to 8; "мир" is 3, padded to 4.
-  Pieces in("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\r\n\xD0\xBC\xD0\xB8\xD1\x80\r\n", 5);
-  recode::Utf8To1251 recoder(in, 16);
-  struct : records::Sink {
-    std::string data;
-    void Write(const char* bytes, size_t size) override { data.append(bytes, size); }
-  } out;
-  EXPECT_EQ(records::Convert(recoder, 22, 4, out), records::Outcome::Done);
+  StringSource in("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\r\n\xD0\xBC\xD0\xB8\xD1\x80\r\n", 5);
+  codepage::Utf8To1251 recoder(in, window_messages::RecodeFault, 16);
+  StringSink out;
+  records::Convert(recoder, 22, 4, out);
   EXPECT_EQ(out.data, "\xCF\xF0\xE8\xE2\xE5\xF2  \xEC\xE8\xF0 ");
 }
 

@@ -1,0 +1,107 @@
+#include "Messages.h"
+
+namespace cli::messages {
+
+using file_messages::Quoted;
+
+const char kHelp[] =
+    "Использование: quorlane-cli [-n N] [-o ФАЙЛ] [--force] [--from-utf8] [--lf] ИСТОЧНИК...\n"
+    "\n"
+    "Готовит тексты для плейера, который показывает N символов в строке. Каждая строка\n"
+    "источника, законченная CR LF, записывается без CR LF и дополняется пробелами до\n"
+    "кратного N числа байтов. CR LF в начале строки (пустая строка) концом строки не\n"
+    "считается и остаётся в ней. То, что идёт после последнего конца строки, пишется как есть.\n"
+    "\n"
+    "Результат пишется рядом с источником: перед последней точкой имени файла ставится \"_\",\n"
+    "а если точки нет, то перед именем (text.txt -> text_.txt, readme -> _readme).\n"
+    "\n"
+    "  -n N         символов в строке плейера, от 1 до 2147483647 (по умолчанию 26).\n"
+    "               N читается так же, как в окне Quorlane: впереди можно пробелы и\n"
+    "               табуляции, затем знак + и число - десятичное (26), шестнадцатеричное\n"
+    "               ($1A, 0x1A или 0X1A), восьмеричное (&32) или двоичное (%11010)\n"
+    "  -o ФАЙЛ      записать результат в ФАЙЛ (только при одном источнике);\n"
+    "               \"-\" - на стандартный вывод\n"
+    "  --force      заменять существующий файл результата\n"
+    "  --from-utf8  источник в UTF-8: перевести его в кодировку 1251 до дополнения, чтобы\n"
+    "               каждый символ плейера был одним байтом; BOM в начале отбрасывается.\n"
+    "               Символ, которого нет в 1251, или байты не UTF-8 останавливают работу\n"
+    "               с указанием смещения в байтах\n"
+    "  --lf         одиночный LF тоже конец строки (тексты из Unix). Пустая строка,\n"
+    "               законченная LF, даёт запись из N пробелов, то есть пустую строку на\n"
+    "               плейере; строки с CR LF обрабатываются как обычно\n"
+    "  --help       эта справка\n"
+    "  --version    версия программы\n"
+    "\n"
+    "Источник \"-\" - стандартный ввод; без -o его результат идёт на стандартный вывод.\n"
+    "Результат сначала пишется во временный файл в той же папке и занимает своё место\n"
+    "только целиком: при ошибке прежний файл остаётся нетронутым. Файл, который и есть\n"
+    "источник (под любым именем), не заменяется никогда; стандартный вывод, направленный\n"
+    "в источник, отвергается до чтения. Если источников несколько, ошибка с одним не\n"
+    "останавливает остальные; код завершения - код первой ошибки.\n"
+    "\n"
+    "Коды завершения: 0 - успех, 64 - ошибка в командной строке, 65 - текст нельзя\n"
+    "перевести в 1251, 66 - источник не открывается, 73 - результат нельзя создать\n"
+    "(или он существует, или это сам источник), 74 - ошибка чтения или записи.\n";
+
+const char kVersion[] = "quorlane-cli " QUORLANE_VERSION "\n";
+const char kHelpHint[] = "Справка: quorlane-cli --help\n";
+const char kProgramPrefix[] = "quorlane-cli: ";
+
+const char kStandardInput[] = "стандартный ввод";
+const char kStandardOutput[] = "стандартный вывод";
+
+std::string BadLength(const std::string& text) {
+  return "N должно быть целым числом от 1 до 2147483647, а не " + Quoted(text);
+}
+std::string NeedsValue(const std::string& option) { return "После " + option + " нужно значение"; }
+std::string UnknownOption(const std::string& option) { return "Неизвестный параметр " + Quoted(option); }
+const char kOutputTwice[] = "-o можно указать только один раз";
+const char kNoOutputName[] = "После -o нужно имя файла";
+const char kNoSource[] = "Не указан ни один источник";
+const char kOutputWithManySources[] = "-o можно указать только при одном источнике";
+const char kStandardInputTwice[] = "Стандартный ввод (\"-\") можно указать только один раз";
+
+std::string RecodeFault(const std::string& name, const codepage::Fault& fault) {
+  const std::string place = "Файл " + Quoted(name) + ", смещение " + std::to_string(fault.offset) + ": ";
+  if (fault.kind == codepage::Fault::Kind::kNotUtf8)
+    return place + "это не UTF-8 (байты " + codepage::HexBytes(fault.sequence) + ")";
+  // Below U+00A0 the character is a control one, and showing it would say nothing.
+  const std::string shown = fault.code >= 0xA0 ? " «" + std::string(fault.sequence) + "»" : "";
+  return place + "символа " + codepage::CodePointName(fault.code) + shown + " нет в кодировке 1251";
+}
+
+namespace {
+std::string WithReason(const std::string& text, const std::string& reason) {
+  return reason.empty() ? text : text + ": " + reason;
+}
+}  // namespace
+
+std::string IsFolder(const std::string& path) { return Quoted(path) + " - это папка, а не файл"; }
+std::string CannotOpen(const std::string& path, const std::string& reason) {
+  return WithReason("Не удалось открыть файл " + Quoted(path), reason);
+}
+std::string CannotOpenForWriting(const std::string& path, const std::string& reason) {
+  return WithReason("Не удалось открыть для записи " + Quoted(path), reason);
+}
+std::string CannotCreate(const std::string& path, const std::string& reason) {
+  return WithReason("Не удалось создать файл " + Quoted(path), reason);
+}
+std::string CannotReplace(const std::string& path, const std::string& reason) {
+  return WithReason("Не удалось записать файл " + Quoted(path), reason);
+}
+std::string Appeared(const std::string& path, const std::string&) {
+  return "Файл " + Quoted(path) + " появился во время работы; он не заменён (--force заменит)";
+}
+std::string TargetExists(const std::string& path) {
+  return "Файл " + Quoted(path) + " уже существует (--force заменит его)";
+}
+std::string TargetIsSource(const std::string& target, const std::string& source) {
+  return "Файл " + Quoted(target) + " - это сам источник " + Quoted(source) + "; он не заменяется";
+}
+std::string OutputIsSource(const std::string& source) {
+  return "Стандартный вывод направлен в сам источник " + Quoted(source);
+}
+
+const file_messages::FileTexts kFileTexts = {CannotOpen, CannotCreate, CannotReplace, Appeared};
+
+}  // namespace cli::messages

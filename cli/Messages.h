@@ -1,0 +1,52 @@
+// Everything quorlane-cli says to its user: the usage, and how it words each fault (the read and
+// write failures that both converters word alike are in converter/FileMessages). Paths are UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "FileMessages.h"
+#include "Utf8To1251.h"
+
+namespace cli::messages {
+
+extern const char kHelp[];
+// "quorlane-cli" and the project's one version (PROJECT_VERSION of the top-level CMakeLists).
+extern const char kVersion[];
+extern const char kHelpHint[];
+// Put before every message on standard error.
+extern const char kProgramPrefix[];
+
+// The names that messages give standard input and output.
+extern const char kStandardInput[];
+extern const char kStandardOutput[];
+
+// The command line.
+std::string BadLength(const std::string& text);
+std::string NeedsValue(const std::string& option);
+std::string UnknownOption(const std::string& option);
+extern const char kOutputTwice[];
+extern const char kNoOutputName[];
+extern const char kNoSource[];
+extern const char kOutputWithManySources[];
+extern const char kStandardInputTwice[];
+
+// --from-utf8: a character that 1251 cannot hold, or bytes that are not UTF-8, naming the file
+// and the byte offset in its UTF-8 input.
+std::string RecodeFault(const std::string& name, const codepage::Fault& fault);
+
+// Sources and targets. A reason is the system's own text; where it is empty no call failed.
+std::string IsFolder(const std::string& path);
+std::string CannotOpen(const std::string& path, const std::string& reason);
+std::string CannotOpenForWriting(const std::string& path, const std::string& reason);
+std::string CannotCreate(const std::string& path, const std::string& reason);
+std::string CannotReplace(const std::string& path, const std::string& reason);
+std::string Appeared(const std::string& path, const std::string& reason);
+std::string TargetExists(const std::string& path);
+std::string TargetIsSource(const std::string& target, const std::string& source);
+std::string OutputIsSource(const std::string& source);
+
+// The texts above in the form that the Windows file layer (converter/Files) takes them.
+extern const file_messages::FileTexts kFileTexts;
+
+}  // namespace cli::messages

@@ -1,0 +1,24 @@
+#include "WindowMessages.h"
+
+namespace window_messages {
+
+std::string RecodeFault(const codepage::Fault& fault) {
+  const std::string line = "В строке " + std::to_string(fault.line);
+  if (fault.kind == codepage::Fault::Kind::kNotUtf8)
+    return line + " есть байты, которых не бывает в тексте UTF-8: " + codepage::HexBytes(fault.evidence);
+  return line + " есть символ " + codepage::CodePointName(fault.code) + ", которого нет в кодировке Windows-1251";
+}
+
+std::string CannotOpen(const std::string& path, const std::string&) {
+  return "Unable to open file " + file_messages::Quoted(path);
+}
+
+std::string CannotCreate(const std::string& path, const std::string&) {
+  return "Unable to create file " + file_messages::Quoted(path);
+}
+
+// The window always replaces its target (its save dialog has asked), so a target that appears
+// during the run is replaced too, and the window never words that case apart.
+const file_messages::FileTexts kFileTexts = {CannotOpen, CannotCreate, CannotCreate, CannotCreate};
+
+}  // namespace window_messages
