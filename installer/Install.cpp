@@ -4,7 +4,7 @@
 #include "InstallSteps.h"
 #include "PayloadCodes.h"
 #include "Text.h"
-#include "UnMain1.h"
+#include "WelcomePage.h"
 
 namespace {
 

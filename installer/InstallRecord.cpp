@@ -2,7 +2,7 @@
 
 #include "OleDate.h"
 #include "Text.h"
-#include "UnMain1.h"
+#include "WelcomePage.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
 // Tamberly: installs Quorlane into a folder of the user's choice, or removes it again.
-#include "UnGetDir.h"
-#include "UnInstal.h"
-#include "UnMain1.h"
-#include "UnMsg.h"
+#include "FolderPage.h"
+#include "ReadyPage.h"
+#include "WelcomePage.h"
+#include "InstalledPage.h"
 
 #include "Dialogs.h"
 

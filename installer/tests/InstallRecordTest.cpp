@@ -3,7 +3,7 @@
 #include "InstallRecord.h"
 #include "OleDate.h"
 #include "Text.h"
-#include "UnMain1.h"
+#include "WelcomePage.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 #include "InstallSteps.h"
 #include "Driver.h"
 #include "Text.h"
-#include "UnMain1.h"
+#include "WelcomePage.h"
 
 namespace {
 

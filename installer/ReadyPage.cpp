@@ -1,11 +1,11 @@
-#include "UnInstal.h"
+#include "ReadyPage.h"
 
 #include "PageIds.h"
 #include "Dialogs.h"
 #include "InstallSteps.h"
-#include "UnGetDir.h"
-#include "UnMain1.h"
-#include "UnMsg.h"
+#include "FolderPage.h"
+#include "WelcomePage.h"
+#include "InstalledPage.h"
 
 std::unique_ptr<TfrmInstall> frmInstall;
 

@@ -1,9 +1,9 @@
-#include "UnMain1.h"
+#include "WelcomePage.h"
 
 #include "PageIds.h"
 #include "InstallRecord.h"
-#include "UnGetDir.h"
-#include "UnMsg.h"
+#include "FolderPage.h"
+#include "InstalledPage.h"
 
 std::string TargetDir;
 std::unique_ptr<std::vector<std::string>> FileList;

@@ -1,12 +1,12 @@
-#include "UnGetDir.h"
+#include "FolderPage.h"
 
 #include "PageIds.h"
 #include "Drives.h"
 #include "GetDirRules.h"
 #include "Dialogs.h"
 #include "Font.h"
-#include "UnInstal.h"
-#include "UnMain1.h"
+#include "ReadyPage.h"
+#include "WelcomePage.h"
 
 #include <cctype>
 #include <exception>

@@ -1,10 +1,10 @@
-#include "UnMsg.h"
+#include "InstalledPage.h"
 
 #include "PageIds.h"
 #include "InstallSteps.h"
-#include "UnGetDir.h"
-#include "UnInstal.h"
-#include "UnMain1.h"
+#include "FolderPage.h"
+#include "ReadyPage.h"
+#include "WelcomePage.h"
 
 std::unique_ptr<TfrmMsg> frmMsg;
 
