@@ -6,48 +6,40 @@
 #include "Controls.h"
 #include "Form.h"
 
-#include <memory>
 #include <string>
 #include <vector>
 
-class TfrmGetDir : public win::Form {
+class Wizard;
+
+class FolderPage : public win::Form {
  public:
-  explicit TfrmGetDir(win::Application& application);
-
-  win::Label Label1;
-  win::DropDown DCB1;
-  win::ListBox DLB1;
-  win::Label Label2;
-  win::Label labDIR;
-  win::Label Label3;
-  win::Edit edPapka;
-  win::Button btnBack;
-  win::Button btnBreak2;
-  win::Button btnStep2;
-  win::StatusBar SB3;
-
-  void DCB1Change();
-  void DLB1DblClick();
-  void btnBackClick();
-  void btnBreak2Click();
-  void btnStep2Click();
+  FolderPage(win::Application& application, Wizard& wizard);
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
   void FillDrives();
-  void SetDrive(char letter);  // runs DCB1Change when the drive changes
+  void SetDrive(char letter);  // opens the drive when it is another one
+  // The drive list's drive has changed: a fixed disk is opened and its free space shown; any
+  // other kind is refused, and drive C taken instead.
+  void OpenChosenDrive();
   void OpenFolderOf(char letter);
   void Open(const std::string& folder);
   void ShowFolder(std::vector<std::string> subfolders);
+  void OpenFolderAtChosenLine();
 
-  std::vector<char> letters_;  // DCB1's lines, by drive letter
-  char drive_ = 0;             // the drive list's drive, lower case; 0 when none
+  Wizard& wizard_;
+  win::DropDown drives_;
+  win::ListBox folders_;
+  win::Label chosenFolder_;
+  win::Edit folderName_;
+  win::StatusBar status_;
+
+  std::vector<char> driveLetters_;  // the drive list's lines, by drive letter
+  char drive_ = 0;                  // the drive list's drive, lower case; 0 when none
   std::string openFolder_;
-  std::vector<std::string> lines_;
-  size_t levels_ = 0;
-  bool filled_ = false;
+  std::vector<std::string> folderLines_;
+  size_t levels_ = 0;               // how many of folderLines_ are the open folder's levels
+  bool drivesFilled_ = false;
 };
-
-extern std::unique_ptr<TfrmGetDir> frmGetDir;

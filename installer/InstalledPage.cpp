@@ -1,22 +1,18 @@
 #include "InstalledPage.h"
 
 #include "PageIds.h"
-#include "InstallSteps.h"
-#include "FolderPage.h"
-#include "ReadyPage.h"
-#include "WelcomePage.h"
-
-std::unique_ptr<TfrmMsg> frmMsg;
+#include "PageStyle.h"
+#include "Wizard.h"
 
 namespace {
 
-const win::FormLayout& Description() {
+const win::FormLayout& Layout() {
   using win::Kind;
   static const win::FormLayout form{
       "TfrmMsg",
       "   Программа уже установлена",
       0, 0, 427, 143,
-      PageFont,
+      kPageFont,
       installed_page::kExitButton,
       0,
       {
@@ -32,51 +28,27 @@ const win::FormLayout& Description() {
   return form;
 }
 
-// Whether a window is one of the installer's pages: only taking over from one of them counts as
-// the page's activation, not coming back from a message box or from another program.
-bool IsPage(HWND window) {
-  for (const win::Form* page : {static_cast<const win::Form*>(frmMain1.get()),
-                                static_cast<const win::Form*>(frmGetDir.get()),
-                                static_cast<const win::Form*>(frmInstall.get())})
-    if (page && window && page->Handle() == window) return true;
-  return false;
-}
-
 }  // namespace
 
-TfrmMsg::TfrmMsg(win::Application& application)
-    : win::Form(application, Description()),
-      Label1(Item(installed_page::kFolderCaption)),
-      Memo1(Item(installed_page::kFiles)),
-      btnRpt(Item(installed_page::kReinstallButton)),
-      btnDel2(Item(installed_page::kRemoveButton)),
-      btnExit2(Item(installed_page::kExitButton)) {
-  OnClick(installed_page::kReinstallButton, [this] { btnRptClick(); });
-  OnClick(installed_page::kRemoveButton, [this] { btnDel2Click(); });
-  OnClick(installed_page::kExitButton, [this] { btnExit2Click(); });
+InstalledPage::InstalledPage(win::Application& application, Wizard& wizard)
+    : win::Form(application, Layout()),
+      wizard_(wizard),
+      folderCaption_(Item(installed_page::kFolderCaption)),
+      files_(Item(installed_page::kFiles)) {
+  OnClick(installed_page::kReinstallButton, [this] { wizard_.Install(); });
+  OnClick(installed_page::kRemoveButton, [this] { wizard_.Remove(); });
+  OnClick(installed_page::kExitButton, [this] { app_.Terminate(); });
 }
 
-LRESULT TfrmMsg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE && IsPage(reinterpret_cast<HWND>(lParam))) {
+// Only taking over from another page counts as the page's activation, not coming back from a
+// message box or from another program: the list is made afresh when the user comes to it.
+LRESULT InstalledPage::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE && wizard_.IsPage(reinterpret_cast<HWND>(lParam))) {
     LRESULT result = win::Form::WindowProc(msg, wParam, lParam);  // the focus first
-    FormActivate();
+    wizard_.ShowInstalledProgram();
     return result;
   }
   return win::Form::WindowProc(msg, wParam, lParam);
 }
 
-void TfrmMsg::FormActivate() {
-  Label1.SetText("Папка: " + TargetDir);
-  ListTargetFolder();
-}
-
-void TfrmMsg::btnExit2Click() { app_.Terminate(); }
-
-void TfrmMsg::btnRptClick() { InstallProgram(Pages(app_)); }
-
-void TfrmMsg::btnDel2Click() { RemoveProgram(Pages(app_)); }
-
-void ListTargetFolder() {
-  *FileList = install::ListFiles(TargetDir);
-  frmMsg->Memo1.SetLines(*FileList);
-}
+void InstalledPage::ShowProgramFolder(const std::string& folder) { folderCaption_.SetText("Папка: " + folder); }

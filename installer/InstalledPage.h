@@ -6,30 +6,23 @@
 #include "Controls.h"
 #include "Form.h"
 
-#include <memory>
+#include <string>
+#include <vector>
 
-class TfrmMsg : public win::Form {
+class Wizard;
+
+class InstalledPage : public win::Form {
  public:
-  explicit TfrmMsg(win::Application& application);
+  InstalledPage(win::Application& application, Wizard& wizard);
 
-  win::Label Label1;
-  win::Memo Memo1;
-  win::Button btnRpt;
-  win::Button btnDel2;
-  win::Button btnExit2;
-
-  // Runs when this page takes over from another installer page.
-  void FormActivate();
-  void btnExit2Click();
-  // The install procedure's own handlers; they come with the installation and removal.
-  void btnRptClick();
-  void btnDel2Click();
+  void ShowProgramFolder(const std::string& folder);
+  void ShowFiles(const std::vector<std::string>& names) { files_.SetLines(names); }
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  Wizard& wizard_;
+  win::Label folderCaption_;
+  win::Memo files_;
 };
-
-extern std::unique_ptr<TfrmMsg> frmMsg;
-
-// Refills FileList and frmMsg's Memo1 with the names of the plain files in TargetDir.
-void ListTargetFolder();

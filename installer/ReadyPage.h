@@ -1,31 +1,26 @@
-// The ready page: the program folder as composed, and the installation started from here.
+// The ready page: the program folder as composed, and the installation started from here. Its
+// status line is where the install and remove procedures report, whichever page started them.
 #pragma once
 
 #include "App.h"
 #include "Controls.h"
 #include "Form.h"
-#include "Install.h"
 
-#include <memory>
+#include <string>
 
-class TfrmInstall : public win::Form {
+class Wizard;
+
+class ReadyPage : public win::Form {
  public:
-  explicit TfrmInstall(win::Application& application);
+  ReadyPage(win::Application& application, Wizard& wizard);
 
-  win::Label Label2;
-  win::Label labPapka;
-  win::Button btnBack2;
-  win::Button btnBreak;
-  win::Button btnInstall;
-  win::StatusBar SB5;
+  void ShowProgramFolder(const std::string& folder) { programFolder_.SetText(folder); }
+  void SetStatusFontSize(int points) { status_.SetFontSize(points); }
+  // Painted at once: a procedure goes on without returning to the message loop.
+  void SetStatus(const std::string& text);
 
-  void btnBack2Click();
-  void btnBreakClick();
-  void btnInstallClick();
+ private:
+  Wizard& wizard_;
+  win::Label programFolder_;
+  win::StatusBar status_;
 };
-
-extern std::unique_ptr<TfrmInstall> frmInstall;
-
-// What the install and remove procedures see of the pages: SB5 of the ready page (whichever
-// page started them), message boxes in front of the active page, and frmMsg's listing.
-InstallerPages& Pages(win::Application& application);

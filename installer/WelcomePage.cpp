@@ -1,27 +1,22 @@
 #include "WelcomePage.h"
 
 #include "PageIds.h"
-#include "InstallRecord.h"
-#include "FolderPage.h"
-#include "InstalledPage.h"
-
-std::string TargetDir;
-std::unique_ptr<std::vector<std::string>> FileList;
-std::unique_ptr<TfrmMain1> frmMain1;
+#include "PageStyle.h"
+#include "Wizard.h"
 
 namespace {
 
-const win::FormLayout& Description() {
+const win::FormLayout& Layout() {
   using win::Kind;
   static const win::FormLayout form{
       "TfrmMain1",
       "    Инсталлируем Quorlane",
       0, 0, 469, 171,
-      PageFont,
+      kPageFont,
       welcome_page::kNextButton,
       0,
       {
-          {Kind::Picture, welcome_page::kPicture, InstallerPicture, {8, 9, 102, 107}},
+          {Kind::Picture, welcome_page::kPicture, kInstallerPicture, {8, 9, 102, 107}},
           {Kind::Label, welcome_page::kRightsText,
            "Если Вы имеете права администратора на этом компьютере, то можете приступить к "
            "инсталляции / удалению программы Quorlane.",
@@ -41,32 +36,9 @@ const win::FormLayout& Description() {
 
 }  // namespace
 
-TfrmMain1::TfrmMain1(win::Application& application)
-    : win::Form(application, Description()),
-      Label1(Item(welcome_page::kRightsText)),
-      Label2(Item(welcome_page::kDisclaimer)),
-      btnStep1(Item(welcome_page::kNextButton)),
-      btnQuit1(Item(welcome_page::kExitButton)) {
-  OnClick(welcome_page::kNextButton, [this] { btnStep1Click(); });
-  OnClick(welcome_page::kExitButton, [this] { btnQuit1Click(); });
-  FormCreate();
+WelcomePage::WelcomePage(win::Application& application, Wizard& wizard)
+    : win::Form(application, Layout()),
+      wizard_(wizard) {
+  OnClick(welcome_page::kNextButton, [this] { wizard_.LeaveWelcomePage(); });
+  OnClick(welcome_page::kExitButton, [this] { app_.Terminate(); });
 }
-
-TfrmMain1::~TfrmMain1() { FormDestroy(); }
-
-void TfrmMain1::FormCreate() { FileList = std::make_unique<std::vector<std::string>>(); }
-
-void TfrmMain1::FormDestroy() { FileList.reset(); }
-
-void TfrmMain1::btnStep1Click() {
-  std::string path, dateText;
-  if (ReadInstallRecord(path, dateText)) {
-    TargetDir = path;
-    frmMsg->Show();  // the welcome page stays behind it, usable
-    return;
-  }
-  frmGetDir->Show();
-  Hide();
-}
-
-void TfrmMain1::btnQuit1Click() { app_.Terminate(); }
