@@ -143,10 +143,10 @@ void InstallProgram(const std::string& programFolder, Pages& pages, const Before
     pages.SetStatusFontSize(11);
     pages.SetStatus(kNotInstalled);
   };
-  // A folder that this run made and that holds nothing now goes too; one that was there before
-  // stays, whatever it holds.
+  // A folder that this run made and that holds nothing now goes too (the payload's console may
+  // still have it open for a moment); one that was there before stays, whatever it holds.
   auto removeMadeFolder = [&] {
-    if (!folderWasThere) RemoveDirectoryW(win::Wide(programFolder).c_str());
+    if (!folderWasThere) RemoveFolderRetrying(programFolder);
   };
   // What a failed unpack left: part of the program and the payload file.
   auto clearFolder = [&] {

@@ -191,7 +191,7 @@ TEST_F(Road, FirstInstallThenConvertThenReinstallThenRemove) {
   // The next run opens the already-installed page with the folder's files.
   program_.reset();
   Start(start_);
-  Go(welcome_, welcome_page::kNextButton, installed_);
+  ASSERT_NO_FATAL_FAILURE(Go(welcome_, welcome_page::kNextButton, installed_, false));
   HWND memo = Item(installed_, installed_page::kFiles);
   EXPECT_TRUE(uidriver::WaitUntil([&] { return MemoLines(memo).size() == 7; }));
   std::vector<std::string> listed = MemoLines(memo);
@@ -229,9 +229,9 @@ TEST_F(Road, CleanRemovalLeavesTheVendorKeyAndTheShortcut) {
   ToReadyPage(name_);
   ASSERT_EQ(Press(ready_, ready_page::kInstallButton).statuses.back(), kFinished);
   // Back twice to the welcome page: "Далее ->" now finds the record.
-  Go(ready_, ready_page::kBackButton, folder_);
-  Go(folder_, folder_page::kBackButton, welcome_);
-  Go(welcome_, welcome_page::kNextButton, installed_);
+  ASSERT_NO_FATAL_FAILURE(Go(ready_, ready_page::kBackButton, folder_));
+  ASSERT_NO_FATAL_FAILURE(Go(folder_, folder_page::kBackButton, welcome_));
+  ASSERT_NO_FATAL_FAILURE(Go(welcome_, welcome_page::kNextButton, installed_, false));
   installer_road::Outcome removal = Press(installed_, installed_page::kRemoveButton);
   EXPECT_EQ(removal.messages, std::vector<std::string>{"Программа удалена из реестра.\r\nУдалите ярлык"});
   EXPECT_FALSE(install::FolderExists(target_));
@@ -300,7 +300,8 @@ TEST_F(FailingPayload, AFailedInstallRemovesTheFolderItMadeAndNoOther) {
     ASSERT_FALSE(install.statuses.empty());
     EXPECT_EQ(install.statuses.back(), kNotInstalled);
     ExpectNothingPointsAtTheFolder();
-    EXPECT_EQ(install::FolderExists(target_), c.folderBefore);
+    EXPECT_EQ(install::FolderExists(target_), c.folderBefore)
+        << "in it: " << ::testing::PrintToString(uidriver::FolderEntries(win::Wide(target_)));
     if (c.folderBefore) {
       EXPECT_EQ(uidriver::FolderEntries(win::Wide(target_)), c.filesBefore);
     }
