@@ -181,10 +181,18 @@ TEST_F(InstallSteps, TheHeldProgramStartsAndIsLetGo) {
   EXPECT_TRUE(DeleteFileW(win::Wide(probe).c_str()));
 }
 
-DWORD WINAPI HoldForAWhile(void* param) {
-  auto* file = static_cast<win::File*>(param);
-  Sleep(600);  // the other program's moment, during which the deletion is refused
-  file->Reset();
+// Another program's moment on a file: it lets go once the deleting thread waits between two
+// tries, which is when that thread first answers a message. So the deletion has been refused
+// at least once, and succeeds only by trying again.
+struct BriefHold {
+  HWND deleterWindow;
+  win::File* file;
+};
+DWORD WINAPI LetGoOnceTheDeletionWaits(void* param) {
+  auto* hold = static_cast<BriefHold*>(param);
+  DWORD_PTR result = 0;  // the bound only keeps a failing test from hanging
+  SendMessageTimeoutW(hold->deleterWindow, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result);
+  hold->file->Reset();
   return 0;
 }
 
@@ -194,10 +202,15 @@ TEST_F(InstallSteps, DeletionWaitsForAMomentsHoldButNotForever) {
   for (const std::string& f : {briefly, always, readOnly}) std::ofstream(win::Wide(f).c_str()) << "x";
   win::File scanner(CreateFileW(win::Wide(briefly).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(scanner);
-  win::Kernel thread(CreateThread(nullptr, 0, HoldForAWhile, &scanner, 0, nullptr));
+  HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr),
+                                nullptr);
+  ASSERT_NE(window, nullptr);
+  BriefHold hold{window, &scanner};
+  win::Kernel thread(CreateThread(nullptr, 0, LetGoOnceTheDeletionWaits, &hold, 0, nullptr));
   EXPECT_TRUE(install::DeleteRetrying(briefly));
   EXPECT_FALSE(install::FileExists(briefly));
   WaitForSingleObject(thread.Get(), INFINITE);
+  DestroyWindow(window);
 
   win::File holder(CreateFileW(win::Wide(always).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
   EXPECT_FALSE(install::DeleteRetrying(always));
