@@ -1,5 +1,6 @@
 // The installer's steps that touch the system but show nothing: the desktop folder, the shell
-// link, the payload resource, the payload process and the folder listing. UTF-8 paths.
+// link, the payload resource, the payload process and the folder listing. UTF-8 paths. Where a
+// step waits (between tries, for the payload) it waits answering, so the pages never hang.
 #pragma once
 
 #include <windows.h>
@@ -13,8 +14,8 @@
 namespace install {
 
 // Deletes a file (a link itself, never what it points at), trying again for a short while when
-// it is held by another program (a virus scanner looking at a new program, an indexer). True
-// when no file of that name is left.
+// it is held by another program (a virus scanner looking at a new program, an indexer); a
+// read-only file is refused at once. True when no file of that name is left.
 bool DeleteRetrying(const std::string& path);
 // Removes an empty folder in the same way. True when it was there and is gone.
 bool RemoveFolderRetrying(const std::string& path);
