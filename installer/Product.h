@@ -1,6 +1,7 @@
 // What makes this installer Quorlane's: where its installation is recorded and which files the
-// payload unpacks. installer/payload/CMakeLists.txt reads kProgramFiles from this header to pack
-// the payload, so the list stays one list: keep it on lines of its own, one quoted name each.
+// payload unpacks. The build reads kProgramFiles from this header to pack the payload
+// (tamberly_program_files in installer/CMakeLists.txt), so the list stays one list: keep it a
+// braced list of quoted names.
 #pragma once
 
 #include <array>

@@ -41,7 +41,7 @@ Wizard::Wizard(win::Application& application, install::BeforePayloadStart before
     : app_(application),
       beforePayloadStart_(std::move(beforePayloadStart)),
       procedurePages_(std::make_unique<ProcedurePages>(*this)) {
-  // In this order, as the system has always listed the installer's windows.
+  // In the order the installer has always made them: the pages' places in the z-order follow it.
   welcome_ = std::make_unique<WelcomePage>(application, *this);
   ready_ = std::make_unique<ReadyPage>(application, *this);
   folder_ = std::make_unique<FolderPage>(application, *this);
