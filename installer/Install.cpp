@@ -2,9 +2,12 @@
 
 #include "InstallRecord.h"
 #include "InstallSteps.h"
+#include "ModalWait.h"
 #include "PayloadCodes.h"
+#include "Product.h"
 #include "Text.h"
-#include "UnMain1.h"
+
+namespace install {
 
 namespace {
 
@@ -38,27 +41,17 @@ std::string UnpackFailure(unsigned long code) {
   }
 }
 
-#ifdef INSTALL_TEST_PAUSE_BEFORE_START
-// A test build stops here, with the payload file written and held, until the test has tried
-// what another user's program could try, and lets it go on.
-void TestPauseBeforeStart() {
-  win::Kernel written(CreateEventW(nullptr, TRUE, FALSE, L"Local\\TamberlyTestPayloadWritten"));
-  win::Kernel go(CreateEventW(nullptr, TRUE, FALSE, L"Local\\TamberlyTestStartPayload"));
-  SetEvent(written.Get());
-  install::WaitAnswering(go.Get(), 60000);
-}
-#endif
 
 }  // namespace
 
-bool RegisterInstallation(InstallerPages& pages, const win::KeyOpener& open) {
+bool RegisterInstallation(const std::string& programFolder, Pages& pages, const win::KeyOpener& open) {
   pages.SetStatusFontSize(11);
   std::string path, dateText;
   if (ReadInstallRecord(path, dateText, open)) {
     pages.SetStatus(" -> " + path + " " + dateText);
     return false;
   }
-  int code = WriteInstallPath(TargetDir, open);
+  int code = WriteInstallPath(programFolder, open);
   if (code > 0) {
     code = WriteInstallDate(open);
     if (code <= 0) pages.ShowMessage(" Ошибка 2: " + std::to_string(code));
@@ -70,58 +63,57 @@ bool RegisterInstallation(InstallerPages& pages, const win::KeyOpener& open) {
   if (code != 1) {
     // A record without its date (or an empty product key) would stop every later run at the
     // welcome page with a read error; "without registration" means none is left.
-    DeleteInstallRecord(VendorKey, ProductKey, open);
+    DeleteInstallRecord(product::kVendorKey, product::kProductKey, open);
   }
   pages.SetStatus(code == 1 ? " Инсталляция выполнена успешно. Однако, подождите немного..."
                             : " Инсталляция выполнена успешно, но без регистрации");
   return code == 1;
 }
 
-void DeleteProgramFile(InstallerPages& pages, const std::string& name) {
-  std::string path = TargetDir + "\\" + name;
-  if (install::FileExists(path) && !install::DeleteRetrying(path)) pages.ShowMessage("Not delete");
+void DeleteProgramFile(const std::string& programFolder, Pages& pages, const std::string& name) {
+  const std::string path = programFolder + "\\" + name;
+  if (FileExists(path) && !DeleteRetrying(path)) pages.ShowMessage("Not delete");
 }
 
-bool PrepareTargetFolder(InstallerPages& pages, win::File* payload) {
-  if (!IsFullPath(TargetDir) || !install::MakeFolders(TargetDir)) {
-    pages.ShowMessage("Не удалось создать папку:\r\n" + TargetDir);
+bool PrepareProgramFolder(const std::string& programFolder, Pages& pages, win::File* payload) {
+  if (!IsFullPath(programFolder) || !MakeFolders(programFolder)) {
+    pages.ShowMessage("Не удалось создать папку:\r\n" + programFolder);
     return false;
   }
   // Always written afresh from our own resource: a file of that name found in the folder could
   // be anybody's program, and it would run with the installer's rights.
-  const std::string file = TargetDir + "\\ARXIV.EXE";
-  install::ExtractResourceToFile("EXEFILE", "ARXIV", file);
+  const std::string file = programFolder + "\\ARXIV.EXE";
+  ExtractResourceToFile("EXEFILE", "ARXIV", file);
   // From now until it has started, nobody else may change, rename or delete it.
-  if (payload) *payload = install::HoldFile(file);
-  for (const char* name : ProgramFiles) DeleteProgramFile(pages, name);
+  if (payload) *payload = HoldFile(file);
+  for (const char* name : product::kProgramFiles) DeleteProgramFile(programFolder, pages, name);
   return true;
 }
 
-bool RunPayload(InstallerPages& pages, win::File* payload) {
-  const std::string file = TargetDir + "\\arxiv.exe";
+bool RunPayload(const std::string& programFolder, Pages& pages, win::File* payload,
+                const BeforePayloadStart& beforePayloadStart) {
+  const std::string file = programFolder + "\\arxiv.exe";
   win::File own;
   if (!payload || !*payload) {
-    own = install::HoldFile(file);
+    own = HoldFile(file);
     payload = &own;
   }
-#ifdef INSTALL_TEST_PAUSE_BEFORE_START
-  TestPauseBeforeStart();
-#endif
+  if (beforePayloadStart) beforePayloadStart();
   // The folder may be writable by others: only the very bytes we wrote may run with our rights.
-  if (!*payload || !install::HoldsExactly(payload->Get(), install::ResourceBytes("EXEFILE", "ARXIV"))) {
+  if (!*payload || !HoldsExactly(payload->Get(), ResourceBytes("EXEFILE", "ARXIV"))) {
     payload->Reset();
     pages.ShowMessage("Файл распаковки ARXIV.EXE в папке программы был изменён или подменён,\r\n"
-                      "поэтому он не запущен:\r\n" + TargetDir);
+                      "поэтому он не запущен:\r\n" + programFolder);
     return false;
   }
-  install::ProcessResult run = install::RunAndWait(file, TargetDir, PayloadTimeoutMs, payload);
+  ProcessResult run = RunAndWait(file, programFolder, PayloadTimeoutMs, payload);
   if (!run.started) {
     pages.ShowMessage("CreateProcess = false");
     return false;
   }
   if (!run.finished) {
     // What it was writing when it was ended is of no use to anybody.
-    install::RemovePayloadLeftovers(TargetDir, run.processId);
+    RemovePayloadLeftovers(programFolder, run.processId);
     pages.ShowMessage("Распаковка файлов программы не закончилась за " +
                       std::to_string(PayloadTimeoutMs / 1000) + " секунд.");
     return false;
@@ -130,83 +122,86 @@ bool RunPayload(InstallerPages& pages, win::File* payload) {
     pages.ShowMessage(UnpackFailure(run.exitCode));
     return false;
   }
-  for (const char* name : ProgramFiles) {
-    if (!install::FileExists(TargetDir + "\\" + name)) {
-      pages.ShowMessage(std::string("После распаковки в папке нет файла ") + name + ":\r\n" + TargetDir);
+  for (const char* name : product::kProgramFiles) {
+    if (!FileExists(programFolder + "\\" + name)) {
+      pages.ShowMessage(std::string("После распаковки в папке нет файла ") + name + ":\r\n" + programFolder);
       return false;
     }
   }
   return true;
 }
 
-void InstallProgram(InstallerPages& pages) {
-  if (install::Procedure::Running()) return;  // a click that got through while one runs
-  install::Procedure procedure;
-  const bool folderWasThere = install::FolderExists(TargetDir);
-  bool wroteRecord = RegisterInstallation(pages);
+void InstallProgram(const std::string& programFolder, Pages& pages, const BeforePayloadStart& beforePayloadStart) {
+  const bool folderWasThere = FolderExists(programFolder);
+  bool wroteRecord = RegisterInstallation(programFolder, pages);
   std::string link;  // the shortcut this run wrote
   // No record may name a folder without its program, no shortcut point at one, nor a status
   // claim what did not happen.
   auto takeBack = [&] {
-    if (!link.empty()) install::DeleteRetrying(link);
-    if (wroteRecord) DeleteInstallRecord(VendorKey, ProductKey);
+    if (!link.empty()) DeleteRetrying(link);
+    if (wroteRecord) DeleteInstallRecord(product::kVendorKey, product::kProductKey);
     pages.SetStatusFontSize(11);
     pages.SetStatus(kNotInstalled);
   };
-  // What a failed unpack left: part of the program, the payload file, and the folder if this
-  // run made it and nothing else is in it now.
+  // A folder that this run made and that holds nothing now goes too (the payload's console may
+  // still have it open for a moment); one that was there before stays, whatever it holds.
+  auto removeMadeFolder = [&] {
+    if (!folderWasThere) RemoveFolderRetrying(programFolder);
+  };
+  // What a failed unpack left: part of the program and the payload file.
   auto clearFolder = [&] {
-    for (const char* name : ProgramFiles) install::DeleteRetrying(TargetDir + "\\" + name);
-    install::DeleteRetrying(TargetDir + "\\ARXIV.EXE");
-    if (!folderWasThere) RemoveDirectoryW(win::Wide(TargetDir).c_str());
+    for (const char* name : product::kProgramFiles) DeleteRetrying(programFolder + "\\" + name);
+    DeleteRetrying(programFolder + "\\ARXIV.EXE");
+    removeMadeFolder();
   };
   try {
     win::File payload;
-    if (!PrepareTargetFolder(pages, &payload)) {
+    if (!PrepareProgramFolder(programFolder, pages, &payload)) {
       takeBack();
       return;
     }
-    install::Pause(200);
+    Pause(200);
     // Without a desktop folder there is nowhere sensible for the link: it is left out.
-    std::string desktop = install::GetSpecialFolderPath(pages.Owner(), 0);
+    std::string desktop = GetSpecialFolderPath(pages.Owner(), 0);
     if (!desktop.empty()) {
-      std::string program = TargetDir + "\\QUORLANE.EXE";
-      if (install::CreateShortcut(program, desktop + "QUORLANE.lnk", TargetDir, "/H", program, 0))
+      std::string program = programFolder + "\\QUORLANE.EXE";
+      if (CreateShortcut(program, desktop + "QUORLANE.lnk", programFolder, "/H", program, 0))
         link = desktop + "QUORLANE.lnk";
     }
-    DeleteProgramFile(pages, "QUORLANE.EXE");
-    DeleteProgramFile(pages, "QUORLANE.HLP");
-    DeleteProgramFile(pages, "test1.txt");
+    DeleteProgramFile(programFolder, pages, "QUORLANE.EXE");
+    DeleteProgramFile(programFolder, pages, "QUORLANE.HLP");
+    DeleteProgramFile(programFolder, pages, "test1.txt");
     pages.SetStatus("Подождите немного...");
-    if (!RunPayload(pages, &payload)) {
+    if (!RunPayload(programFolder, pages, &payload, beforePayloadStart)) {
       clearFolder();
       takeBack();
       return;
     }
-    DeleteProgramFile(pages, "arxiv.exe");
+    DeleteProgramFile(programFolder, pages, "arxiv.exe");
     pages.SetStatusFontSize(11);
     pages.SetStatus("Установка закончена");
   } catch (...) {
     // The error itself reaches the user through the application's report.
-    install::DeleteRetrying(TargetDir + "\\arxiv.exe");
+    DeleteRetrying(programFolder + "\\arxiv.exe");
+    removeMadeFolder();
     takeBack();
     throw;
   }
 }
 
-void RemoveProgram(InstallerPages& pages) {
-  if (install::Procedure::Running()) return;
-  install::Procedure procedure;
-  if (!IsFullPath(TargetDir)) {  // an empty folder from a damaged record would mean a drive's root
-    pages.ShowMessage("Папка программы указана неверно: \"" + TargetDir + "\"\r\nНичего не удалено.");
+void RemoveProgram(const std::string& programFolder, Pages& pages) {
+  if (!IsFullPath(programFolder)) {  // an empty folder from a damaged record would mean a drive's root
+    pages.ShowMessage("Папка программы указана неверно: \"" + programFolder + "\"\r\nНичего не удалено.");
     return;
   }
-  for (const char* name : ProgramFiles) DeleteProgramFile(pages, name);
-  pages.ListTargetFolder();
-  install::Pause(500);
-  if (!install::RemoveFolderRetrying(TargetDir))
+  for (const char* name : product::kProgramFiles) DeleteProgramFile(programFolder, pages, name);
+  pages.ShowProgramFiles(ListFiles(programFolder));
+  Pause(500);
+  if (!RemoveFolderRetrying(programFolder))
     pages.ShowMessage(
         "Удаление неполное: возможно, у Вас нет прав администратора\r\nили в папке остались Ваши файлы");
-  if (DeleteInstallRecord(VendorKey, ProductKey))
+  if (DeleteInstallRecord(product::kVendorKey, product::kProductKey))
     pages.ShowMessage("Программа удалена из реестра.\r\nУдалите ярлык");
 }
+
+}  // namespace install

@@ -1,6 +1,7 @@
 // Installing and removing: what "Установить ->", "Установить повторно" and "Удалить программу"
-// do. The procedures work from TargetDir, the registry and the file system; they reach the
-// pages only through InstallerPages.
+// do. The procedures work on the program folder they are given, the registry and the file
+// system; they reach the user only through install::Pages, so they run the same with the real
+// pages or with a test's recorder.
 #pragma once
 
 #include <windows.h>
@@ -8,30 +9,47 @@
 #include "Handles.h"
 #include "Registry.h"
 
+#include <functional>
 #include <string>
+#include <vector>
+
+namespace install {
 
 // What the procedures need of the installer's pages.
-class InstallerPages {
+class Pages {
  public:
-  virtual ~InstallerPages() = default;
-  virtual HWND Owner() = 0;                              // the application's window
-  virtual void SetStatusFontSize(int points) = 0;        // the ready page's SB5
-  virtual void SetStatus(const std::string& text) = 0;   // SB5's simple text
-  virtual void ShowMessage(const std::string& text) = 0; // a modal box with OK
-  virtual void ListTargetFolder() = 0;                   // FileList and the memo of frmMsg
+  virtual ~Pages() = default;
+  virtual HWND Owner() = 0;                                // the application's window
+  virtual void SetStatusFontSize(int points) = 0;          // of the ready page's status line
+  virtual void SetStatus(const std::string& text) = 0;     // the status line's simple text
+  virtual void ShowMessage(const std::string& text) = 0;   // a modal box with OK
+  // The plain files found in the program folder, for the already-installed page's list.
+  virtual void ShowProgramFiles(const std::vector<std::string>& names) = 0;
 };
+
+// Runs with the payload file written and held, just before it is checked and started: the
+// moment at which another program would have to change it. The shipped installer passes none;
+// a test build stops there until its test has tried.
+using BeforePayloadStart = std::function<void()>;
 
 // How long the payload may take to unpack before the installation is called failed.
 inline constexpr unsigned long PayloadTimeoutMs = 60000;
 
-void InstallProgram(InstallerPages& pages);
+// Everything of an installation into programFolder; what failed is taken back and told. Throws
+// (after taking back) what the user can only be shown as an error.
+void InstallProgram(const std::string& programFolder, Pages& pages,
+                    const BeforePayloadStart& beforePayloadStart = nullptr);
 // True when this run wrote the record. The opener is the registry's, or a test's.
-bool RegisterInstallation(InstallerPages& pages, const win::KeyOpener& open = win::OpenKeyDirect);
-// False when TargetDir is no full path, or neither exists nor could be made (after its message).
-// The payload file it writes is left held in `payload`, when given, until it is started.
-bool PrepareTargetFolder(InstallerPages& pages, win::File* payload = nullptr);
-void DeleteProgramFile(InstallerPages& pages, const std::string& name);
+bool RegisterInstallation(const std::string& programFolder, Pages& pages,
+                          const win::KeyOpener& open = win::OpenKeyDirect);
+// False when programFolder is no full path, or neither exists nor could be made (after its
+// message). The payload file it writes is left held in `payload`, when given, until it is started.
+bool PrepareProgramFolder(const std::string& programFolder, Pages& pages, win::File* payload = nullptr);
+void DeleteProgramFile(const std::string& programFolder, Pages& pages, const std::string& name);
 // Starts the payload, if its file in the folder holds exactly our resource, and waits for it;
-// true when it unpacked the six program files. Every failure has been told the user.
-bool RunPayload(InstallerPages& pages, win::File* payload = nullptr);
-void RemoveProgram(InstallerPages& pages);
+// true when it unpacked the program files. Every failure has been told the user.
+bool RunPayload(const std::string& programFolder, Pages& pages, win::File* payload = nullptr,
+                const BeforePayloadStart& beforePayloadStart = nullptr);
+void RemoveProgram(const std::string& programFolder, Pages& pages);
+
+}  // namespace install

@@ -2,7 +2,7 @@
 
 #include "OleDate.h"
 #include "Text.h"
-#include "UnMain1.h"
+#include "Product.h"
 
 #include <windows.h>
 
@@ -28,7 +28,7 @@ std::string FormatDateTime(const DateTime& t) {
 
   wchar_t buffer[128];
   // A date the system cannot show (before 1601 on Windows) is as unusable as a wrong type.
-  const std::string invalid = std::string("Invalid data type for '") + DateValue + "'";
+  const std::string invalid = std::string("Invalid data type for '") + product::kDateValue + "'";
   if (!GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, buffer, 128))
     throw std::runtime_error(invalid);
   std::wstring text = buffer;
@@ -44,9 +44,9 @@ std::string FormatDateTime(const DateTime& t) {
 template <typename WriteValue>
 int WriteRecordValue(const win::KeyOpener& open, WriteValue write) {
   win::Registry reg(HKEY_LOCAL_MACHINE, KEY_ALL_ACCESS | kView, open);
-  if (!reg.OpenKey(SoftwareKey, true)) return -1;
-  if (!reg.OpenKey(VendorKey, true)) return 0;
-  if (!reg.OpenKey(ProductKey, true)) return -2;
+  if (!reg.OpenKey(product::kSoftwareKey, true)) return -1;
+  if (!reg.OpenKey(product::kVendorKey, true)) return 0;
+  if (!reg.OpenKey(product::kProductKey, true)) return -2;
   return write(reg) ? 1 : -3;
 }
 
@@ -54,24 +54,24 @@ int WriteRecordValue(const win::KeyOpener& open, WriteValue write) {
 
 bool ReadInstallRecord(std::string& path, std::string& dateText, const win::KeyOpener& open) {
   win::Registry reg(HKEY_LOCAL_MACHINE, KEY_READ | kView, open);
-  if (!reg.OpenKey(SoftwareKey, false) || !reg.OpenKey(VendorKey, false) ||
-      !reg.OpenKey(ProductKey, false))
+  if (!reg.OpenKey(product::kSoftwareKey, false) || !reg.OpenKey(product::kVendorKey, false) ||
+      !reg.OpenKey(product::kProductKey, false))
     return false;
-  path = reg.ReadString(PathValue);
+  path = reg.ReadString(product::kPathValue);
 
   unsigned char bytes[8];
-  reg.ReadBinary(DateValue, bytes, sizeof bytes);
+  reg.ReadBinary(product::kDateValue, bytes, sizeof bytes);
   double value;
   std::memcpy(&value, bytes, sizeof value);
   std::optional<DateTime> t = FromOleDate(value);
-  if (!t) throw std::runtime_error(std::string("Invalid data type for '") + DateValue + "'");
+  if (!t) throw std::runtime_error(std::string("Invalid data type for '") + product::kDateValue + "'");
   dateText = FormatDateTime(*t);
   return true;
 }
 
 int WriteInstallPath(const std::string& path, const win::KeyOpener& open) {
   return WriteRecordValue(open,
-                          [&](win::Registry& reg) { return reg.WriteString(PathValue, path); });
+                          [&](win::Registry& reg) { return reg.WriteString(product::kPathValue, path); });
 }
 
 int WriteInstallDate(const win::KeyOpener& open) {
@@ -80,14 +80,14 @@ int WriteInstallDate(const win::KeyOpener& open) {
     GetLocalTime(&st);
     std::optional<double> value = ToOleDate(
         {st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds});
-    return value && reg.WriteBinary(DateValue, &*value, sizeof *value);
+    return value && reg.WriteBinary(product::kDateValue, &*value, sizeof *value);
   });
 }
 
 bool DeleteInstallRecord(const std::string& vendorKey, const std::string& productKey,
                          const win::KeyOpener& open) {
   win::Registry reg(HKEY_LOCAL_MACHINE, KEY_ALL_ACCESS | kView, open);
-  if (reg.OpenKey(SoftwareKey, false) && reg.OpenKey(vendorKey, false))
+  if (reg.OpenKey(product::kSoftwareKey, false) && reg.OpenKey(vendorKey, false))
     return reg.DeleteKey(productKey);
   if (reg.LastError() == ERROR_FILE_NOT_FOUND) return true;
 
@@ -95,6 +95,6 @@ bool DeleteInstallRecord(const std::string& vendorKey, const std::string& produc
   // Only a vendor key proven absent lets the answer be true; beneath an existing vendor key the
   // answer is false, as it is for a user with full rights.
   win::Registry look(HKEY_LOCAL_MACHINE, KEY_READ | kView, open);
-  if (look.OpenKey(SoftwareKey, false) && look.OpenKey(vendorKey, false)) return false;
+  if (look.OpenKey(product::kSoftwareKey, false) && look.OpenKey(vendorKey, false)) return false;
   return look.LastError() == ERROR_FILE_NOT_FOUND;
 }

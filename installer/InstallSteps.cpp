@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <optional>
+#include <functional>
 #include <stdexcept>
 
+#include "Busy.h"
 #include "Handles.h"
+#include "ModalWait.h"
 #include "PayloadCodes.h"
 #include "Text.h"
 
@@ -19,159 +21,32 @@ namespace install {
 
 namespace {
 
-Procedure* gProcedure = nullptr;     // the one running on the UI thread, if any
-std::optional<int> gHeldQuit;        // a request to end that came during a procedure
-
-bool IsInput(UINT msg) {
-  return (msg >= WM_KEYFIRST && msg <= WM_KEYLAST) || (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) ||
-         (msg >= WM_NCMOUSEMOVE && msg <= WM_NCXBUTTONDBLCLK) || msg == BM_CLICK;
+bool IsReadOnly(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
 }
 
-// Input, and what stands for it (a posted click, a close or a system command to a window that
-// refuses input), is not for a window while a procedure runs.
-bool Refused(const MSG& msg) {
-  if (IsInput(msg.message)) return true;
-  if (msg.message != WM_CLOSE && msg.message != WM_SYSCOMMAND) return false;
-  HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
-  return root && !IsWindowEnabled(root);
+// Tries again while another program holds the file; the pause between tries keeps the pages
+// answering. A read-only file gives the same error as a held one, but time does not change it.
+bool RetryWhileHeld(const std::wstring& path, const std::function<bool()>& attempt) {
+  return win::RetryWhileBusy(
+      attempt, [](DWORD ms) { Pause(ms); },
+      [&](DWORD error) { return win::IsBusyError(error) && !IsReadOnly(path); });
 }
 
-void DispatchWaiting() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      gHeldQuit = static_cast<int>(msg.wParam);
-      continue;
-    }
-    if (gProcedure ? Refused(msg) : IsInput(msg.message)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-  if (!gProcedure && gHeldQuit) {
-    PostQuitMessage(*gHeldQuit);
-    gHeldQuit.reset();
-  }
-}
-
-void DropInput() {
-  MSG msg;
-  for (auto range : {std::pair<UINT, UINT>{WM_KEYFIRST, WM_KEYLAST}, {WM_MOUSEFIRST, WM_MOUSELAST},
-                     {WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK}, {BM_CLICK, BM_CLICK}})
-    while (PeekMessageW(&msg, nullptr, range.first, range.second, PM_REMOVE)) {
-    }
-}
-
-BOOL CALLBACK CollectEnabled(HWND window, LPARAM list) {
-  if (IsWindowEnabled(window)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-  return TRUE;
-}
-
-// The wait cursor over every window of ours, disabled ones included (they would show the
-// class's arrow).
-LRESULT CALLBACK BusyCursor(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
-  if (msg == WM_SETCURSOR) {
-    SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-    return TRUE;
-  }
-  return DefSubclassProc(window, msg, wParam, lParam);
-}
-constexpr UINT_PTR kBusyCursorId = 0x5142;
-
-}  // namespace
-
-Procedure::Procedure() : focus_(GetFocus()), active_(GetActiveWindow()) {
-  gProcedure = this;
-  HoldWindows();
-  SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-}
-
-Procedure::~Procedure() {
-  DropInput();  // what was clicked or typed during the procedure never runs afterwards
-  for (HWND window : disabled_) {
-    RemoveWindowSubclass(window, BusyCursor, kBusyCursorId);
-    EnableWindow(window, TRUE);
-  }
-  gProcedure = nullptr;
-  // Disabling took the keyboard focus away, and the payload's console the activation: the page
-  // and the button that started us get them back.
-  if (focus_ && IsWindow(focus_) && IsWindowVisible(focus_)) {
-    HWND page = GetAncestor(focus_, GA_ROOT);
-    if (page == active_ && GetActiveWindow() != page) SetForegroundWindow(page);
-    if (GetActiveWindow() == page && GetFocus() != focus_) SetFocus(focus_);
-  }
-  POINT at;
-  if (GetCursorPos(&at)) SetCursorPos(at.x, at.y);  // the window under the mouse sets its own again
-  if (gHeldQuit) {
-    PostQuitMessage(*gHeldQuit);
-    gHeldQuit.reset();
-  }
-}
-
-bool Procedure::Running() { return gProcedure != nullptr; }
-
-void Procedure::HoldWindows() {
-  if (!gProcedure) return;
-  std::vector<HWND> enabled;
-  EnumThreadWindows(GetCurrentThreadId(), CollectEnabled, reinterpret_cast<LPARAM>(&enabled));
-  for (HWND window : enabled) {
-    EnableWindow(window, FALSE);
-    auto& held = gProcedure->disabled_;
-    if (std::find(held.begin(), held.end(), window) == held.end()) {
-      held.push_back(window);
-      SetWindowSubclass(window, BusyCursor, kBusyCursorId, 0);
-    }
-  }
-}
-
-bool WaitAnswering(HANDLE object, unsigned long timeoutMs) {
-  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-  for (;;) {
-    DispatchWaiting();
-    ULONGLONG now = GetTickCount64();
-    DWORD left = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
-    DWORD woke = MsgWaitForMultipleObjectsEx(object ? 1 : 0, object ? &object : nullptr, left, QS_ALLINPUT,
-                                             MWMO_INPUTAVAILABLE);
-    if (object && woke == WAIT_OBJECT_0) {
-      DispatchWaiting();
-      return true;
-    }
-    if (woke == WAIT_TIMEOUT || woke == WAIT_FAILED) {
-      DispatchWaiting();
-      return false;
-    }
-  }
-}
-
-void Pause(unsigned long ms) { WaitAnswering(nullptr, ms); }
-
-namespace {
-
-// A moment's hold by another program gives one of these; the same error on a read-only file
-// does not pass with time.
-template <typename Try>
-bool Retrying(const std::wstring& path, bool missingIsDone, Try attempt) {
-  for (int round = 0;; ++round) {
-    if (attempt()) return true;
-    DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return missingIsDone;
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    if (round >= 10 || (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) ||
-        (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)))
-      return false;
-    Pause(200);
-  }
-}
+bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
 }  // namespace
 
 bool DeleteRetrying(const std::string& path) {
-  std::wstring wide = win::Wide(path);
-  return Retrying(wide, true, [&] { return DeleteFileW(wide.c_str()) != FALSE; });
+  const std::wstring wide = win::Wide(path);
+  // A file that is not there is as deleted as one can be.
+  return RetryWhileHeld(wide, [&] { return DeleteFileW(wide.c_str()) != FALSE; }) || IsMissing(GetLastError());
 }
 
 bool RemoveFolderRetrying(const std::string& path) {
-  std::wstring wide = win::Wide(path);
-  return Retrying(wide, false, [&] { return RemoveDirectoryW(wide.c_str()) != FALSE; });
+  const std::wstring wide = win::Wide(path);
+  return RetryWhileHeld(wide, [&] { return RemoveDirectoryW(wide.c_str()) != FALSE; });
 }
 
 std::string GetSpecialFolderPath(HWND owner, int selector) {

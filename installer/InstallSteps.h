@@ -1,5 +1,6 @@
 // The installer's steps that touch the system but show nothing: the desktop folder, the shell
-// link, the payload resource, the payload process and the folder listing. UTF-8 paths.
+// link, the payload resource, the payload process and the folder listing. UTF-8 paths. Where a
+// step waits (between tries, for the payload) it waits answering, so the pages never hang.
 #pragma once
 
 #include <windows.h>
@@ -12,36 +13,9 @@
 
 namespace install {
 
-// While an install or remove procedure runs: every window of this thread is disabled and shows
-// the wait cursor, so no input reaches the pages, and the waits inside (Pause, WaitAnswering)
-// still paint and answer messages, so the system never takes the pages for hung. A click that
-// reached a page all the same (posted to it, or dispatched by a message box's loop) finds
-// Running() true and must start nothing. Input left in the queue at the end is thrown away.
-class Procedure {
- public:
-  Procedure();
-  ~Procedure();
-  Procedure(const Procedure&) = delete;
-  Procedure& operator=(const Procedure&) = delete;
-  static bool Running();
-  // Disables again what a message box enabled when it closed.
-  static void HoldWindows();
-
- private:
-  std::vector<HWND> disabled_;
-  HWND focus_ = nullptr;
-  HWND active_ = nullptr;
-};
-
-// Waits for an object, at most timeoutMs, while painting and answering messages: input is
-// thrown away, everything else is dispatched. True when the object was signalled.
-bool WaitAnswering(HANDLE object, unsigned long timeoutMs);
-// The same for a plain pause.
-void Pause(unsigned long ms);
-
 // Deletes a file (a link itself, never what it points at), trying again for a short while when
-// it is held by another program (a virus scanner looking at a new program, an indexer). True
-// when no file of that name is left.
+// it is held by another program (a virus scanner looking at a new program, an indexer); a
+// read-only file is refused at once. True when no file of that name is left.
 bool DeleteRetrying(const std::string& path);
 // Removes an empty folder in the same way. True when it was there and is gone.
 bool RemoveFolderRetrying(const std::string& path);

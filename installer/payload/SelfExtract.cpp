@@ -6,6 +6,9 @@
 #include "PayloadCodes.h"
 #include "Text.h"
 #include "Zip.h"
+#ifdef PAYLOAD_TEST_WAITS
+#include "TestEvents.h"
+#endif
 
 #include <windows.h>
 
@@ -177,8 +180,12 @@ Failure UnpackHere() {
 }  // namespace
 
 int wmain() {
-#ifdef PAYLOAD_TEST_DELAY_MS
-  Sleep(PAYLOAD_TEST_DELAY_MS);  // a test build that stands for a slow machine
+#ifdef PAYLOAD_TEST_WAITS
+  // A test build that stands for a slow machine, for as long as its test needs; the installer
+  // ends it past its own time should the test never let it go on.
+  HANDLE unpack = CreateEventW(nullptr, TRUE, FALSE, test_events::kUnpack);
+  WaitForSingleObject(unpack, INFINITE);
+  CloseHandle(unpack);
 #endif
   Failure failure;
   try {

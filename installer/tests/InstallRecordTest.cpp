@@ -3,7 +3,7 @@
 #include "InstallRecord.h"
 #include "OleDate.h"
 #include "Text.h"
-#include "UnMain1.h"
+#include "Product.h"
 
 #include <gtest/gtest.h>
 
@@ -283,7 +283,7 @@ TEST_F(InstallRecordTest, BothBuildsMeetInThe32BitView) {
   std::string path, dateText;
   ASSERT_TRUE(ReadInstallRecord(path, dateText));
   EXPECT_EQ(path, "C:\\Q32");
-  EXPECT_TRUE(DeleteInstallRecord(VendorKey, ProductKey));
+  EXPECT_TRUE(DeleteInstallRecord(product::kVendorKey, product::kProductKey));
   EXPECT_FALSE(KeyExists(kProduct, k32));
   EXPECT_TRUE(KeyExists(kProduct, k64));
 }
@@ -343,7 +343,7 @@ TEST_F(InstallRecordTest, DeleteAnswersTrueOnlyWhenNoRecordIsLeft) {
     RemoveVendorKey();
     c.arrange();
     const bool vendorBefore = KeyExists(kVendor);
-    EXPECT_EQ(DeleteInstallRecord(VendorKey, ProductKey, c.open), c.deleted);
+    EXPECT_EQ(DeleteInstallRecord(product::kVendorKey, product::kProductKey, c.open), c.deleted);
     EXPECT_EQ(KeyExists(kProduct), c.recordLeft);
     EXPECT_EQ(KeyExists(kVendor), vendorBefore);  // never deleted
   }

@@ -1,4 +1,5 @@
 #include "InstallSteps.h"
+#include "ModalWait.h"
 
 #include <gtest/gtest.h>
 
@@ -114,26 +115,31 @@ std::vector<std::string> PayloadTemps(const std::string& dir) {
   std::vector<std::string> names;
   for (const std::string& name : install::ListFiles(dir))
     if (name.rfind("~arxiv-", 0) == 0) names.push_back(name);
+  std::sort(names.begin(), names.end());
   return names;
 }
 
 TEST_F(InstallSteps, ARunPastItsTimeIsEndedAndOnlyItsLeftoversGo) {
+  // The probe started as "hang..." never ends by itself, however soon or late it gets going.
   const std::string hang = dir_ + "\\hang.exe";
   ASSERT_TRUE(CopyFileW(win::Wide(PROBE_EXE).c_str(), win::Wide(hang).c_str(), FALSE));
-  std::ofstream(win::Wide(dir_ + "\\~arxiv-1-0.tmp").c_str()) << "another run's";
-  install::ProcessResult r = install::RunAndWait(hang, dir_, 3000);
+  install::ProcessResult r = install::RunAndWait(hang, dir_, 1000);
   EXPECT_TRUE(r.started);
   EXPECT_FALSE(r.finished);
   ASSERT_NE(r.processId, 0u);
-  const std::string own = "~arxiv-" + std::to_string(r.processId) + "-0.tmp";
-  std::vector<std::string> before = PayloadTemps(dir_);
-  std::sort(before.begin(), before.end());
-  std::vector<std::string> expected = {own, "~arxiv-1-0.tmp"};
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(before, expected);
-  install::RemovePayloadLeftovers(dir_, r.processId);
-  EXPECT_EQ(PayloadTemps(dir_), std::vector<std::string>{"~arxiv-1-0.tmp"});
   EXPECT_TRUE(install::DeleteRetrying(hang)) << "the ended program still holds its file";
+
+  // What the payload names its temporary files (a number after its process id), beside another
+  // run's and a name that only begins like one of them.
+  const std::string pid = std::to_string(r.processId);
+  const std::vector<std::string> own = {"~arxiv-" + pid + "-0.tmp", "~arxiv-" + pid + "-17.tmp"};
+  const std::vector<std::string> others = {"~arxiv-" + pid + "0-0.tmp", "~arxiv-" + pid + "-0.txt", "~arxiv-1-0.tmp"};
+  for (const auto* names : {&own, &others})
+    for (const std::string& name : *names) std::ofstream(win::Wide(dir_ + "\\" + name).c_str()) << "part";
+  install::RemovePayloadLeftovers(dir_, r.processId);
+  std::vector<std::string> expected = others;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(PayloadTemps(dir_), expected);
 }
 
 TEST_F(InstallSteps, AHeldFileIsKeptFromOthersAndComparedByteForByte) {
@@ -175,10 +181,18 @@ TEST_F(InstallSteps, TheHeldProgramStartsAndIsLetGo) {
   EXPECT_TRUE(DeleteFileW(win::Wide(probe).c_str()));
 }
 
-DWORD WINAPI HoldForAWhile(void* param) {
-  auto* file = static_cast<win::File*>(param);
-  Sleep(600);  // the other program's moment, during which the deletion is refused
-  file->Reset();
+// Another program's moment on a file: it lets go once the deleting thread waits between two
+// tries, which is when that thread first answers a message. So the deletion has been refused
+// at least once, and succeeds only by trying again.
+struct BriefHold {
+  HWND deleterWindow;
+  win::File* file;
+};
+DWORD WINAPI LetGoOnceTheDeletionWaits(void* param) {
+  auto* hold = static_cast<BriefHold*>(param);
+  DWORD_PTR result = 0;  // the bound only keeps a failing test from hanging
+  SendMessageTimeoutW(hold->deleterWindow, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result);
+  hold->file->Reset();
   return 0;
 }
 
@@ -188,10 +202,15 @@ TEST_F(InstallSteps, DeletionWaitsForAMomentsHoldButNotForever) {
   for (const std::string& f : {briefly, always, readOnly}) std::ofstream(win::Wide(f).c_str()) << "x";
   win::File scanner(CreateFileW(win::Wide(briefly).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(scanner);
-  win::Kernel thread(CreateThread(nullptr, 0, HoldForAWhile, &scanner, 0, nullptr));
+  HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr),
+                                nullptr);
+  ASSERT_NE(window, nullptr);
+  BriefHold hold{window, &scanner};
+  win::Kernel thread(CreateThread(nullptr, 0, LetGoOnceTheDeletionWaits, &hold, 0, nullptr));
   EXPECT_TRUE(install::DeleteRetrying(briefly));
   EXPECT_FALSE(install::FileExists(briefly));
   WaitForSingleObject(thread.Get(), INFINITE);
+  DestroyWindow(window);
 
   win::File holder(CreateFileW(win::Wide(always).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
   EXPECT_FALSE(install::DeleteRetrying(always));
@@ -221,12 +240,14 @@ struct Counted {
   }
 };
 
-DWORD WINAPI SendDuringPause(void* param) {
+// Sends from another thread; the thread ends once the message has been answered. Its bound only
+// keeps a failing test from hanging.
+DWORD WINAPI SendDuringWait(void* param) {
   DWORD_PTR result = 0;
-  return SendMessageTimeoutW(static_cast<HWND>(param), WM_APP + 1, 0, 0, SMTO_NORMAL, 1000, &result) ? 1 : 0;
+  return SendMessageTimeoutW(static_cast<HWND>(param), WM_APP + 1, 0, 0, SMTO_NORMAL, 60000, &result) ? 1 : 0;
 }
 
-TEST_F(InstallSteps, AProcedureAnswersMessagesAndRefusesInput) {
+TEST_F(InstallSteps, AModalWaitAnswersMessagesAndRefusesInput) {
   WNDCLASSW wc{};
   wc.lpfnWndProc = Counted::Proc;
   wc.hInstance = GetModuleHandleW(nullptr);
@@ -239,27 +260,29 @@ TEST_F(InstallSteps, AProcedureAnswersMessagesAndRefusesInput) {
                               wc.hInstance, nullptr);
   ASSERT_TRUE(button);
   {
-    EXPECT_FALSE(install::Procedure::Running());
-    install::Procedure procedure;
-    EXPECT_TRUE(install::Procedure::Running());
+    EXPECT_FALSE(install::ModalWait::InProgress());
+    install::ModalWait wait;
+    EXPECT_TRUE(install::ModalWait::InProgress());
     EXPECT_FALSE(IsWindowEnabled(window));
     PostMessageW(window, WM_APP, 0, 0);
     PostMessageW(window, WM_KEYDOWN, VK_RETURN, 1);
     PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, 0);
     PostMessageW(button, BM_CLICK, 0, 0);
-    win::Kernel sender(CreateThread(nullptr, 0, SendDuringPause, window, 0, nullptr));
-    install::Pause(1500);
+    // The wait lasts until the other thread's message has been answered: only a wait that
+    // answers can end, whenever that thread gets to send.
+    win::Kernel sender(CreateThread(nullptr, 0, SendDuringWait, window, 0, nullptr));
+    ASSERT_TRUE(sender);
+    EXPECT_TRUE(install::WaitAnswering(sender.Get(), 120000)) << "the message sent during the wait was not answered";
     DWORD answered = 0;
-    WaitForSingleObject(sender.Get(), INFINITE);
     GetExitCodeThread(sender.Get(), &answered);
-    EXPECT_EQ(answered, 1u) << "a message sent during the pause was not answered within 1 s";
+    EXPECT_EQ(answered, 1u);
     EXPECT_EQ(Counted::posted, 1);
     EXPECT_EQ(Counted::sent, 1);
     // A click that comes after the last wait is thrown away when the procedure ends.
     PostMessageW(button, BM_CLICK, 0, 0);
     PostMessageW(window, WM_KEYDOWN, VK_RETURN, 1);
   }
-  EXPECT_FALSE(install::Procedure::Running());
+  EXPECT_FALSE(install::ModalWait::InProgress());
   EXPECT_TRUE(IsWindowEnabled(window));
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);

@@ -13,26 +13,29 @@
 #include <iterator>
 #include <memory>
 
+#include "Driver.h"
 #include "InstallRecord.h"
 #include "InstallSteps.h"
-#include "Driver.h"
+#include "Product.h"
 #include "Text.h"
-#include "UnMain1.h"
 
 namespace {
 
-struct Recorder : InstallerPages {
-  std::vector<std::string> statuses, messages;
+using Texts = std::vector<std::string>;
+
+struct Recorder : install::Pages {
+  Texts statuses, messages;
   std::vector<int> fontSizes;
-  int listings = 0;
+  std::vector<Texts> listings;  // each list of program files shown, sorted
   HWND Owner() override { return nullptr; }
   void SetStatusFontSize(int points) override { fontSizes.push_back(points); }
   void SetStatus(const std::string& text) override { statuses.push_back(text); }
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  void ListTargetFolder() override { ++listings; }
+  void ShowProgramFiles(const Texts& names) override {
+    listings.push_back(names);
+    std::sort(listings.back().begin(), listings.back().end());
+  }
 };
-
-using Texts = std::vector<std::string>;
 
 class Procedures : public ::testing::Test {
  protected:
@@ -41,19 +44,19 @@ class Procedures : public ::testing::Test {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     root_ = win::Utf8(temp) + "Program Files " + std::to_string(GetCurrentProcessId());
-    TargetDir = root_ + "\\Мой Quorlane";
+    folder_ = root_ + "\\Мой Quorlane";
     desktop_ = install::GetSpecialFolderPath(nullptr, 0);
-    DeleteInstallRecord(VendorKey, ProductKey);
+    DeleteInstallRecord(product::kVendorKey, product::kProductKey);
     DeleteFileW(win::Wide(desktop_ + "QUORLANE.lnk").c_str());
   }
   void TearDown() override {
-    DeleteInstallRecord(VendorKey, ProductKey);
+    DeleteInstallRecord(product::kVendorKey, product::kProductKey);
     DeleteFileW(win::Wide(desktop_ + "QUORLANE.lnk").c_str());
     uidriver::RemoveTree(root_);
     CoUninitialize();
   }
   std::vector<std::string> Files() {
-    std::vector<std::string> names = install::ListFiles(TargetDir);
+    std::vector<std::string> names = install::ListFiles(folder_);
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -61,12 +64,11 @@ class Procedures : public ::testing::Test {
     std::string date;
     return ReadInstallRecord(*path, date);
   }
-  void Touch(const std::string& name) { std::ofstream(win::Wide(TargetDir + "\\" + name).c_str()) << "mine"; }
+  void Touch(const std::string& name) { std::ofstream(win::Wide(folder_ + "\\" + name).c_str()) << "mine"; }
 
   std::string root_, desktop_;
+  std::string folder_;  // the program folder
 };
-
-const Texts kSix = {"QuorHLP.htm", "Quorlane.exe", "Test1.txt", "styles.css", "text1.gif", "text2.gif"};
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(win::Wide(path).c_str(), std::ios::binary);
@@ -74,15 +76,22 @@ std::string ReadAll(const std::string& path) {
 }
 
 #ifdef QUORLANE_FILE
+// The program files as a folder lists them.
+Texts SortedProgramFiles() {
+  Texts names(product::kProgramFiles.begin(), product::kProgramFiles.end());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // What the payload carries, from the files it was packed from.
 std::string Source(const std::string& name) {
-  std::string path = name == "Quorlane.exe" ? std::string(QUORLANE_FILE) : std::string(COMPANION_DIR) + "/" + name;
+  std::string path = name == product::kProgramFiles[0] ? std::string(QUORLANE_FILE) : std::string(COMPANION_DIR) + "/" + name;
   std::replace(path.begin(), path.end(), '/', '\\');
   return ReadAll(path);
 }
 
 void ExpectTheSixAsPacked(const std::string& folder) {
-  for (const std::string& name : kSix) {
+  for (const std::string& name : SortedProgramFiles()) {
     std::string expected = Source(name);
     ASSERT_FALSE(expected.empty()) << name;
     EXPECT_TRUE(ReadAll(folder + "\\" + name) == expected) << name << " differs from what was packed";
@@ -94,35 +103,35 @@ void ExpectTheSixAsPacked(const std::string& folder) {
 
 TEST_F(Procedures, FirstInstallLeavesSixFilesRecordAndShortcut) {
   Recorder pages;
-  InstallProgram(pages);
+  install::InstallProgram(folder_, pages);
   EXPECT_EQ(pages.statuses, (Texts{" Инсталляция выполнена успешно. Однако, подождите немного...",
                                    "Подождите немного...", "Установка закончена"}));
   EXPECT_EQ(pages.fontSizes, (std::vector<int>{11, 11}));
   EXPECT_TRUE(pages.messages.empty()) << pages.messages.front();
-  EXPECT_EQ(Files(), kSix);  // and no ARXIV.EXE
+  EXPECT_EQ(Files(), SortedProgramFiles());  // and no ARXIV.EXE
   std::string path;
   ASSERT_TRUE(Recorded(&path));
-  EXPECT_EQ(path, TargetDir);
+  EXPECT_EQ(path, folder_);
   EXPECT_TRUE(install::FileExists(desktop_ + "QUORLANE.lnk"));
 
-  ExpectTheSixAsPacked(TargetDir);
+  ExpectTheSixAsPacked(folder_);
 
   // Again, with the record there: it is shown, not written; the files are replaced.
   Touch("Quorlane.exe");
   Touch("text2.gif");
   Recorder again;
-  InstallProgram(again);
+  install::InstallProgram(folder_, again);
   ASSERT_EQ(again.statuses.size(), 3u);
-  EXPECT_EQ(again.statuses[0].rfind(" -> " + TargetDir + " ", 0), 0u) << again.statuses[0];
+  EXPECT_EQ(again.statuses[0].rfind(" -> " + folder_ + " ", 0), 0u) << again.statuses[0];
   EXPECT_EQ(again.statuses[2], "Установка закончена");
-  EXPECT_EQ(Files(), kSix);
-  ExpectTheSixAsPacked(TargetDir);
+  EXPECT_EQ(Files(), SortedProgramFiles());
+  ExpectTheSixAsPacked(folder_);
 }
 
 TEST_F(Procedures, AnErrorAfterRegistrationLeavesNoSuccessBehind) {
-  ASSERT_TRUE(install::MakeFolders(TargetDir + "\\ARXIV.EXE"));  // a folder where the payload goes
+  ASSERT_TRUE(install::MakeFolders(folder_ + "\\ARXIV.EXE"));  // a folder where the payload goes
   Recorder pages;
-  EXPECT_THROW(InstallProgram(pages), std::runtime_error);
+  EXPECT_THROW(install::InstallProgram(folder_, pages), std::runtime_error);
   ASSERT_FALSE(pages.statuses.empty());
   EXPECT_EQ(pages.statuses.back(), " Установка не выполнена");
   std::string path;
@@ -131,22 +140,22 @@ TEST_F(Procedures, AnErrorAfterRegistrationLeavesNoSuccessBehind) {
 }
 
 TEST_F(Procedures, AForeignArxivInTheFolderIsNeverRun) {
-  ASSERT_TRUE(install::MakeFolders(TargetDir));
-  ASSERT_TRUE(CopyFileW(win::Wide(PROBE_EXE).c_str(), win::Wide(TargetDir + "\\ARXIV.EXE").c_str(), FALSE));
+  ASSERT_TRUE(install::MakeFolders(folder_));
+  ASSERT_TRUE(CopyFileW(win::Wide(PROBE_EXE).c_str(), win::Wide(folder_ + "\\ARXIV.EXE").c_str(), FALSE));
   Recorder pages;
-  InstallProgram(pages);
-  EXPECT_FALSE(install::FileExists(TargetDir + "\\probe.txt"));  // the probe would leave this
+  install::InstallProgram(folder_, pages);
+  EXPECT_FALSE(install::FileExists(folder_ + "\\probe.txt"));  // the probe would leave this
   EXPECT_EQ(pages.statuses.back(), "Установка закончена");
-  EXPECT_EQ(Files(), kSix);
+  EXPECT_EQ(Files(), SortedProgramFiles());
 }
 
 TEST_F(Procedures, ARecordedFolderThatCannotBeMadeStopsEverything) {
   ASSERT_TRUE(install::MakeFolders(root_));
   std::ofstream(win::Wide(root_ + "\\file").c_str()) << "x";
-  TargetDir = root_ + "\\file\\Quorlane";  // a file stands where a folder must be
+  folder_ = root_ + "\\file\\Quorlane";  // a file stands where a folder must be
   Recorder pages;
-  InstallProgram(pages);
-  EXPECT_EQ(pages.messages, (Texts{"Не удалось создать папку:\r\n" + TargetDir}));
+  install::InstallProgram(folder_, pages);
+  EXPECT_EQ(pages.messages, (Texts{"Не удалось создать папку:\r\n" + folder_}));
   EXPECT_EQ(pages.statuses.back(), " Установка не выполнена");
   std::string path;
   EXPECT_FALSE(Recorded(&path));  // the record written a moment ago is taken back
@@ -155,18 +164,18 @@ TEST_F(Procedures, ARecordedFolderThatCannotBeMadeStopsEverything) {
 
 TEST_F(Procedures, AReadOnlyProgramFileIsNotDeletedButStillReplaced) {
   Recorder first;
-  InstallProgram(first);
+  install::InstallProgram(folder_, first);
   ASSERT_EQ(first.statuses.back(), "Установка закончена");
-  const std::wstring sample = win::Wide(TargetDir + "\\Test1.txt");
+  const std::wstring sample = win::Wide(folder_ + "\\Test1.txt");
   { std::ofstream(sample.c_str(), std::ios::binary) << "old"; }
   SetFileAttributesW(sample.c_str(), FILE_ATTRIBUTE_READONLY);
   Recorder pages;
-  InstallProgram(pages);
+  install::InstallProgram(folder_, pages);
   // Once in the preparation, once in the extra deletions; then the payload replaces it.
   EXPECT_EQ(pages.messages, (Texts{"Not delete", "Not delete"}));
   EXPECT_EQ(pages.statuses.back(), "Установка закончена");
-  EXPECT_EQ(Files(), kSix);
-  ExpectTheSixAsPacked(TargetDir);
+  EXPECT_EQ(Files(), SortedProgramFiles());
+  ExpectTheSixAsPacked(folder_);
 }
 
 // Stand-ins for refusals that Wine never makes: every open that may create (the writes') from
@@ -197,9 +206,9 @@ TEST_F(Procedures, RegistrationOutcomes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    DeleteInstallRecord(VendorKey, ProductKey);
+    DeleteInstallRecord(product::kVendorKey, product::kProductKey);
     Recorder pages;
-    EXPECT_EQ(RegisterInstallation(pages, c.open), c.wrote);
+    EXPECT_EQ(install::RegisterInstallation(folder_, pages, c.open), c.wrote);
     EXPECT_EQ(pages.messages, c.messages);
     EXPECT_EQ(pages.statuses, Texts{c.status});
     EXPECT_EQ(pages.fontSizes, std::vector<int>{11});
@@ -208,37 +217,38 @@ TEST_F(Procedures, RegistrationOutcomes) {
     EXPECT_EQ(Recorded(&path), c.wrote);
   }
   // With a record there: shown, not written.
-  ASSERT_EQ(WriteInstallPath(TargetDir), 1);
+  ASSERT_EQ(WriteInstallPath(folder_), 1);
   ASSERT_EQ(WriteInstallDate(), 1);
   Recorder pages;
-  EXPECT_FALSE(RegisterInstallation(pages, RefuseWritesFrom(1)));
+  EXPECT_FALSE(install::RegisterInstallation(folder_, pages, RefuseWritesFrom(1)));
   ASSERT_EQ(pages.statuses.size(), 1u);
-  EXPECT_EQ(pages.statuses[0].rfind(" -> " + TargetDir + " ", 0), 0u) << pages.statuses[0];
+  EXPECT_EQ(pages.statuses[0].rfind(" -> " + folder_ + " ", 0), 0u) << pages.statuses[0];
   EXPECT_TRUE(pages.messages.empty());
 }
 
 TEST_F(Procedures, NoFolderOrAMalformedOneIsRefused) {
   for (std::string dir : {std::string(), std::string("Quorlane"), std::string("\\Quorlane")}) {
     SCOPED_TRACE(dir);
-    TargetDir = dir;
+    folder_ = dir;
     Recorder remove;
-    RemoveProgram(remove);
+    install::RemoveProgram(folder_, remove);
     ASSERT_EQ(remove.messages.size(), 1u);
     EXPECT_EQ(remove.messages[0].rfind("Папка программы указана неверно", 0), 0u);
-    EXPECT_EQ(remove.listings, 0);
-    Recorder install;
-    EXPECT_FALSE(PrepareTargetFolder(install));
-    EXPECT_EQ(install.messages, Texts{"Не удалось создать папку:\r\n" + dir});
+    EXPECT_TRUE(remove.listings.empty());
+    Recorder prepare;
+    EXPECT_FALSE(install::PrepareProgramFolder(folder_, prepare));
+    EXPECT_EQ(prepare.messages, Texts{"Не удалось создать папку:\r\n" + dir});
   }
 }
 
 TEST_F(Procedures, RemovalKeepsTheUsersFilesAndTellsWhatHappened) {
-  Recorder install;
-  InstallProgram(install);
+  Recorder first;
+  install::InstallProgram(folder_, first);
   Touch("мой текст.txt");
   Recorder pages;
-  RemoveProgram(pages);
-  EXPECT_EQ(pages.listings, 1);
+  install::RemoveProgram(folder_, pages);
+  // The already-installed page is shown what is left once the program files are gone.
+  EXPECT_EQ(pages.listings, std::vector<Texts>{Texts{"мой текст.txt"}});
   EXPECT_EQ(pages.messages,
             (Texts{"Удаление неполное: возможно, у Вас нет прав администратора\r\nили в папке остались Ваши файлы",
                    "Программа удалена из реестра.\r\nУдалите ярлык"}));
@@ -248,21 +258,21 @@ TEST_F(Procedures, RemovalKeepsTheUsersFilesAndTellsWhatHappened) {
   EXPECT_TRUE(install::FileExists(desktop_ + "QUORLANE.lnk"));  // the shortcut is the user's to delete
 
   // A clean install removes whole; with the record gone already, no registry message.
-  DeleteFileW(win::Wide(TargetDir + "\\мой текст.txt").c_str());
+  DeleteFileW(win::Wide(folder_ + "\\мой текст.txt").c_str());
   Recorder second;
-  InstallProgram(second);
-  DeleteInstallRecord(VendorKey, ProductKey);
+  install::InstallProgram(folder_, second);
+  DeleteInstallRecord(product::kVendorKey, product::kProductKey);
   Recorder clean;
-  RemoveProgram(clean);
+  install::RemoveProgram(folder_, clean);
   EXPECT_TRUE(clean.messages.empty()) << clean.messages.front();
-  EXPECT_FALSE(install::FolderExists(TargetDir));
+  EXPECT_FALSE(install::FolderExists(folder_));
 }
 
 #else  // a payload that fails
 
 TEST_F(Procedures, AFailingPayloadIsNeverReportedAsFinished) {
   Recorder pages;
-  InstallProgram(pages);
+  install::InstallProgram(folder_, pages);
   ASSERT_FALSE(pages.statuses.empty());
   EXPECT_EQ(pages.statuses.back(), " Установка не выполнена");
   EXPECT_EQ(std::count(pages.statuses.begin(), pages.statuses.end(), "Установка закончена"), 0);
@@ -277,14 +287,14 @@ TEST_F(Procedures, AFailingPayloadIsNeverReportedAsFinished) {
 
 TEST_F(Procedures, AFailingPayloadTakesBackOnlyWhatThisRunWrote) {
   // An earlier installation's record and shortcut: this run wrote neither of them.
-  ASSERT_TRUE(install::MakeFolders(TargetDir));
-  ASSERT_EQ(WriteInstallPath(TargetDir), 1);
+  ASSERT_TRUE(install::MakeFolders(folder_));
+  ASSERT_EQ(WriteInstallPath(folder_), 1);
   ASSERT_EQ(WriteInstallDate(), 1);
-  ASSERT_TRUE(install::CreateShortcut(TargetDir + "\\QUORLANE.EXE", desktop_ + "QUORLANE.lnk", TargetDir, "/H",
-                                      TargetDir + "\\QUORLANE.EXE", 0));
+  ASSERT_TRUE(install::CreateShortcut(folder_ + "\\QUORLANE.EXE", desktop_ + "QUORLANE.lnk", folder_, "/H",
+                                      folder_ + "\\QUORLANE.EXE", 0));
   Touch("мой текст.txt");
   Recorder pages;
-  InstallProgram(pages);
+  install::InstallProgram(folder_, pages);
   EXPECT_EQ(pages.statuses.back(), " Установка не выполнена");
   std::string path;
   EXPECT_TRUE(Recorded(&path));
@@ -294,14 +304,14 @@ TEST_F(Procedures, AFailingPayloadTakesBackOnlyWhatThisRunWrote) {
 }
 
 TEST_F(Procedures, EachKindOfUnpackFailureIsToldApart) {
-  ASSERT_TRUE(install::MakeFolders(TargetDir));
+  ASSERT_TRUE(install::MakeFolders(folder_));
   std::vector<std::string> told;
   for (int code = 1; code <= 6; ++code) {
     SCOPED_TRACE(code);
-    std::ofstream(win::Wide(TargetDir + "\\probe-exit.txt").c_str()) << code;
-    install::ExtractResourceToFile("EXEFILE", "ARXIV", TargetDir + "\\ARXIV.EXE");
+    std::ofstream(win::Wide(folder_ + "\\probe-exit.txt").c_str()) << code;
+    install::ExtractResourceToFile("EXEFILE", "ARXIV", folder_ + "\\ARXIV.EXE");
     Recorder pages;
-    EXPECT_FALSE(RunPayload(pages));
+    EXPECT_FALSE(install::RunPayload(folder_, pages));
     ASSERT_EQ(pages.messages.size(), 1u);
     const std::string head = "Распаковка файлов программы не удалась (код " + std::to_string(code) + "):\r\n";
     EXPECT_EQ(pages.messages[0].rfind(head, 0), 0u) << pages.messages[0];
@@ -316,24 +326,24 @@ TEST_F(Procedures, EachKindOfUnpackFailureIsToldApart) {
 }
 
 TEST_F(Procedures, AChangedPayloadFileIsNeverStarted) {
-  ASSERT_TRUE(install::MakeFolders(TargetDir));
+  ASSERT_TRUE(install::MakeFolders(folder_));
   // Our payload (the probe here) with one byte more: a program that would still run.
   std::string changed = ReadAll(PROBE_EXE) + "x";
   ASSERT_GT(changed.size(), 1000u);
-  std::ofstream(win::Wide(TargetDir + "\\arxiv.exe").c_str(), std::ios::binary) << changed;
+  std::ofstream(win::Wide(folder_ + "\\arxiv.exe").c_str(), std::ios::binary) << changed;
   Recorder pages;
-  EXPECT_FALSE(RunPayload(pages));
+  EXPECT_FALSE(install::RunPayload(folder_, pages));
   EXPECT_EQ(pages.messages, Texts{"Файл распаковки ARXIV.EXE в папке программы был изменён или подменён,\r\n"
-                                  "поэтому он не запущен:\r\n" + TargetDir});
-  EXPECT_FALSE(install::FileExists(TargetDir + "\\probe.txt"));  // the probe would leave this
+                                  "поэтому он не запущен:\r\n" + folder_});
+  EXPECT_FALSE(install::FileExists(folder_ + "\\probe.txt"));  // the probe would leave this
 
   // The same file as it should be runs (and fails as the probe does).
-  std::ofstream(win::Wide(TargetDir + "\\arxiv.exe").c_str(), std::ios::binary | std::ios::trunc)
+  std::ofstream(win::Wide(folder_ + "\\arxiv.exe").c_str(), std::ios::binary | std::ios::trunc)
       << changed.substr(0, changed.size() - 1);
   Recorder again;
-  EXPECT_FALSE(RunPayload(again));
+  EXPECT_FALSE(install::RunPayload(folder_, again));
   EXPECT_EQ(again.messages, Texts{"Распаковка файлов программы не удалась (код 7)."});
-  EXPECT_TRUE(install::FileExists(TargetDir + "\\probe.txt"));
+  EXPECT_TRUE(install::FileExists(folder_ + "\\probe.txt"));
 }
 
 #endif

@@ -1,13 +1,10 @@
 // A stand-in child process for the tests: leaves a file in its current folder and ends with 7,
 // or with the number written in probe-exit.txt there.
-// Started under a name that begins with "hang", it leaves a temporary file named as the
-// payload names its own and never ends by itself.
+// Started under a name that begins with "hang", it never ends by itself.
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
-
-#include "PayloadCodes.h"
 
 int main() {
   wchar_t self[MAX_PATH] = {};
@@ -15,13 +12,7 @@ int main() {
   std::wstring name = self;
   name = name.substr(name.find_last_of(L'\\') + 1);
   if (_wcsnicmp(name.c_str(), L"hang", 4) == 0) {
-    std::wstring temp = payload::TempPrefix(GetCurrentProcessId()) + L"0" + payload::kTempSuffix;
-    HANDLE f = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return 1;
-    DWORD written = 0;
-    WriteFile(f, "part", 4, &written, nullptr);
-    CloseHandle(f);
-    Sleep(600000);
+    Sleep(INFINITE);
     return 0;
   }
   HANDLE f = CreateFileW(L"probe.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -5,6 +5,8 @@
 #include "Common.h"
 #include "Driver.h"
 #include "Handles.h"
+#include "InstallerRoad.h"
+#include "PageIds.h"
 #include "Text.h"
 #include "Texts.h"
 
@@ -183,8 +185,6 @@ TEST_F(ConverterOnAFullDisk, TheConsoleConverterEndsWithAnErrorAndKeepsWhatItWas
 const char kFinished[] = "Установка закончена";
 const char kNotInstalled[] = " Установка не выполнена";
 
-bool Visible(HWND w) { return IsWindowVisible(w) != FALSE; }
-
 bool RecordExists() {
   for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
     HKEY key = nullptr;
@@ -223,40 +223,16 @@ struct Installation {
 Installation Install(const std::wstring& startFolder, const std::wstring& name) {
   Installation run;
   uidriver::Program program(gTamberly, startFolder);
-  const DWORD pid = program.Id();
-  HWND welcome = uidriver::WaitTopWindow(pid, L"TfrmMain1");
-  HWND folder = uidriver::FindAnyTopWindow(pid, L"TfrmGetDir"), ready = uidriver::FindAnyTopWindow(pid, L"TfrmInstall");
-  EXPECT_TRUE(welcome && folder && ready) << "the pages did not come";
-  if (!welcome || !folder || !ready) return run;
-  uidriver::Click(GetDlgItem(welcome, 103));
-  EXPECT_TRUE(uidriver::WaitUntil([&] { return Visible(folder) && !Visible(welcome); })) << "no folder page";
-  uidriver::SetText(GetDlgItem(folder, 107), name);
-  uidriver::Click(GetDlgItem(folder, 110));
-  EXPECT_TRUE(uidriver::WaitUntil([&] { return Visible(ready) && !Visible(folder); })) << "no ready page";
-  run.target = uidriver::Text(GetDlgItem(ready, 102));
-  HWND status = GetDlgItem(ready, 106);
-  uidriver::Click(GetDlgItem(ready, 105));
-  // A report of an error may come after the last status text: the run is over once that text
-  // has stood for a while with no box.
-  const ULONGLONG start = GetTickCount64();
-  ULONGLONG quietSince = 0;
-  while (GetTickCount64() - start < 120000) {
-    uidriver::Sync(ready);
-    std::string text = win::Utf8(uidriver::StatusText(status));
-    if (!text.empty() && (run.statuses.empty() || run.statuses.back() != text)) run.statuses.push_back(text);
-    HWND box = nullptr;
-    uidriver::WaitUntil([&] { return (box = uidriver::FindMessageBox(pid)) != nullptr; }, 50);
-    if (box) {
-      run.messages.push_back(win::Utf8(uidriver::AnswerMessageBox(box)));
-      quietSince = 0;
-      continue;
-    }
-    const bool over = !run.statuses.empty() && (run.statuses.back() == kFinished || run.statuses.back() == kNotInstalled);
-    if (!over) continue;
-    if (!quietSince) quietSince = GetTickCount64();
-    if (GetTickCount64() - quietSince > 1500) break;
-  }
-  uidriver::Sync(ready);
+  const installer_road::Pages pages = installer_road::FindPages(program);
+  EXPECT_TRUE(pages.Found()) << "the pages did not come";
+  if (!pages.Found()) return run;
+  EXPECT_TRUE(installer_road::ToReadyPage(pages, name)) << "no ready page";
+  run.target = uidriver::Text(GetDlgItem(pages.ready, ready_page::kTarget));
+  installer_road::Outcome outcome =
+      installer_road::Run(program, pages, GetDlgItem(pages.ready, ready_page::kInstallButton));
+  EXPECT_TRUE(outcome.ended) << "the installation did not end";
+  run.statuses = outcome.statuses;
+  run.messages = outcome.messages;
   return run;
 }
 
@@ -299,10 +275,11 @@ TEST_F(InstallerOnAFullDisk, AFailedUnpackLeavesNoRecordShortcutOrPartialFile) {
       EXPECT_EQ(run.statuses.back(), kNotInstalled);
       EXPECT_FALSE(RecordExists()) << "a record names a folder without its program";
       EXPECT_FALSE(Exists(Shortcut())) << "a shortcut points at a folder without its program";
+      // Nothing at all: not the payload, not part of the program, not the folder that the
+      // installation made.
       std::map<std::wstring, uint64_t> left = Listing(root_);
       left.erase(kBallast);
-      for (const auto& [file, size] : left)
-        EXPECT_EQ(file.back(), L'\\') << "left on the drive: " << win::Utf8(file) << " (" << size << ")";
+      EXPECT_TRUE(left.empty()) << "left on the drive:\n" << Show(left);
     }
     RemoveRecord();
     DeleteFileW(Shortcut().c_str());

@@ -1,7 +1,10 @@
 // The companion files are data that a careless save can spoil: the sample text must stay in the
 // player's code page with Windows line ends, and the help page must find what it shows.
+#include "Product.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -46,6 +49,9 @@ TEST(Companions, HelpPageShowsOnlyFilesThatTravelWithIt) {
   for (std::sregex_iterator it(page.begin(), page.end(), link), end; it != end; ++it) {
     std::string target = (*it)[1];
     EXPECT_FALSE(Read(target).empty()) << target;
+    EXPECT_NE(std::find(product::kProgramFiles.begin(), product::kProgramFiles.end(), target),
+              product::kProgramFiles.end())
+        << target << " is not unpacked beside the page";
     found += target + " ";
   }
   EXPECT_EQ(found, "styles.css text1.gif text2.gif ");

@@ -3,6 +3,7 @@
 // written outside the folder shows up there.
 #include "Driver.h"
 #include "Handles.h"
+#include "Product.h"
 #include "Text.h"
 #include "Zip.h"
 
@@ -18,8 +19,8 @@
 
 namespace {
 
-const std::vector<std::string> kNames = {"Quorlane.exe", "QuorHLP.htm", "Test1.txt",
-                                         "styles.css",   "text1.gif",   "text2.gif"};
+// What the payload must carry, in its order: the product's program files.
+const std::vector<std::string> kNames(product::kProgramFiles.begin(), product::kProgramFiles.end());
 
 // The build names its files by Linux paths; under Wine the Linux root is drive Z:.
 std::wstring FromBuild(const std::string& path) {

@@ -1,37 +1,35 @@
-#include "UnGetDir.h"
+#include "FolderPage.h"
 
-#include "PageIds.h"
-#include "Drives.h"
-#include "GetDirRules.h"
 #include "Dialogs.h"
+#include "Drives.h"
 #include "Font.h"
-#include "UnInstal.h"
-#include "UnMain1.h"
+#include "GetDirRules.h"
+#include "PageIds.h"
+#include "PageStyle.h"
+#include "Wizard.h"
 
 #include <cctype>
 #include <exception>
-
-std::unique_ptr<TfrmGetDir> frmGetDir;
 
 namespace {
 
 const char kChooseFixedDisk[] = "Выберите жесткий диск";
 const char kError[] = "error";
-constexpr int kFolderListWidth = 409;  // labDIR is shortened to the folder list's width
+constexpr int kFolderListWidth = 409;  // the open folder's label is shortened to the folder list's width
 constexpr int kIndent = 10;            // per level in the folder list
 constexpr UINT kFirstShowing = WM_APP + 1;
 
-const win::FormLayout& Description() {
+const win::FormLayout& Layout() {
   using win::Kind;
   static const win::FormLayout form{
       "TfrmGetDir",
       "   Выберите место для установки",
       0, 0, 531, 278,
-      PageFont,
+      kPageFont,
       folder_page::kNextButton,
       0,
       {
-          {Kind::Picture, folder_page::kPicture, InstallerPicture, {8, 48, 102, 107}},
+          {Kind::Picture, folder_page::kPicture, kInstallerPicture, {8, 48, 102, 107}},
           {Kind::Label, folder_page::kPrompt,
            "Выберите устройство и папку (\\Program Files), внутри которой будет установлена  папка с "
            "программой :",
@@ -61,27 +59,23 @@ char DriveOf(const std::string& folder) {
 
 }  // namespace
 
-TfrmGetDir::TfrmGetDir(win::Application& application)
-    : win::Form(application, Description()),
-      Label1(Item(folder_page::kPrompt)),
-      DCB1(Item(folder_page::kDrives)),
-      DLB1(Item(folder_page::kFolders)),
-      Label2(Item(folder_page::kChosenCaption)),
-      labDIR(Item(folder_page::kChosenFolder)),
-      Label3(Item(folder_page::kNameCaption)),
-      edPapka(Item(folder_page::kFolderName)),
-      btnBack(Item(folder_page::kBackButton)),
-      btnBreak2(Item(folder_page::kExitButton)),
-      btnStep2(Item(folder_page::kNextButton)),
-      SB3(Item(folder_page::kStatus)) {
-  OnClick(folder_page::kBackButton, [this] { btnBackClick(); });
-  OnClick(folder_page::kExitButton, [this] { btnBreak2Click(); });
-  OnClick(folder_page::kNextButton, [this] { btnStep2Click(); });
+FolderPage::FolderPage(win::Application& application, Wizard& wizard)
+    : win::Form(application, Layout()),
+      wizard_(wizard),
+      drives_(Item(folder_page::kDrives)),
+      folders_(Item(folder_page::kFolders)),
+      chosenFolder_(Item(folder_page::kChosenFolder)),
+      folderName_(Item(folder_page::kFolderName)),
+      status_(Item(folder_page::kStatus)) {
+  OnClick(folder_page::kBackButton, [this] { wizard_.BackToWelcomePage(); });
+  OnClick(folder_page::kExitButton, [this] { app_.Terminate(); });
+  OnClick(folder_page::kNextButton,
+          [this] { wizard_.ToReadyPage(getdir::ComposeTargetDir(openFolder_, folderName_.Text())); });
   OnChange(folder_page::kDrives, [this] {
-    const int line = DCB1.Selected();
-    if (line >= 0 && static_cast<size_t>(line) < letters_.size()) SetDrive(letters_[line]);
+    const int line = drives_.Selected();
+    if (line >= 0 && static_cast<size_t>(line) < driveLetters_.size()) SetDrive(driveLetters_[line]);
   });
-  OnDoubleClick(folder_page::kFolders, [this] { DLB1DblClick(); });
+  OnDoubleClick(folder_page::kFolders, [this] { OpenFolderAtChosenLine(); });
 
   // The page starts in the folder that was current when the installer started, or in the
   // installer's own when that was the system's.
@@ -94,13 +88,13 @@ TfrmGetDir::TfrmGetDir(win::Application& application)
   }
 }
 
-LRESULT TfrmGetDir::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT FolderPage::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_SHOWWINDOW:
       // The drive list fills itself when the page is first shown; that runs after the showing
       // (and the hiding of the page before), so that its messages stand in front of this page.
-      if (wParam && !filled_) {
-        filled_ = true;
+      if (wParam && !drivesFilled_) {
+        drivesFilled_ = true;
         PostMessageW(Handle(), kFirstShowing, 0, 0);
       }
       break;
@@ -113,32 +107,32 @@ LRESULT TfrmGetDir::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   return win::Form::WindowProc(msg, wParam, lParam);
 }
 
-void TfrmGetDir::FillDrives() {
+void FolderPage::FillDrives() {
   std::vector<std::string> lines;
-  letters_.clear();
+  driveLetters_.clear();
   for (const drives::Drive& drive : drives::ListDrives()) {
-    letters_.push_back(drive.letter);
+    driveLetters_.push_back(drive.letter);
     lines.push_back(drive.line);
   }
-  DCB1.SetItems(lines);
+  drives_.SetItems(lines);
   int selected = -1;
-  for (size_t i = 0; i < letters_.size(); ++i)
-    if (letters_[i] == drive_) selected = static_cast<int>(i);
-  DCB1.Select(selected);
-  DCB1Change();
+  for (size_t i = 0; i < driveLetters_.size(); ++i)
+    if (driveLetters_[i] == drive_) selected = static_cast<int>(i);
+  drives_.Select(selected);
+  OpenChosenDrive();
 }
 
-void TfrmGetDir::SetDrive(char letter) {
+void FolderPage::SetDrive(char letter) {
   if (letter == drive_) return;
   drive_ = letter;
   int selected = -1;  // without such a drive the list shows none
-  for (size_t i = 0; i < letters_.size(); ++i)
-    if (letters_[i] == letter) selected = static_cast<int>(i);
-  DCB1.Select(selected);
-  DCB1Change();
+  for (size_t i = 0; i < driveLetters_.size(); ++i)
+    if (driveLetters_[i] == letter) selected = static_cast<int>(i);
+  drives_.Select(selected);
+  OpenChosenDrive();
 }
 
-void TfrmGetDir::DCB1Change() {
+void FolderPage::OpenChosenDrive() {
   try {
     const std::string root = drive_ ? drives::Root(drive_) : std::string();
     if (root.empty() || drives::DriveType(root) != DRIVE_FIXED) {
@@ -149,52 +143,38 @@ void TfrmGetDir::DCB1Change() {
     OpenFolderOf(drive_);
     uint32_t megabytes = 0;
     if (!drives::FreeMegabytes(root, &megabytes)) return;  // the line keeps what it said
-    SB3.SetSimpleText(getdir::FreeSpaceText(root, megabytes));
+    status_.SetSimpleText(getdir::FreeSpaceText(root, megabytes));
   } catch (const std::exception&) {
     win::ShowMessage(Handle(), kError, app_.Title());
   }
 }
 
-void TfrmGetDir::OpenFolderOf(char letter) {
+void FolderPage::OpenFolderOf(char letter) {
   if (DriveOf(openFolder_) == letter) return;
   Open(drives::DriveCurrentFolder(letter));
 }
 
-void TfrmGetDir::Open(const std::string& folder) {
+void FolderPage::Open(const std::string& folder) {
   std::vector<std::string> subfolders = drives::Subfolders(folder);  // nothing changes if it throws
   openFolder_ = folder;
   ShowFolder(std::move(subfolders));
 }
 
-void TfrmGetDir::ShowFolder(std::vector<std::string> subfolders) {
-  lines_ = getdir::FolderLines(openFolder_, std::move(subfolders), &levels_);
+void FolderPage::ShowFolder(std::vector<std::string> subfolders) {
+  folderLines_ = getdir::FolderLines(openFolder_, std::move(subfolders), &levels_);
   std::vector<win::ListBox::Line> shown;
-  for (size_t i = 0; i < lines_.size(); ++i)
-    shown.push_back({lines_[i], kIndent * static_cast<int>(i < levels_ ? i : levels_)});
-  DLB1.SetLines(shown);
-  DLB1.Select(levels_ > 0 ? static_cast<int>(levels_) - 1 : -1);
+  for (size_t i = 0; i < folderLines_.size(); ++i)
+    shown.push_back({folderLines_[i], kIndent * static_cast<int>(i < levels_ ? i : levels_)});
+  folders_.SetLines(shown);
+  folders_.Select(levels_ > 0 ? static_cast<int>(levels_) - 1 : -1);
   const int width = win::Scale(kFolderListWidth, win::ScreenDpi());
-  labDIR.SetText(getdir::ShortenPath(openFolder_, width, [this](const std::string& text) {
-    return labDIR.TextWidth(text);
+  chosenFolder_.SetText(getdir::ShortenPath(openFolder_, width, [this](const std::string& text) {
+    return chosenFolder_.TextWidth(text);
   }));
 }
 
-void TfrmGetDir::DLB1DblClick() {
-  const int line = DLB1.Selected();
-  if (line < 0 || static_cast<size_t>(line) >= lines_.size()) return;
-  Open(getdir::FolderAtLine(openFolder_, lines_, levels_, static_cast<size_t>(line)));
-}
-
-void TfrmGetDir::btnBackClick() {
-  frmMain1->Show();
-  Hide();
-}
-
-void TfrmGetDir::btnBreak2Click() { app_.Terminate(); }
-
-void TfrmGetDir::btnStep2Click() {
-  TargetDir = getdir::ComposeTargetDir(openFolder_, edPapka.Text());
-  frmInstall->labPapka.SetText(TargetDir);
-  frmInstall->Show();
-  Hide();
+void FolderPage::OpenFolderAtChosenLine() {
+  const int line = folders_.Selected();
+  if (line < 0 || static_cast<size_t>(line) >= folderLines_.size()) return;
+  Open(getdir::FolderAtLine(openFolder_, folderLines_, levels_, static_cast<size_t>(line)));
 }

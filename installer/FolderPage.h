@@ -1,0 +1,45 @@
+// The folder page: the drive, the folder inside which the program's folder is made, and that
+// folder's name.
+#pragma once
+
+#include "App.h"
+#include "Controls.h"
+#include "Form.h"
+
+#include <string>
+#include <vector>
+
+class Wizard;
+
+class FolderPage : public win::Form {
+ public:
+  FolderPage(win::Application& application, Wizard& wizard);
+
+ protected:
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void FillDrives();
+  void SetDrive(char letter);  // opens the drive when it is another one
+  // The drive list's drive has changed: a fixed disk is opened and its free space shown; any
+  // other kind is refused, and drive C taken instead.
+  void OpenChosenDrive();
+  void OpenFolderOf(char letter);
+  void Open(const std::string& folder);
+  void ShowFolder(std::vector<std::string> subfolders);
+  void OpenFolderAtChosenLine();
+
+  Wizard& wizard_;
+  win::DropDown drives_;
+  win::ListBox folders_;
+  win::Label chosenFolder_;
+  win::Edit folderName_;
+  win::StatusBar status_;
+
+  std::vector<char> driveLetters_;  // the drive list's lines, by drive letter
+  char drive_ = 0;                  // the drive list's drive, lower case; 0 when none
+  std::string openFolder_;
+  std::vector<std::string> folderLines_;
+  size_t levels_ = 0;               // how many of folderLines_ are the open folder's levels
+  bool drivesFilled_ = false;
+};

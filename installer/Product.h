@@ -1,0 +1,29 @@
+// What makes this installer Quorlane's: where its installation is recorded and which files the
+// payload unpacks. The build reads kProgramFiles from this header to pack the payload
+// (tamberly_program_files in installer/CMakeLists.txt), so the list stays one list: keep it a
+// braced list of quoted names.
+#pragma once
+
+#include <array>
+
+namespace product {
+
+// The installation record: HKEY_LOCAL_MACHINE\SOFTWARE\Zembrook\Quorlane.
+inline constexpr char kSoftwareKey[] = "SOFTWARE";
+inline constexpr char kVendorKey[] = "Zembrook";
+inline constexpr char kProductKey[] = "Quorlane";
+inline constexpr char kPathValue[] = "PathToProg";
+inline constexpr char kDateValue[] = "dattim";
+
+// The files that the payload unpacks into the program folder, in the payload's order: the
+// converter first, then its companions from installer/payload.
+inline constexpr std::array<const char*, 6> kProgramFiles = {
+    "Quorlane.exe",
+    "QuorHLP.htm",
+    "Test1.txt",
+    "styles.css",
+    "text1.gif",
+    "text2.gif",
+};
+
+}  // namespace product

@@ -1,0 +1,65 @@
+#include "RunTamberly.h"
+
+#include "Dialogs.h"
+#include "Wizard.h"
+
+#include <windows.h>
+#include <objbase.h>
+
+#include <exception>
+#include <memory>
+#include <utility>
+
+namespace {
+
+// Message boxes carry the program file's name without its extension.
+std::string ProgramName() {
+  std::string name = win::Application::ExeName();
+  name.erase(0, name.find_last_of("\\/") + 1);
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name;
+}
+
+// The desktop shortcut is made by a shell object on this thread.
+class ComApartment {
+ public:
+  ComApartment() : ok_(SUCCEEDED(CoInitialize(nullptr))) {}
+  ~ComApartment() {
+    if (ok_) CoUninitialize();
+  }
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+
+ private:
+  bool ok_;
+};
+
+// Elevated, the installer must take no DLL from its own folder (a Downloads folder, often): DLLs
+// loaded from now on come from System32. Windows 7 without its loader update lacks the call.
+void LoadDllsFromSystem32Only() {
+  using SetDirectories = BOOL(WINAPI*)(DWORD);
+  const auto set = reinterpret_cast<SetDirectories>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
+  if (set) set(LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
+}  // namespace
+
+int RunTamberly(install::BeforePayloadStart beforePayloadStart) {
+  LoadDllsFromSystem32Only();
+  ComApartment com;
+  win::Application application;
+  application.SetTitle(ProgramName());
+  std::unique_ptr<Wizard> wizard;
+  try {
+    application.MakeTaskbarWindow();  // one button, whichever page is up
+    wizard = std::make_unique<Wizard>(application, std::move(beforePayloadStart));
+  } catch (const std::exception& e) {
+    // Without its pages the installer could only wait for ever: say why and end.
+    wizard.reset();
+    win::ShowMessage(nullptr, e.what(), application.Title(), MB_OK | MB_ICONERROR);
+    return 1;
+  }
+  return application.Run(wizard->FirstPage());
+}
