@@ -63,7 +63,7 @@ TEST_F(WindowUtf8AndDrops, Utf8SourcesAreRecodedOnlyWhenTheUserAgrees) {
       EXPECT_EQ(end.question, c.asks ? Utf8Question(L"Книга.txt") : L"");
       EXPECT_EQ(end.replaced, !c.fresh);
       if (yes && !c.yesError.empty()) {
-        EXPECT_EQ(end.message, c.yesError);
+        EXPECT_EQ(end.message, c.yesError) << end.stuck << (end.converted ? "converted" : "");
         if (c.fresh) {
           EXPECT_FALSE(fs::exists(target));
         } else {

@@ -73,11 +73,15 @@ bool ConverterWindow::NoDialog() const {
 }
 
 bool ConverterWindow::Idle() const {
-  // Once the window's thread has taken a message it is waiting, either in its own loop or in a
-  // dialog's or a box's: then the dialog is there to be seen.
-  Sync(main_);
-  return NoDialog() && IsWindowVisible(Control(main_window::kConvertButton)) &&
-         !IsWindowVisible(Control(main_window::kProgress));
+  const auto looksIdle = [&] {
+    return NoDialog() && IsWindowVisible(Control(main_window::kConvertButton)) &&
+           !IsWindowVisible(Control(main_window::kProgress));
+  };
+  // The window's thread may be between two steps when it looks idle: from the end of a
+  // conversion to the box that reports its error, say. Once it has handled a message posted
+  // after that look, it waits, either in its own loop or in the loop of a box that is then there
+  // to be seen.
+  return looksIdle() && Drain() && looksIdle();
 }
 
 bool ConverterWindow::WaitIdle(int timeoutMs) const { return WaitUntil([&] { return Idle(); }, timeoutMs); }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace uidriver {
 
@@ -28,10 +29,14 @@ inline constexpr wchar_t kSaving[] = L" Сохраняю файл: ";
 
 // One trip from the convert button to the end.
 struct ConverterRoad {
+  ConverterRoad(std::optional<std::wstring> length, std::wstring source, std::wstring target = L"",
+                bool recode = true)
+      : length(std::move(length)), source(std::move(source)), target(std::move(target)), recode(recode) {}
+
   std::optional<std::wstring> length;  // typed into the N box first; none: the box as it is
   std::wstring source;                 // typed into the open dialog; empty: the dialog's own choice
   std::wstring target;                 // typed into the save dialog; empty: the proposed name
-  bool recode = true;                  // the answer to the UTF-8 question, should it come
+  bool recode;                         // the answer to the UTF-8 question, should it come
 };
 
 // How a trip ended.
@@ -84,7 +89,8 @@ class ConverterWindow {
   std::wstring CloseMessageBox(int timeoutMs = 10000);
   // No dialog or box of the program, shown or about to be.
   bool NoDialog() const;
-  // No dialog or box, the convert button back and the bar hidden.
+  // No dialog or box, the convert button back and the bar hidden, and the window waiting for the
+  // user.
   bool Idle() const;
   bool WaitIdle(int timeoutMs = 60000) const;
   // Idle with the saving status: a conversion has ended without an error.
