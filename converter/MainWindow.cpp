@@ -110,7 +110,6 @@ MainWindow::MainWindow(win::Application& application)
       programFolder_(names::FolderPart(win::Application::ExeName())),
       lengthBox_(Item(main_window::kLengthBox)),
       convertButton_(Item(main_window::kConvertButton)),
-      exitButton_(Item(main_window::kExitButton)),
       progress_(Item(main_window::kProgress)),
       status_(Item(main_window::kStatus)),
       openDialog_(win::FileDialog::Kind::Open),

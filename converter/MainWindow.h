@@ -43,7 +43,6 @@ class MainWindow : public win::Form {
   const std::string programFolder_;  // both dialogs open here, and the help page lives here
   win::Edit lengthBox_;              // N
   win::Button convertButton_;
-  win::Button exitButton_;
   win::ProgressBar progress_;        // in the convert button's place while a conversion runs
   win::StatusBar status_;
   win::FileDialog openDialog_;       // keeps the last source chosen for the next time
