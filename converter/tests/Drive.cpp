@@ -6,6 +6,7 @@
 //   quorlane_drive convert EXE N SOURCE TARGET
 //                                           converts through both dialogs and prints the seconds
 //                                           from accepting the save dialog to the window's idle
+#include "ConverterRoad.h"
 #include "Driver.h"
 #include "Text.h"
 
@@ -19,18 +20,14 @@ namespace {
 
 using namespace uidriver;
 
-const wchar_t kCaption[] = L"    Тексты для плейера";
-const wchar_t kHint[] = L" Справка - файл QuorHLP.htm";
-const wchar_t kSaving[] = L" Сохраняю файл: ";
-
-int Fail(const char* what) {
-  std::fprintf(stderr, "quorlane_drive: %s\n", what);
+int Fail(const std::string& what) {
+  std::fprintf(stderr, "quorlane_drive: %s\n", what.c_str());
   return 1;
 }
 
-bool Close(Program& program, HWND main) {
-  PostMessageW(main, WM_CLOSE, 0, 0);
-  return program.WaitExit(30000);
+bool Close(ConverterWindow& window) {
+  PostMessageW(window.Main(), WM_CLOSE, 0, 0);
+  return window.Process().WaitExit(30000);
 }
 
 }  // namespace
@@ -39,11 +36,9 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring command = argc > 1 ? argv[1] : L"";
   if (!((command == L"show" && argc == 3) || (command == L"convert" && argc == 6)))
     return Fail("usage: show EXE | convert EXE N SOURCE TARGET");
-  Program program(WindowsPath(win::Utf8(argv[2])));
-  HWND main = WaitTopWindow(program.Id(), L"TfrmMain1", kCaption, 30000);
-  if (!main) return Fail("the window did not appear");
-  HWND status = FindChild(main, L"msctls_statusbar32");
-  if (!WaitUntil([&] { return StatusText(status) == kHint; })) return Fail("no help hint");
+  ConverterWindow window(WindowsPath(win::Utf8(argv[2])));
+  if (!window.Up()) return Fail("the window or its help hint did not appear");
+  HWND main = window.Main();
 
   if (command == L"show") {
     RECT r;
@@ -62,29 +57,13 @@ int wmain(int argc, wchar_t** argv) {
     std::fflush(stdout);
     std::string line;
     std::getline(std::cin, line);
-    return Close(program, main) ? 0 : Fail("the program did not end");
+    return Close(window) ? 0 : Fail("the program did not end");
   }
 
-  HWND button = FindChild(main, L"Button", L"Выбрать файл и преобразовать ");
-  HWND bar = FindChild(main, L"msctls_progress32");
-  SetText(FindChild(main, L"Edit"), argv[3]);
-  Click(button);
-  HWND open = WaitFileDialog(program.Id(), L"Выберите текстовый файл для преобразования");
-  if (!open) return Fail("no open dialog");
-  AcceptFileDialog(open, WindowsPath(win::Utf8(argv[4])));
-  HWND save = WaitFileDialog(program.Id(), L"Задайте имя для преобразованного файла ");
-  if (!save) return Fail("no save dialog");
-  LARGE_INTEGER frequency, start, end;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&start);
-  AcceptFileDialog(save, WindowsPath(win::Utf8(argv[5])));
-  bool done = WaitUntil([&] {
-    Sync(main);
-    return !FindTopWindow(program.Id(), L"#32770") && StatusText(status).rfind(kSaving, 0) == 0 &&
-           IsWindowVisible(button) && !IsWindowVisible(bar);
-  }, 600000);
-  QueryPerformanceCounter(&end);
-  if (!done) return Fail("the conversion did not end");
-  std::printf("%.3f\n", static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart));
-  return Close(program, main) ? 0 : Fail("the program did not end");
+  const RoadEnd end = window.Convert(
+      {std::wstring(argv[3]), WindowsPath(win::Utf8(argv[4])), WindowsPath(win::Utf8(argv[5]))}, 600000);
+  if (!end.stuck.empty()) return Fail(end.stuck);
+  if (!end.converted) return Fail("the conversion failed: " + win::Utf8(end.message));
+  std::printf("%.3f\n", end.secondsFromSave);
+  return Close(window) ? 0 : Fail("the program did not end");
 }

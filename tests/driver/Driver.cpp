@@ -21,6 +21,7 @@ constexpr int kFileNameBox = 0x47C;
 constexpr int kOldFileNameBox = 0x480;
 constexpr int kMessageText = 0xFFFF;
 constexpr size_t kStatusRoom = 32768;
+constexpr LPARAM kDrainLimits = 1 << 20;  // the edit limits that Drain posts lie from here to twice it
 
 std::wstring ClassOf(HWND window) {
   wchar_t name[256] = {};
@@ -255,6 +256,18 @@ void Click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
 
 void Sync(HWND window) { SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, nullptr); }
 
+bool Drain(HWND edit, int timeoutMs) {
+  static LPARAM serial = 0;
+  const LPARAM marker = kDrainLimits + (++serial % kDrainLimits);
+  if (!PostMessageW(edit, EM_SETLIMITTEXT, static_cast<WPARAM>(marker), 0)) return false;
+  return WaitUntil([&] {
+    DWORD_PTR limit = 0;
+    if (!IsWindow(edit)) return true;
+    SendMessageTimeoutW(edit, EM_GETLIMITTEXT, 0, 0, SMTO_NORMAL, 1000, &limit);
+    return static_cast<LPARAM>(limit) == marker;
+  }, timeoutMs) && IsWindow(edit);
+}
+
 std::wstring StatusText(HWND statusBar) {
   DWORD pid = 0;
   GetWindowThreadProcessId(statusBar, &pid);
@@ -321,7 +334,8 @@ void DropFiles(HWND window, const std::vector<std::wstring>& paths) {
 
 void PressKey(HWND window, WORD key) {
   SetForegroundWindow(window);
-  WaitUntil([&] { return GetForegroundWindow() == window; }, 5000);
+  if (!WaitUntil([&] { return GetForegroundWindow() == window; }, 5000))
+    throw std::runtime_error("the window to press a key in is not in front: the key would go elsewhere");
   INPUT input[2]{};
   for (INPUT& one : input) {
     one.type = INPUT_KEYBOARD;

@@ -73,6 +73,11 @@ std::wstring Text(HWND window);
 void SetText(HWND window, const std::wstring& text);
 void Click(HWND button);
 void Sync(HWND window);  // returns once the window's thread has taken a message
+// Returns once every message posted to the edit's thread before this call has been handled: a
+// sent message can overtake posted ones, so a marker is posted behind them (the edit's text
+// limit, set far beyond anything a user types) and awaited. False when the edit went away (its
+// program ended) or the time passed first.
+bool Drain(HWND edit, int timeoutMs = 60000);
 // The status bar's simple text, read through a buffer inside the bar's own process.
 std::wstring StatusText(HWND statusBar);
 // A rectangle in the client coordinates of the window's parent.
@@ -88,7 +93,8 @@ void DropFiles(HWND window, const std::vector<std::wstring>& paths);
 
 // Presses and releases a key through the system's input, as the keyboard would, after bringing
 // the window to the front; keys that the system turns into other messages (F1 into WM_HELP)
-// need this rather than a posted WM_KEYDOWN.
+// need this rather than a posted WM_KEYDOWN. The system's input goes to whatever is in front,
+// so a window that cannot be brought there throws std::runtime_error before any key is pressed.
 void PressKey(HWND window, WORD key);
 
 // The system's open and save dialogs: the file-name box is id 0x47C, OK is id 1.

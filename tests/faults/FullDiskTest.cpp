@@ -3,6 +3,7 @@
 // chosen number of bytes free with a ballast file, then runs the converter window, quorlane-cli
 // or the installer onto the drive, and checks what the user is told and what stays behind.
 #include "Common.h"
+#include "ConverterRoad.h"
 #include "Driver.h"
 #include "Handles.h"
 #include "InstallerRoad.h"
@@ -116,7 +117,7 @@ TEST_F(ConverterOnAFullDisk, TheWindowReportsTheFileAndKeepsWhatItWasToReplace) 
   const std::string text = SampleText(MiB);
   const std::wstring source = scratch_ + L"\\Мой текст.txt";
   WriteBytes(source, text);
-  ConverterWindow window(gQuorlane, scratch_);
+  uidriver::ConverterWindow window(gQuorlane, scratch_);
   ASSERT_TRUE(window.Up()) << "the window did not appear";
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -126,18 +127,18 @@ TEST_F(ConverterOnAFullDisk, TheWindowReportsTheFileAndKeepsWhatItWasToReplace) 
     LeaveFree(c.free);
     const auto before = Listing(root_);
 
-    ASSERT_TRUE(window.Start(L"26", source, target)) << "a dialog did not come";
+    const uidriver::RoadEnd end = window.Convert({L"26", source, target});
+    ASSERT_TRUE(end.stuck.empty()) << end.stuck;
+    EXPECT_EQ(end.replaced, c.oldTarget);
     if (c.fits) {
-      EXPECT_TRUE(window.WaitIdle()) << "the conversion did not end";
-      EXPECT_FALSE(uidriver::FindMessageBox(window.Pid()));
+      EXPECT_TRUE(end.converted) << win::Utf8(end.message);
       EXPECT_EQ(Summary(ReadBytes(target)), Summary(Padded(text, 26)));
       continue;
     }
-    const std::wstring shown = window.CloseMessageBox();
     const std::wstring head = L"Ошибка записи в файл \"" + target + L"\": ";
-    EXPECT_EQ(shown.rfind(head, 0), 0u) << win::Utf8(shown);
-    EXPECT_GT(shown.size(), head.size()) << "the system's reason follows";
-    EXPECT_TRUE(window.WaitIdle()) << "the window is not idle again";
+    EXPECT_EQ(end.message.rfind(head, 0), 0u) << win::Utf8(end.message);
+    EXPECT_GT(end.message.size(), head.size()) << "the system's reason follows";
+    EXPECT_TRUE(window.Idle()) << "the window is not idle again";
     EXPECT_EQ(Summary(ReadBytes(target)), Summary(c.oldTarget ? kOld : "<missing>"));
     EXPECT_EQ(Listing(root_), before) << "left on the drive:\n" << Show(Listing(root_));
   }

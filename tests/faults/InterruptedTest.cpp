@@ -4,6 +4,7 @@
 // name stays whole; a new name is either absent or complete. Temporary files may stay: nothing
 // can remove them when the program is stopped like this.
 #include "Common.h"
+#include "ConverterRoad.h"
 #include "Driver.h"
 #include "Handles.h"
 #include "Text.h"
@@ -62,11 +63,12 @@ TEST_F(Interrupted, TheWindowEndedDuringAConversion) {
   WriteBytes(source, text);
   struct Point {
     const char* what;
-    std::function<bool(ConverterWindow&, bool)> reached;
+    std::function<bool(uidriver::ConverterWindow&, bool)> reached;
   } points[] = {
-      {"as the bar shows", [](ConverterWindow& w, bool) { return IsWindowVisible(w.ProgressBar()) != FALSE; }},
-      {"a quarter written", [&](ConverterWindow&, bool old) { return Written(old) >= complete.size() / 4; }},
-      {"three quarters written", [&](ConverterWindow&, bool old) { return Written(old) >= complete.size() / 4 * 3; }},
+      {"as the bar shows", [](uidriver::ConverterWindow& w, bool) { return IsWindowVisible(w.ProgressBar()) != FALSE; }},
+      {"a quarter written", [&](uidriver::ConverterWindow&, bool old) { return Written(old) >= complete.size() / 4; }},
+      {"three quarters written",
+       [&](uidriver::ConverterWindow&, bool old) { return Written(old) >= complete.size() / 4 * 3; }},
   };
   int caught = 0;
   for (const Point& point : points) {
@@ -75,9 +77,9 @@ TEST_F(Interrupted, TheWindowEndedDuringAConversion) {
       const std::wstring target = out_ + L"\\записи.txt";
       DeleteFileW(target.c_str());
       if (old) WriteBytes(target, kOld);
-      ConverterWindow window(gQuorlane, scratch_);
+      uidriver::ConverterWindow window(gQuorlane, scratch_);
       ASSERT_TRUE(window.Up()) << "the window did not appear";
-      ASSERT_TRUE(window.Start(L"26", source, target)) << "a dialog did not come";
+      ASSERT_EQ(window.Start({L"26", source, target}), "");
       bool reached = uidriver::WaitUntil([&] { return point.reached(window, old) || window.Process().WaitExit(0); }, 120000);
       ASSERT_TRUE(reached) << "the run neither got there nor ended";
       caught += window.Process().ExitCode() == STILL_ACTIVE && !window.Idle();

@@ -17,13 +17,16 @@ struct Program {
   const char16_t* description;
   const char* level;  // requestedExecutionLevel of the manifest
   bool commonControls;  // whether the manifest asks for comctl32 version 6
+  // The manifest's dpiAware, or nullptr when it declares none: a program with windows lays them
+  // out for the screen's DPI itself and says so, or the system would stretch them blurred.
+  const char* dpiAware;
 };
 
 const Program kPrograms[] = {
-    {"Quorlane.exe", u"Преобразование текстов для плейера", "asInvoker", true},
-    {"Tamberly.exe", u"Установка и удаление Quorlane", "requireAdministrator", true},
-    {"ARXIV.EXE", u"Распаковка файлов Quorlane", "asInvoker", false},
-    {"quorlane-cli.exe", u"Преобразование текстов для плейера из командной строки", "asInvoker", false},
+    {"Quorlane.exe", u"Преобразование текстов для плейера", "asInvoker", true, "true"},
+    {"Tamberly.exe", u"Установка и удаление Quorlane", "requireAdministrator", true, "true"},
+    {"ARXIV.EXE", u"Распаковка файлов Quorlane", "asInvoker", false, nullptr},
+    {"quorlane-cli.exe", u"Преобразование текстов для плейера из командной строки", "asInvoker", false, nullptr},
 };
 
 const char* const kArchitectures[] = {"win32", "win64"};
@@ -82,6 +85,29 @@ TEST_P(Release, EveryProgramAsksForTheRightsItNeeds) {
     const auto count = std::distance(std::sregex_iterator(manifest->begin(), manifest->end(), level), {});
     EXPECT_EQ(count, 1) << "one level only";
     EXPECT_EQ(manifest->find("Microsoft.Windows.Common-Controls") != std::string::npos, program.commonControls);
+  }
+}
+
+// The windows scale themselves by the system's DPI, read once when they are made: the one
+// setting that says so is dpiAware, and no per-monitor dpiAwareness overrides it, which would
+// ask them to follow every monitor's own DPI as well.
+TEST_P(Release, EveryProgramDeclaresHowItMeetsTheScreensDpi) {
+  const std::regex dpiAware("<dpiAware(\\s+xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\")?\\s*>"
+                            "\\s*([^<]*?)\\s*</dpiAware>");
+  for (const Program& program : kPrograms) {
+    SCOPED_TRACE(program.file);
+    const pe::File file(PathOf(GetParam(), program.file));
+    const std::optional<std::string> manifest = file.Resource(24, 1);  // RT_MANIFEST, for the process
+    ASSERT_TRUE(manifest.has_value());
+    std::smatch found;
+    const bool declared = std::regex_search(*manifest, found, dpiAware);
+    ASSERT_EQ(declared, program.dpiAware != nullptr) << *manifest;
+    if (declared) {
+      EXPECT_EQ(found[2].str(), program.dpiAware);
+      EXPECT_EQ(std::distance(std::sregex_iterator(manifest->begin(), manifest->end(), dpiAware), {}), 1)
+          << "one dpiAware only";
+    }
+    EXPECT_EQ(manifest->find("dpiAwareness"), std::string::npos) << *manifest;
   }
 }
 

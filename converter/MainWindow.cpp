@@ -1,8 +1,8 @@
-#include "UnMain.h"
+#include "MainWindow.h"
 
-#include "MainWindowIds.h"
 #include "WindowsFiles.h"
 #include "Integer.h"
+#include "MainWindowIds.h"
 #include "Names.h"
 #include "Records.h"
 #include "Text.h"
@@ -12,12 +12,6 @@
 #include <optional>
 #include <stdexcept>
 #include <vector>
-
-std::string ProgramDir;
-int32_t RecordLength = 0;
-std::string SourceName;
-std::string TargetName;
-std::unique_ptr<TfrmMain1> frmMain1;
 
 namespace {
 
@@ -32,7 +26,7 @@ win::FormLayout Description() {
   using win::Kind;
   const win::FontChoice tahoma{"Tahoma", 0};
   return {
-      "TfrmMain1",
+      "TfrmMain1",  // the registered class: users' automation scripts find the window by it
       "    Тексты для плейера",
       582, 187, 384, 98,
       {"Tahoma", -15},
@@ -73,12 +67,12 @@ class Converting {
 };
 
 // Marks the window busy for the life of one road through the dialogs and the conversion.
-class Busy {
+class BusyScope {
  public:
-  explicit Busy(bool& flag) : flag_(flag) { flag_ = true; }
-  Busy(const Busy&) = delete;
-  Busy& operator=(const Busy&) = delete;
-  ~Busy() { flag_ = false; }
+  explicit BusyScope(bool& flag) : flag_(flag) { flag_ = true; }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+  ~BusyScope() { flag_ = false; }
 
  private:
   bool& flag_;
@@ -111,76 +105,69 @@ bool SourceIsUtf8(const std::string& path) {
 
 }  // namespace
 
-TfrmMain1::TfrmMain1(win::Application& application)
+MainWindow::MainWindow(win::Application& application)
     : win::Form(application, Description()),
-      Label1(Item(main_window::kLengthCaption)),
-      edlen(Item(main_window::kLengthBox)),
-      btnPreobraz(Item(main_window::kConvertButton)),
-      OD1(win::FileDialog::Kind::Open),
-      SD1(win::FileDialog::Kind::Save),
-      SB1(Item(main_window::kStatus)),
-      btnExit(Item(main_window::kExitButton)),
-      PB1(Item(main_window::kProgress)) {
-  OD1.Title = "Выберите текстовый файл для преобразования";
-  OD1.Filter = "Текстовые файлы|*.txt|Все файлы|*.*";
-  SD1.Title = "Задайте имя для преобразованного файла ";
-  SD1.Filter = "Текстовые файлы|*.txt|Все файлы |*.*";
-  SD1.Options = OFN_OVERWRITEPROMPT;  // replacing a file the user did not mean to loses it
-  OnActivate([this] { FormActivate(); });
-  OnClick(main_window::kConvertButton, [this] { btnPreobrazClick(); });
-  OnClick(main_window::kExitButton, [this] { btnExitClick(); });
+      programFolder_(names::FolderPart(win::Application::ExeName())),
+      lengthBox_(Item(main_window::kLengthBox)),
+      convertButton_(Item(main_window::kConvertButton)),
+      progress_(Item(main_window::kProgress)),
+      status_(Item(main_window::kStatus)),
+      openDialog_(win::FileDialog::Kind::Open),
+      saveDialog_(win::FileDialog::Kind::Save) {
+  openDialog_.Title = "Выберите текстовый файл для преобразования";
+  openDialog_.Filter = "Текстовые файлы|*.txt|Все файлы|*.*";
+  openDialog_.InitialDir = programFolder_;
+  saveDialog_.Title = "Задайте имя для преобразованного файла ";
+  saveDialog_.Filter = "Текстовые файлы|*.txt|Все файлы |*.*";
+  saveDialog_.Options = OFN_OVERWRITEPROMPT;  // replacing a file the user did not mean to loses it
+  saveDialog_.InitialDir = programFolder_;
+  OnActivate([this] { ShowHelpHint(); });
+  OnClick(main_window::kConvertButton, [this] { ChooseAndConvert(); });
+  OnClick(main_window::kExitButton, [this] { app_.Terminate(); });
   DragAcceptFiles(Handle(), TRUE);
 }
 
-void TfrmMain1::ShowStatus(const std::string& text) {
-  SB1.SetFontSize(kStatusPoints);
-  SB1.SetSimpleText(text);
+void MainWindow::ShowStatus(const std::string& text) {
+  status_.SetFontSize(kStatusPoints);
+  status_.SetSimpleText(text);
 }
 
-void TfrmMain1::FormActivate() {
-  ProgramDir = names::FolderPart(win::Application::ExeName());
-  ShowStatus(kHelpHint);
-}
+void MainWindow::ShowHelpHint() { ShowStatus(kHelpHint); }
 
-void TfrmMain1::btnPreobrazClick() {
-  OD1.InitialDir = ProgramDir;
-  SD1.InitialDir = ProgramDir;
+void MainWindow::ChooseAndConvert() {
   if (busy_) return;
-  Busy busy(busy_);
-  if (!OD1.Execute(Handle())) return;
-  ConvertFrom(OD1.FileName, ReadRecordLength());
+  BusyScope busy(busy_);
+  if (!openDialog_.Execute(Handle())) return;
+  ConvertFrom(openDialog_.FileName, ReadRecordLength());
 }
 
-int32_t TfrmMain1::ReadRecordLength() {
-  const int32_t n = numbers::ReadInteger(edlen.Text());
+int32_t MainWindow::ReadRecordLength() {
+  const int32_t n = numbers::ReadInteger(lengthBox_.Text());
   // Records need N >= 1 (there is no remainder to pad to otherwise): refused before any file
   // is created or emptied.
   if (n < 1) throw std::runtime_error(kLengthBelowOne);
   return n;
 }
 
-void TfrmMain1::ConvertFrom(const std::string& sourcePath, int32_t n) {
-  RecordLength = n;
-  SourceName = names::FileNamePart(sourcePath);
-  ShowStatus(kOpened + SourceName);
-  const bool fromUtf8 = SourceIsUtf8(sourcePath) && AskToRecode();
-  TargetName = names::ProposeTargetName(SourceName);
-  SD1.FileName = TargetName;
-  if (!SD1.Execute(Handle())) return;
-  const std::string targetPath = SD1.FileName;
-  TargetName = names::FileNamePart(targetPath);
-  ShowStatus(kSaving + TargetName);
-  ConvertToRecords(sourcePath, targetPath, fromUtf8);
+void MainWindow::ConvertFrom(const std::string& sourcePath, int32_t n) {
+  const std::string sourceName = names::FileNamePart(sourcePath);
+  ShowStatus(kOpened + sourceName);
+  const bool fromUtf8 = SourceIsUtf8(sourcePath) && AskToRecode(sourceName);
+  saveDialog_.FileName = names::ProposeTargetName(sourceName);
+  if (!saveDialog_.Execute(Handle())) return;
+  const std::string targetPath = saveDialog_.FileName;
+  ShowStatus(kSaving + names::FileNamePart(targetPath));
+  ConvertToRecords(sourcePath, targetPath, n, fromUtf8);
 }
 
-bool TfrmMain1::AskToRecode() const {
-  const std::string question = "Текст «" + SourceName +
+bool MainWindow::AskToRecode(const std::string& sourceName) const {
+  const std::string question = "Текст «" + sourceName +
                                "» записан в кодировке UTF-8, а плейер читает тексты в кодировке Windows-1251.\r\n"
                                "Перекодировать текст перед преобразованием?";
   return win::ShowMessage(Handle(), question, app_.Title(), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
-void TfrmMain1::FormDropFiles(HDROP drop) {
+void MainWindow::ConvertDroppedFiles(HDROP drop) {
   std::vector<std::string> paths;
   const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
   for (UINT i = 0; i < count; ++i) {
@@ -191,10 +178,8 @@ void TfrmMain1::FormDropFiles(HDROP drop) {
   }
   DragFinish(drop);
   if (busy_) return;  // one road at a time: a drop during a conversion or a dialog is ignored
-  Busy busy(busy_);
+  BusyScope busy(busy_);
   SetForegroundWindow(Handle());  // its dialogs come up in front of the window it was dragged from
-  OD1.InitialDir = ProgramDir;
-  SD1.InitialDir = ProgramDir;
   for (const std::string& path : paths) {
     if (app_.Terminated()) return;  // Exit was pressed during a conversion
     const DWORD attributes = GetFileAttributesW(win::Wide(path).c_str());
@@ -214,9 +199,8 @@ void TfrmMain1::FormDropFiles(HDROP drop) {
   }
 }
 
-void TfrmMain1::FormHelp() {
-  const std::string page = InFolder(ProgramDir.empty() ? names::FolderPart(win::Application::ExeName()) : ProgramDir,
-                                    kHelpPage);
+void MainWindow::OpenHelpPage() {
+  const std::string page = InFolder(programFolder_, kHelpPage);
   const DWORD attributes = GetFileAttributesW(win::Wide(page).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     win::ShowMessage(Handle(), "Нет файла справки \"" + page + "\"", app_.Title(), MB_OK | MB_ICONERROR);
@@ -229,29 +213,28 @@ void TfrmMain1::FormHelp() {
                      app_.Title(), MB_OK | MB_ICONERROR);
 }
 
-LRESULT TfrmMain1::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT MainWindow::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_DROPFILES:
-      FormDropFiles(reinterpret_cast<HDROP>(wParam));
+      ConvertDroppedFiles(reinterpret_cast<HDROP>(wParam));
       return 0;
     case WM_HELP:
-      FormHelp();
+      OpenHelpPage();
       return TRUE;
     default:
       return win::Form::WindowProc(msg, wParam, lParam);
   }
 }
 
-void TfrmMain1::btnExitClick() { app_.Terminate(); }
-
-void TfrmMain1::ConvertToRecords(const std::string& sourcePath, const std::string& targetPath, bool fromUtf8) {
-  Converting converting(btnPreobraz, PB1);  // outlives both files: idle again after they are closed
+void MainWindow::ConvertToRecords(const std::string& sourcePath, const std::string& targetPath, int32_t n,
+                                  bool fromUtf8) {
+  Converting converting(convertButton_, progress_);  // outlives both files: idle again after they are closed
   win::File source = files::OpenSource(sourcePath, window_messages::kFileTexts);
   files::PendingTarget target(targetPath, source.Get(), window_messages::kFileTexts);
   converting.Begin();
   const uint64_t size = files::FileSize(source.Get(), sourcePath);
   const records::Progress progress(size);
-  PB1.SetMax(progress.Max());
+  progress_.SetMax(progress.Max());
   files::FileSource file(source.Get(), sourcePath);
   files::FileSink out(target.Handle(), targetPath);
   // Recoded, the engine counts the bytes that it gets, fewer than the file's: the bar follows
@@ -260,8 +243,8 @@ void TfrmMain1::ConvertToRecords(const std::string& sourcePath, const std::strin
   if (fromUtf8) recoded.emplace(file, window_messages::RecodeFault);
   records::Source& in = recoded ? static_cast<records::Source&>(*recoded) : file;
   const size_t block = recoded ? size_t{64 * 1024} : size_t{1 << 20};
-  records::Convert(in, size, RecordLength, out, [&](uint64_t count) {
-    PB1.SetPosition(progress.Position(recoded ? recoded->Consumed() : count));
+  records::Convert(in, size, n, out, [&](uint64_t count) {
+    progress_.SetPosition(progress.Position(recoded ? recoded->Consumed() : count));
     app_.ProcessMessages();
   }, block);
   target.Commit();
