@@ -12,4 +12,6 @@ std::string WriteFailed(std::string_view path, std::string_view reason) {
   return "Ошибка записи в файл " + Quoted(path) + ": " + std::string(reason);
 }
 
+std::string UnableToCreate(std::string_view path) { return "Unable to create file " + Quoted(path); }
+
 }  // namespace file_messages

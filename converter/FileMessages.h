@@ -15,6 +15,8 @@ std::string Quoted(std::string_view path);
 std::string ReadFailed(std::string_view path, std::string_view reason);
 // A write that failed or stored less than it was given (a full disk).
 std::string WriteFailed(std::string_view path, std::string_view reason);
+// A file that could not be made, in the words that the window and the installer share.
+std::string UnableToCreate(std::string_view path);
 
 // How a program words what can go wrong in opening its source and in making its output beside the
 // target; the reason may be empty where no system call failed (the target is the source itself).

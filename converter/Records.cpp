@@ -330,23 +330,4 @@ void Convert(Source& in, uint64_t size, int32_t n, Sink& out, const std::functio
   writer.Finish();
 }
 
-std::string ConvertText(const std::string& text, int32_t n) {
-  struct : Source {
-    const std::string* text;
-    size_t at = 0;
-    size_t Read(char* buffer, size_t size) override {
-      size_t got = text->copy(buffer, size, at);
-      at += got;
-      return got;
-    }
-  } in;
-  in.text = &text;
-  struct : Sink {
-    std::string data;
-    void Write(const char* data_, size_t size) override { data.append(data_, size); }
-  } out;
-  Convert(in, text.size(), n, out);
-  return out.data;
-}
-
 }  // namespace records

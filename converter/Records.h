@@ -113,7 +113,4 @@ class ProgressWriter {
 void Convert(Source& in, uint64_t size, int32_t n, Sink& out,
              const std::function<void(uint64_t count)>& onProgress = nullptr, size_t blockSize = 1 << 20);
 
-// The records of a text held in memory: what Convert writes for it.
-std::string ConvertText(const std::string& text, int32_t n);
-
 }  // namespace records

@@ -14,7 +14,7 @@ std::string CannotOpen(const std::string& path, const std::string&) {
 }
 
 std::string CannotCreate(const std::string& path, const std::string&) {
-  return "Unable to create file " + file_messages::Quoted(path);
+  return file_messages::UnableToCreate(path);
 }
 
 // The window always replaces its target (its save dialog has asked), so a target that appears

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "FuzzInput.h"
-#include "GetDirRules.h"
+#include "FolderRules.h"
 #include "Names.h"
 #include "Zip.h"
 
@@ -28,7 +28,7 @@ void TargetFolder(const std::string& folder, const std::string& name) {
     }
     expected += joined[i];
   }
-  Check(getdir::ComposeTargetDir(folder, name) == expected);
+  Check(folder_rules::ComposeProgramFolder(folder, name) == expected);
 }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }

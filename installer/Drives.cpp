@@ -141,13 +141,13 @@ std::vector<Drive> ListDrives() {
     const std::string root = Root(letter);
     const unsigned type = DriveType(root);
     if (type < DRIVE_REMOVABLE || type > DRIVE_RAMDISK) continue;  // unknown, or no root folder
-    const auto kind = static_cast<getdir::DriveKind>(type);
+    const auto kind = static_cast<folder_rules::DriveKind>(type);
     std::string name;
-    if (kind == getdir::DriveKind::Remote)
+    if (kind == folder_rules::DriveKind::Remote)
       name = RemoteName(letter);
-    else if (kind != getdir::DriveKind::Removable)
+    else if (kind != folder_rules::DriveKind::Removable)
       name = VolumeLabel(root);
-    list.push_back({letter, kind, getdir::DriveLine(letter, kind, name)});
+    list.push_back({letter, kind, folder_rules::DriveLine(letter, kind, name)});
   }
   return list;
 }
@@ -158,7 +158,7 @@ bool FreeMegabytes(const std::string& root, uint32_t* megabytes) {
   if (!GetDiskFreeSpaceW(win::Wide(root).c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters,
                          &totalClusters))
     return false;
-  *megabytes = getdir::FreeMegabytes(sectorsPerCluster, bytesPerSector, freeClusters);
+  *megabytes = folder_rules::FreeMegabytes(sectorsPerCluster, bytesPerSector, freeClusters);
   return true;
 }
 

@@ -2,7 +2,7 @@
 // written like c:\ (the letter as given).
 #pragma once
 
-#include "GetDirRules.h"
+#include "FolderRules.h"
 
 #include <cstdint>
 #include <string>
@@ -12,7 +12,7 @@ namespace drives {
 
 struct Drive {
   char letter;           // lower case
-  getdir::DriveKind kind;
+  folder_rules::DriveKind kind;
   std::string line;      // as the drive list shows it
 };
 

@@ -3,7 +3,7 @@
 #include "Dialogs.h"
 #include "Drives.h"
 #include "Font.h"
-#include "GetDirRules.h"
+#include "FolderRules.h"
 #include "PageIds.h"
 #include "PageStyle.h"
 #include "Wizard.h"
@@ -70,7 +70,7 @@ FolderPage::FolderPage(win::Application& application, Wizard& wizard)
   OnClick(folder_page::kBackButton, [this] { wizard_.BackToWelcomePage(); });
   OnClick(folder_page::kExitButton, [this] { app_.Terminate(); });
   OnClick(folder_page::kNextButton,
-          [this] { wizard_.ToReadyPage(getdir::ComposeTargetDir(openFolder_, folderName_.Text())); });
+          [this] { wizard_.ToReadyPage(folder_rules::ComposeProgramFolder(openFolder_, folderName_.Text())); });
   OnChange(folder_page::kDrives, [this] {
     const int line = drives_.Selected();
     if (line >= 0 && static_cast<size_t>(line) < driveLetters_.size()) SetDrive(driveLetters_[line]);
@@ -143,7 +143,7 @@ void FolderPage::OpenChosenDrive() {
     OpenFolderOf(drive_);
     uint32_t megabytes = 0;
     if (!drives::FreeMegabytes(root, &megabytes)) return;  // the line keeps what it said
-    status_.SetSimpleText(getdir::FreeSpaceText(root, megabytes));
+    status_.SetSimpleText(folder_rules::FreeSpaceText(root, megabytes));
   } catch (const std::exception&) {
     win::ShowMessage(Handle(), kError, app_.Title());
   }
@@ -161,14 +161,14 @@ void FolderPage::Open(const std::string& folder) {
 }
 
 void FolderPage::ShowFolder(std::vector<std::string> subfolders) {
-  folderLines_ = getdir::FolderLines(openFolder_, std::move(subfolders), &levels_);
+  folderLines_ = folder_rules::FolderLines(openFolder_, std::move(subfolders), &levels_);
   std::vector<win::ListBox::Line> shown;
   for (size_t i = 0; i < folderLines_.size(); ++i)
     shown.push_back({folderLines_[i], kIndent * static_cast<int>(i < levels_ ? i : levels_)});
   folders_.SetLines(shown);
   folders_.Select(levels_ > 0 ? static_cast<int>(levels_) - 1 : -1);
   const int width = win::Scale(kFolderListWidth, win::ScreenDpi());
-  chosenFolder_.SetText(getdir::ShortenPath(openFolder_, width, [this](const std::string& text) {
+  chosenFolder_.SetText(folder_rules::ShortenPath(openFolder_, width, [this](const std::string& text) {
     return chosenFolder_.TextWidth(text);
   }));
 }
@@ -176,5 +176,5 @@ void FolderPage::ShowFolder(std::vector<std::string> subfolders) {
 void FolderPage::OpenFolderAtChosenLine() {
   const int line = folders_.Selected();
   if (line < 0 || static_cast<size_t>(line) >= folderLines_.size()) return;
-  Open(getdir::FolderAtLine(openFolder_, folderLines_, levels_, static_cast<size_t>(line)));
+  Open(folder_rules::FolderAtLine(openFolder_, folderLines_, levels_, static_cast<size_t>(line)));
 }

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "Busy.h"
+#include "FileMessages.h"
 #include "Handles.h"
 #include "ModalWait.h"
 #include "PayloadCodes.h"
@@ -100,14 +101,14 @@ void ExtractResourceToFile(const std::string& resourceType, const std::string& r
     DeleteRetrying(fileName);
   }
   win::File out(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!out) throw std::runtime_error("Unable to create file \"" + fileName + "\"");
+  if (!out) throw std::runtime_error(file_messages::UnableToCreate(fileName));
   DWORD written = 0;
   if (!WriteFile(out.Get(), data.data(), static_cast<DWORD>(data.size()), &written, nullptr) ||
       written != data.size()) {
     DWORD error = written != data.size() && GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL : GetLastError();
     out.Reset();
     DeleteFileW(path.c_str());  // a cut-off program must not stay behind
-    throw std::runtime_error("Ошибка записи в файл \"" + fileName + "\": " + win::ErrorText(error));
+    throw std::runtime_error(file_messages::WriteFailed(fileName, win::ErrorText(error)));
   }
 }
 

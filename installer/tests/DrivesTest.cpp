@@ -35,10 +35,10 @@ TEST(Drives, ListsUsableDrivesInLetterOrder) {
   }
   auto c = std::find_if(list.begin(), list.end(), [](const drives::Drive& d) { return d.letter == 'c'; });
   ASSERT_NE(c, list.end());
-  EXPECT_EQ(c->kind, getdir::DriveKind::Fixed);
+  EXPECT_EQ(c->kind, folder_rules::DriveKind::Fixed);
   wchar_t label[MAX_PATH + 1] = {};
   ASSERT_TRUE(GetVolumeInformationW(L"C:\\", label, MAX_PATH + 1, nullptr, nullptr, nullptr, nullptr, 0));
-  EXPECT_EQ(c->line, "c: [" + getdir::LowerUtf8(win::Utf8(label)) + "]");
+  EXPECT_EQ(c->line, "c: [" + folder_rules::LowerUtf8(win::Utf8(label)) + "]");
 
   const char unused = UnusedLetter();
   ASSERT_NE(unused, 0);

@@ -2,7 +2,7 @@
 // mounts, its path in QUORLANE_SMALL_DRIVE), and a run killed with SIGKILL at chosen points.
 // An earlier output stays byte for byte, a new name is absent or complete, and a failed run
 // leaves nothing on the disk.
-#include "Texts.h"
+#include "Reference.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +27,8 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-using faults::Padded;
-using faults::SampleText;
+using testsupport::ReferenceRecords;
+using testsupport::SampleText;
 
 constexpr uint64_t KiB = 1024, MiB = 1024 * KiB;
 const std::string kOld = "an earlier output that must stay as it is";
@@ -176,7 +176,7 @@ TEST_F(FullDisk, TheConverterEndsWithAnErrorAndKeepsWhatItWasToReplace) {
       run.err = ReadBytes(errFile);
       if (c.fits) {
         EXPECT_EQ(run.code, 0) << run.err;
-        EXPECT_TRUE(ReadBytes(target) == Padded(text, 26)) << "the output is not the source's records";
+        EXPECT_TRUE(ReadBytes(target) == ReferenceRecords(text, 26)) << "the output is not the source's records";
         continue;
       }
       // A failed write, whether the disk filled during the writes or at the last flush.
@@ -193,7 +193,7 @@ TEST_F(FullDisk, TheConverterEndsWithAnErrorAndKeepsWhatItWasToReplace) {
 // The source comes through a pipe that the test feeds, so each point is reached for certain.
 TEST_F(Scratch, KilledAtAnyPointTheConverterLeavesTheOldOutputOrTheNewWhole) {
   const std::string text = SampleText(16 * MiB);
-  const std::string complete = Padded(text, 26);
+  const std::string complete = ReferenceRecords(text, 26);
   const fs::path out = scratch_ / "out";
   enum class Fed { Nothing, Half, AllButTheEnd, All };
   const std::pair<const char*, Fed> points[] = {

@@ -65,51 +65,6 @@ std::wstring ScratchFolder(const std::wstring& name) {
   return folder;
 }
 
-ConverterWindow::ConverterWindow(const std::wstring& exe, const std::wstring& folder) {
-  program_ = std::make_unique<uidriver::Program>(exe, folder);
-  main_ = uidriver::WaitTopWindow(program_->Id(), L"TfrmMain1", kCaption);
-  if (!main_) return;
-  edlen_ = uidriver::FindChild(main_, L"Edit");
-  button_ = uidriver::FindChild(main_, L"Button", L"Выбрать файл и преобразовать ");
-  pb_ = uidriver::FindChild(main_, L"msctls_progress32");
-  sb_ = uidriver::FindChild(main_, L"msctls_statusbar32");
-  if (!edlen_ || !button_ || !pb_ || !sb_) main_ = nullptr;
-}
-
-bool ConverterWindow::Start(const std::wstring& n, const std::wstring& source, const std::wstring& target) {
-  const bool replaces = Exists(target);
-  uidriver::SetText(edlen_, n);
-  uidriver::Click(button_);
-  HWND open = uidriver::WaitFileDialog(Pid(), kOpenTitle);
-  if (!open) return false;
-  uidriver::AcceptFileDialog(open, source);
-  HWND save = uidriver::WaitFileDialog(Pid(), kSaveTitle);
-  if (!save) return false;
-  uidriver::AcceptFileDialog(save, target);
-  if (replaces) {
-    HWND question = uidriver::WaitMessageBox(Pid());
-    if (!question || !GetDlgItem(question, kYes)) return false;
-    uidriver::PressButton(question, kYes);
-    uidriver::WaitUntil([&] { return !IsWindow(question) || !IsWindowVisible(question); });
-  }
-  return true;
-}
-
-bool ConverterWindow::Idle() {
-  uidriver::Sync(main_);
-  return !uidriver::FindTopWindow(Pid(), L"#32770") && IsWindowVisible(button_) && !IsWindowVisible(pb_);
-}
-
-bool ConverterWindow::WaitIdle(int timeoutMs) { return uidriver::WaitUntil([&] { return Idle(); }, timeoutMs); }
-
-std::wstring ConverterWindow::Status() { return uidriver::StatusText(sb_); }
-
-std::wstring ConverterWindow::CloseMessageBox(int timeoutMs) {
-  HWND box = uidriver::WaitMessageBox(Pid(), timeoutMs);
-  if (!box) return L"<no message box>";
-  return uidriver::AnswerMessageBox(box);
-}
-
 Console RunConsole(const std::wstring& exe, const std::vector<std::wstring>& arguments, const std::wstring& folder) {
   Console result;
   wchar_t temp[MAX_PATH];

@@ -9,7 +9,7 @@
 #include "InstallerRoad.h"
 #include "PageIds.h"
 #include "Text.h"
-#include "Texts.h"
+#include "Reference.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +26,8 @@
 namespace {
 
 using namespace faults;
+using testsupport::ReferenceRecords;
+using testsupport::SampleText;
 
 constexpr uint64_t KiB = 1024, MiB = 1024 * KiB;
 const wchar_t kBallast[] = L"ballast.bin";
@@ -132,7 +134,7 @@ TEST_F(ConverterOnAFullDisk, TheWindowReportsTheFileAndKeepsWhatItWasToReplace) 
     EXPECT_EQ(end.replaced, c.oldTarget);
     if (c.fits) {
       EXPECT_TRUE(end.converted) << win::Utf8(end.message);
-      EXPECT_EQ(Summary(ReadBytes(target)), Summary(Padded(text, 26)));
+      EXPECT_EQ(Summary(ReadBytes(target)), Summary(ReferenceRecords(text, 26)));
       continue;
     }
     const std::wstring head = L"Ошибка записи в файл \"" + target + L"\": ";
@@ -169,7 +171,7 @@ TEST_F(ConverterOnAFullDisk, TheConsoleConverterEndsWithAnErrorAndKeepsWhatItWas
       Console run = RunConsole(gCli, arguments, scratch_);
       if (c.fits) {
         EXPECT_EQ(run.code, 0) << run.err;
-        EXPECT_EQ(Summary(ReadBytes(target)), Summary(Padded(text, 26)));
+        EXPECT_EQ(Summary(ReadBytes(target)), Summary(ReferenceRecords(text, 26)));
         continue;
       }
       // A failed write, whether the disk filled during the writes or at the last flush.

@@ -7,8 +7,9 @@
 #include "ConverterRoad.h"
 #include "Driver.h"
 #include "Handles.h"
+#include "Product.h"
+#include "Reference.h"
 #include "Text.h"
-#include "Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,8 @@
 namespace {
 
 using namespace faults;
+using testsupport::ReferenceRecords;
+using testsupport::SampleText;
 
 std::wstring gQuorlane, gCli, gPayload, gConverterBuilt, gCompanions;
 const std::string kOld = "an earlier output that must stay whole";
@@ -58,7 +61,7 @@ class Interrupted : public ::testing::Test {
 
 TEST_F(Interrupted, TheWindowEndedDuringAConversion) {
   const std::string text = SampleText(32 << 20);
-  const std::string complete = Padded(text, 26);
+  const std::string complete = ReferenceRecords(text, 26);
   const std::wstring source = scratch_ + L"\\Длинный текст.txt";
   WriteBytes(source, text);
   struct Point {
@@ -97,7 +100,7 @@ TEST_F(Interrupted, TheWindowEndedDuringAConversion) {
 // program waits for the rest while the test ends it.
 TEST_F(Interrupted, TheConsoleConverterEndedDuringAConversion) {
   const std::string text = SampleText(16 << 20);
-  const std::string complete = Padded(text, 26);
+  const std::string complete = ReferenceRecords(text, 26);
   enum class Fed { Nothing, Half, AllButTheEnd, All };
   const std::pair<const char*, Fed> points[] = {
       {"nothing read yet", Fed::Nothing},
@@ -157,8 +160,8 @@ TEST_F(Interrupted, TheConsoleConverterEndedDuringAConversion) {
 // ---- the payload -----------------------------------------------------------------------------
 
 TEST_F(Interrupted, ThePayloadEndedWhileUnpacking) {
-  const std::vector<std::wstring> names = {L"Quorlane.exe", L"QuorHLP.htm", L"Test1.txt",
-                                           L"styles.css",   L"text1.gif",   L"text2.gif"};
+  std::vector<std::wstring> names;
+  for (const char* name : product::kProgramFiles) names.push_back(win::Wide(name));
   std::vector<std::string> complete;
   for (const std::wstring& name : names)
     complete.push_back(ReadBytes(name == L"Quorlane.exe" ? gConverterBuilt : gCompanions + L"\\" + name));

@@ -1,11 +1,11 @@
-#include "GetDirRules.h"
+#include "FolderRules.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-namespace getdir {
+namespace folder_rules {
 
-std::string ComposeTargetDir(const std::string& openFolder, const std::string& name) {
+std::string ComposeProgramFolder(const std::string& openFolder, const std::string& name) {
   std::string dir = openFolder + "\\" + name;
   size_t pair = dir.find("\\\\");
   if (pair != std::string::npos) dir.erase(pair, 1);
@@ -142,4 +142,4 @@ std::string ShortenPath(const std::string& path, int maxWidth,
   return candidate;
 }
 
-}  // namespace getdir
+}  // namespace folder_rules

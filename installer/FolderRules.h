@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-namespace getdir {
+namespace folder_rules {
 
 // The open folder, a backslash and the name as typed; then the first pair of adjacent
 // backslashes loses one, so that a drive root (C:\) or a name typed with a leading backslash
 // gives a single separator. Later pairs are kept.
-std::string ComposeTargetDir(const std::string& openFolder, const std::string& name);
+std::string ComposeProgramFolder(const std::string& openFolder, const std::string& name);
 
 // Free megabytes (rounded down) from the three counts GetDiskFreeSpace gives, in 64 bits.
 // Throws std::overflow_error when the result does not fit 32 bits.
@@ -47,4 +47,4 @@ std::string ShortenPath(const std::string& path, int maxWidth,
 // Lower case for ASCII and Cyrillic letters in UTF-8 (Ё included); other bytes unchanged.
 std::string LowerUtf8(const std::string& text);
 
-}  // namespace getdir
+}  // namespace folder_rules

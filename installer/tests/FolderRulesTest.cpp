@@ -1,10 +1,10 @@
-#include "GetDirRules.h"
+#include "FolderRules.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using namespace getdir;
+using namespace folder_rules;
 
 TEST(GetDir, ComposesTheProgramFolder) {
   struct Case {
@@ -19,7 +19,7 @@ TEST(GetDir, ComposesTheProgramFolder) {
       {"C:\\", "a\\\\b", "C:\\a\\\\b"},  // only the first pair is reduced
       {"C:\\Мои программы", "Плейер", "C:\\Мои программы\\Плейер"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ComposeTargetDir(c.folder, c.name), c.expected) << c.folder << " + " << c.name;
+  for (const Case& c : cases) EXPECT_EQ(ComposeProgramFolder(c.folder, c.name), c.expected) << c.folder << " + " << c.name;
 }
 
 TEST(GetDir, FreeSpaceInSixtyFourBits) {
