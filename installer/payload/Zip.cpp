@@ -28,7 +28,8 @@ constexpr uint32_t kArchiveAttribute = 0x20;
 const char kNotFound[] = "Архив не найден";
 const char kDamaged[] = "Архив повреждён";
 // Two entries that Windows would write to one file, or whose bytes are shared, make an archive
-// that unpacks to more than it holds, or to something other than what a reader of its list sees.
+// that unpacks to more than it holds (the same bytes counted again and again), or to something
+// other than what a reader of its list sees.
 const char kTwice[] = "Архив повреждён: в нём дважды один файл или общие данные у двух файлов";
 std::string DataError(const std::string& name) { return "Ошибка CRC в файле " + name; }
 std::string NameError(std::string name) {
@@ -223,7 +224,6 @@ std::string Unpack(std::string_view image, std::vector<File>& files) {
   std::vector<File> found;
   std::vector<std::string> names;                       // folded, one for each entry
   std::vector<std::pair<uint64_t, uint64_t>> extents;  // [start, end) of each entry's local part
-  uint64_t unpacked = 0;                                // what the entries claim to hold in all
   uint64_t pos = centralStart;
   for (uint16_t i = 0; i < count; ++i) {
     if (pos + kCentralSize > end || b.Get32(pos) != kCentralSignature) return kDamaged;
@@ -249,10 +249,6 @@ std::string Unpack(std::string_view image, std::vector<File>& files) {
       if (local < extent.second && extent.first < data + packedSize) return kTwice;
     names.push_back(folded);
     extents.emplace_back(local, data + packedSize);
-    // Everything is held at once until it is written: a total that cannot be held is a lie of
-    // the archive, not a shortage of memory.
-    unpacked += size;
-    if (unpacked > std::string().max_size()) return kDamaged;
 
     std::string_view packed = image.substr(data, packedSize);
     File file{name, {}};

@@ -1,4 +1,5 @@
 #include "InstallSteps.h"
+#include "ProgramFolder.h"
 #include "ModalWait.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +180,33 @@ TEST_F(InstallSteps, TheHeldProgramStartsAndIsLetGo) {
   EXPECT_EQ(r.exitCode, 7u);
   EXPECT_FALSE(held);
   EXPECT_TRUE(DeleteFileW(win::Wide(probe).c_str()));
+}
+
+// Where Wine cannot swap a file between its check and its start (the held file cannot be
+// changed, nor its folder renamed), the start is given another file than the one held: that
+// program's process must end before it ran. The probe leaves probe.txt when it runs.
+TEST_F(InstallSteps, AProcessWhoseImageIsNotTheHeldFileNeverRuns) {
+  const std::string probe = dir_ + "\\probe.exe", checked = dir_ + "\\checked.exe";
+  ASSERT_TRUE(CopyFileW(win::Wide(PROBE_EXE).c_str(), win::Wide(probe).c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(win::Wide(PROBE_EXE).c_str(), win::Wide(checked).c_str(), FALSE));
+  win::File held = install::HoldFile(checked);
+  ASSERT_TRUE(held);
+  install::ProcessResult r = install::RunAndWait(probe, dir_, 60000, &held);
+  EXPECT_TRUE(r.started);
+  EXPECT_TRUE(r.otherImage);
+  EXPECT_FALSE(r.finished);
+  EXPECT_FALSE(held);
+  EXPECT_FALSE(install::FileExists(dir_ + "\\probe.txt")) << "the other program ran";
+
+  // The held file itself, started by the name the file system gives it, runs.
+  held = install::HoldFile(checked);
+  ASSERT_TRUE(held);
+  r = install::RunAndWait(win::Utf8(install::FinalPath(held.Get())), dir_, 60000, &held);
+  EXPECT_TRUE(r.started);
+  EXPECT_FALSE(r.otherImage);
+  EXPECT_TRUE(r.exitKnown);
+  EXPECT_EQ(r.exitCode, 7u);
+  EXPECT_TRUE(install::FileExists(dir_ + "\\probe.txt"));
 }
 
 // Another program's moment on a file: it lets go once the deleting thread waits between two

@@ -210,3 +210,31 @@ TEST(Zip, SurvivesRandomDamage) {
 }
 
 }  // namespace
+
+TEST(Zip, RefusesAFileNamedTwiceAndBytesThatTwoEntriesShare) {
+  const std::string twice = "Архив повреждён: в нём дважды один файл или общие данные у двух файлов";
+  for (const char* second : {"Test1.txt", "TEST1.TXT", "test1.txt"}) {
+    std::vector<File> files;
+    EXPECT_EQ(zip::Unpack(zip::Pack({{"Test1.txt", "a"}, {second, "b"}}), files), twice) << second;
+    EXPECT_TRUE(files.empty());
+  }
+
+  // The second entry's local header and data lie inside the first entry's stored data.
+  const std::string inner = zip::Pack({{"b.txt", "bbbb"}});
+  const size_t innerCentral = Get32(inner, inner.size() - 22 + 16);
+  const std::string innerLocalPart = inner.substr(0, innerCentral);
+  std::string innerEntry = inner.substr(innerCentral, inner.size() - 22 - innerCentral);
+  const std::string outer = zip::Pack({{"a.txt", innerLocalPart}});
+  ASSERT_EQ(Get32(outer, 8) & 0xFFFF, 0u) << "the first entry is not stored";
+  const size_t outerCentral = Get32(outer, outer.size() - 22 + 16);
+  Set(innerEntry, 42, 30 + 5, 4);  // the first entry's data begins after its header and name
+  std::string image = outer.substr(0, outer.size() - 22) + innerEntry;
+  std::string end = outer.substr(outer.size() - 22);
+  Set(end, 8, 2, 2);
+  Set(end, 10, 2, 2);
+  Set(end, 12, static_cast<uint32_t>(image.size() - outerCentral), 4);
+  image += end;
+  std::vector<File> files;
+  EXPECT_EQ(zip::Unpack(image, files), twice);
+  EXPECT_TRUE(files.empty());
+}
