@@ -2,6 +2,8 @@
 
 #include <sddl.h>
 
+#include <functional>
+
 #include "Busy.h"
 #include "ModalWait.h"
 #include "Text.h"
@@ -135,7 +137,7 @@ HeldFolder::Outcome HeldFolder::Hold(const std::string& folder) {
   missing_.clear();
   link_.clear();
   std::vector<std::wstring> names;
-  if (!Split(win::Wide(folder), root_, names) || names.empty()) {
+  if (!Split(win::Wide(folder), root_, names)) {
     error_ = ERROR_BAD_PATHNAME;
     return Outcome::Failed;
   }
@@ -145,6 +147,18 @@ HeldFolder::Outcome HeldFolder::Hold(const std::string& folder) {
   if (rootFinal_.empty()) {
     error_ = GetLastError();
     return Outcome::Failed;
+  }
+  if (names.empty()) {  // a drive's root as the program folder: no link can stand in its place
+    Folder whole;
+    whole.path = root_;
+    whole.finalPath = rootFinal_;
+    whole.handle = win::File(CreateFileW(root_.c_str(), kHoldAccess, kHoldSharing, nullptr, OPEN_EXISTING, kAsItself, nullptr));
+    if (!whole.handle || !GetFileInformationByHandle(whole.handle.Get(), &whole.id)) {
+      error_ = GetLastError();
+      return Outcome::Failed;
+    }
+    held_.push_back(std::move(whole));
+    return Outcome::Held;
   }
   std::wstring path = root_;
   for (size_t i = 0; i < names.size(); ++i) {
