@@ -450,7 +450,7 @@ TEST_F(Procedures, AFolderThatTheInstallerMakesIsChangeableOnlyByAdministrators)
 // closest it has to a junction that another user re-points. Made by Linux's own ln.
 bool MakeLinuxLink(const std::string& link, const std::string& target) {
   using UnixName = char*(CDECL*)(LPCWSTR);
-  auto unixName = reinterpret_cast<UnixName>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name"));
+  auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
   if (!unixName) return false;
   char* linkName = unixName(win::Wide(link).c_str());
   char* targetName = unixName(win::Wide(target).c_str());

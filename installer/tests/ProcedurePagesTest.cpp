@@ -50,7 +50,8 @@ std::string Source(const std::string& name) {
   return ReadAll(path);
 }
 
-// Runs a Linux program (Wine starts those too) and waits for it; true when it ended with 0.
+// Starts a Linux program (Wine starts those too); its outcome is for the caller to see, as Wine
+// gives no exit code of a Linux program.
 bool RunLinux(const std::wstring& commandLine) {
   std::wstring command = commandLine;
   STARTUPINFOW startup{};
@@ -59,15 +60,19 @@ bool RunLinux(const std::wstring& commandLine) {
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
     return false;
   win::Kernel process(info.hProcess), thread(info.hThread);
-  DWORD code = 1;
-  return WaitForSingleObject(process.Get(), 30000) == WAIT_OBJECT_0 && GetExitCodeProcess(process.Get(), &code) &&
-         code == 0;
+  WaitForSingleObject(process.Get(), 30000);
+  return true;
+}
+
+bool Lists(const std::string& folder, const std::string& name) {
+  const std::vector<std::string> entries = uidriver::FolderEntries(win::Wide(folder));
+  return std::find(entries.begin(), entries.end(), name) != entries.end();
 }
 
 // The Linux name of a Windows path in the prefix.
 std::wstring UnixName(const std::string& path) {
   using UnixNameOf = char*(CDECL*)(LPCWSTR);
-  auto unixName = reinterpret_cast<UnixNameOf>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name"));
+  auto unixName = reinterpret_cast<UnixNameOf>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
   char* name = unixName ? unixName(win::Wide(path).c_str()) : nullptr;
   if (!name) return {};
   std::wstring wide = win::Wide(name);
@@ -248,6 +253,8 @@ TEST_F(HeldPayload, NobodyCanChangeThePayloadFileBeforeItStarts) {
   const std::wstring folder = UnixName(target_);
   ASSERT_FALSE(folder.empty());
   ASSERT_TRUE(RunLinux(L"Z:\\bin\\cp \"" + UnixName(PROBE_EXE) + L"\" \"" + folder + L"/arxiv.exe\""));
+  ASSERT_TRUE(uidriver::WaitUntil([&] { return Lists(target_, "arxiv.exe") && Lists(target_, "ARXIV.EXE"); }))
+      << "no arxiv.exe beside ARXIV.EXE";
 
   SetEvent(go.Get());
   ASSERT_TRUE(procedure_->FollowToEnd());
@@ -255,6 +262,7 @@ TEST_F(HeldPayload, NobodyCanChangeThePayloadFileBeforeItStarts) {
   ExpectTheStatusOrder();
   EXPECT_FALSE(install::FileExists(target_ + "\\probe.txt")) << "the planted program ran";
   RunLinux(L"Z:\\bin\\rm \"" + folder + L"/arxiv.exe\"");
+  EXPECT_TRUE(uidriver::WaitUntil([&] { return !Lists(target_, "arxiv.exe"); }));
   ExpectTheProgramFiles();  // the payload that ran was ours
 }
 
