@@ -16,6 +16,19 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
+// Two names that Windows takes for one file (letters of ASCII without regard to case).
+bool NamedTwice(const std::vector<zip::File>& files) {
+  auto folded = [](std::string name) {
+    for (char& c : name)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return name;
+  };
+  for (size_t i = 0; i < files.size(); ++i)
+    for (size_t j = i + 1; j < files.size(); ++j)
+      if (folded(files[i].name) == folded(files[j].name)) return true;
+  return false;
+}
+
 // Nothing that could name another folder, a drive, a stream or a device.
 bool StaysInFolder(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
@@ -33,6 +46,7 @@ void Read(std::string_view image, const std::vector<zip::File>* packed) {
     return;
   }
   for (const zip::File& f : files) Check(StaysInFolder(f.name) && zip::IsPlainName(f.name));
+  Check(!NamedTwice(files));  // one file written twice, or an archive larger unpacked than it looks
   if (packed) {  // undamaged: exactly what was packed
     Check(files.size() == packed->size());
     for (size_t i = 0; i < files.size(); ++i)
@@ -62,7 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!damage) {
     bool allPlain = true;
     for (const zip::File& f : files) allPlain = allPlain && zip::IsPlainName(f.name);
-    Read(image, allPlain ? &files : nullptr);
+    std::vector<zip::File> unpacked;
+    const bool accepted = zip::Unpack(image, unpacked).empty();
+    if (allPlain && NamedTwice(files)) Check(!accepted);
+    Read(image, allPlain && !NamedTwice(files) ? &files : nullptr);
     return 0;
   }
   for (uint32_t k = in.Range(1, 4); k > 0 && !image.empty(); --k) {

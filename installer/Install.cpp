@@ -5,7 +5,10 @@
 #include "ModalWait.h"
 #include "PayloadCodes.h"
 #include "Product.h"
+#include "FileMessages.h"
 #include "Text.h"
+
+#include <stdexcept>
 
 namespace install {
 
@@ -70,45 +73,59 @@ bool RegisterInstallation(const std::string& programFolder, Pages& pages, const 
   return code == 1;
 }
 
-void DeleteProgramFile(const std::string& programFolder, Pages& pages, const std::string& name) {
-  const std::string path = programFolder + "\\" + name;
-  if (FileExists(path) && !DeleteRetrying(path)) pages.ShowMessage("Not delete");
+void DeleteProgramFile(const HeldFolder& folder, Pages& pages, const std::string& name) {
+  if (!folder.DeleteFileInside(name)) pages.ShowMessage("Not delete");
 }
 
-bool PrepareProgramFolder(const std::string& programFolder, Pages& pages, win::File* payload) {
-  if (!IsFullPath(programFolder) || !MakeFolders(programFolder)) {
-    pages.ShowMessage("Не удалось создать папку:\r\n" + programFolder);
-    return false;
+std::string LinkRefusal(const std::string& link) {
+  return "Путь к папке программы проходит через ссылку (точку соединения или символическую ссылку):\r\n" + link +
+         "\r\nЧерез ссылки установщик ничего не записывает и не удаляет. Выберите другую папку.";
+}
+
+bool PrepareProgramFolder(const std::string& programFolder, Pages& pages, HeldFolder& folder, win::File* payload) {
+  HeldFolder::Outcome outcome = IsFullPath(programFolder) ? folder.Hold(programFolder) : HeldFolder::Outcome::Failed;
+  if (outcome == HeldFolder::Outcome::Held && folder.MakeMissing()) {
+    // Always written afresh from our own resource: a file of that name found in the folder could
+    // be anybody's program, and it would run with the installer's rights.
+    const std::string file = programFolder + "\\ARXIV.EXE";
+    if (!folder.DeleteFileInside("ARXIV.EXE")) throw std::runtime_error(file_messages::UnableToCreate(file));
+    ExtractResourceToFile("EXEFILE", "ARXIV", file);
+    // From now until it has started, nobody else may change, rename or delete it.
+    if (payload) *payload = HoldFile(file);
+    return true;
   }
-  // Always written afresh from our own resource: a file of that name found in the folder could
-  // be anybody's program, and it would run with the installer's rights.
-  const std::string file = programFolder + "\\ARXIV.EXE";
-  ExtractResourceToFile("EXEFILE", "ARXIV", file);
-  // From now until it has started, nobody else may change, rename or delete it.
-  if (payload) *payload = HoldFile(file);
-  for (const char* name : product::kProgramFiles) DeleteProgramFile(programFolder, pages, name);
-  return true;
+  if (!folder.Link().empty())
+    pages.ShowMessage(LinkRefusal(folder.Link()));
+  else
+    pages.ShowMessage("Не удалось создать папку:\r\n" + programFolder);
+  return false;
 }
 
 bool RunPayload(const std::string& programFolder, Pages& pages, win::File* payload,
                 const BeforePayloadStart& beforePayloadStart) {
-  const std::string file = programFolder + "\\arxiv.exe";
   win::File own;
   if (!payload || !*payload) {
-    own = HoldFile(file);
+    own = HoldFile(programFolder + "\\ARXIV.EXE");
     payload = &own;
   }
   if (beforePayloadStart) beforePayloadStart();
-  // The folder may be writable by others: only the very bytes we wrote may run with our rights.
-  if (!*payload || !HoldsExactly(payload->Get(), ResourceBytes("EXEFILE", "ARXIV"))) {
+  const std::string changed = "Файл распаковки ARXIV.EXE в папке программы был изменён или подменён,\r\n"
+                              "поэтому он не запущен:\r\n" + programFolder;
+  // The folder may be writable by others: only the very bytes we wrote may run with our rights,
+  // started by the name under which the file system knows the file we hold and read.
+  const std::wstring held = *payload ? FinalPath(payload->Get()) : std::wstring();
+  if (held.empty() || !HoldsExactly(payload->Get(), ResourceBytes("EXEFILE", "ARXIV"))) {
     payload->Reset();
-    pages.ShowMessage("Файл распаковки ARXIV.EXE в папке программы был изменён или подменён,\r\n"
-                      "поэтому он не запущен:\r\n" + programFolder);
+    pages.ShowMessage(changed);
     return false;
   }
-  ProcessResult run = RunAndWait(file, programFolder, PayloadTimeoutMs, payload);
+  ProcessResult run = RunAndWait(win::Utf8(held), programFolder, PayloadTimeoutMs, payload);
   if (!run.started) {
     pages.ShowMessage("CreateProcess = false");
+    return false;
+  }
+  if (run.otherImage) {
+    pages.ShowMessage(changed);
     return false;
   }
   if (!run.finished) {
@@ -116,6 +133,11 @@ bool RunPayload(const std::string& programFolder, Pages& pages, win::File* paylo
     RemovePayloadLeftovers(programFolder, run.processId);
     pages.ShowMessage("Распаковка файлов программы не закончилась за " +
                       std::to_string(PayloadTimeoutMs / 1000) + " секунд.");
+    return false;
+  }
+  if (!run.exitKnown) {
+    pages.ShowMessage("Не удалось узнать, чем закончилась распаковка файлов программы: " +
+                      win::ErrorText(run.exitError));
     return false;
   }
   if (run.exitCode != 0) {
@@ -131,60 +153,106 @@ bool RunPayload(const std::string& programFolder, Pages& pages, win::File* paylo
   return true;
 }
 
+namespace {
+
+bool SameFolder(const std::string& a, const std::string& b) {
+  auto trimmed = [](std::string path) {
+    while (path.size() > 3 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+    return win::Wide(path);
+  };
+  const std::wstring x = trimmed(a), y = trimmed(b);
+  return CompareStringOrdinal(x.data(), static_cast<int>(x.size()), y.data(), static_cast<int>(y.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
+// Files of the program's names that an earlier installation of ours did not put there: the
+// folder is not the recorded one.
+std::vector<std::string> ForeignProgramFiles(const std::string& programFolder) {
+  std::string recorded, dateText;
+  if (ReadInstallRecord(recorded, dateText) && SameFolder(recorded, programFolder)) return {};
+  std::vector<std::string> found;
+  for (const char* name : product::kProgramFiles)
+    if (FileExists(programFolder + "\\" + name)) found.push_back(name);
+  return found;
+}
+
+}  // namespace
+
 void InstallProgram(const std::string& programFolder, Pages& pages, const BeforePayloadStart& beforePayloadStart) {
-  const bool folderWasThere = FolderExists(programFolder);
-  bool wroteRecord = RegisterInstallation(programFolder, pages);
-  std::string link;  // the shortcut this run wrote
-  // No record may name a folder without its program, no shortcut point at one, nor a status
-  // claim what did not happen.
-  auto takeBack = [&] {
-    if (!link.empty()) DeleteRetrying(link);
-    if (wroteRecord) DeleteInstallRecord(product::kVendorKey, product::kProductKey);
+  auto notInstalled = [&] {
     pages.SetStatusFontSize(11);
     pages.SetStatus(kNotInstalled);
   };
-  // A folder that this run made and that holds nothing now goes too (the payload's console may
-  // still have it open for a moment); one that was there before stays, whatever it holds.
-  auto removeMadeFolder = [&] {
-    if (!folderWasThere) RemoveFolderRetrying(programFolder);
+  // Before anything is written: a link on the way is refused, and files of the program's names
+  // that are somebody's own are replaced only when the user says so.
+  HeldFolder folder;
+  if (IsFullPath(programFolder) && folder.Hold(programFolder) == HeldFolder::Outcome::Link) {
+    pages.ShowMessage(LinkRefusal(folder.Link()));
+    notInstalled();
+    return;
+  }
+  if (folder.Complete()) {
+    std::vector<std::string> foreign = ForeignProgramFiles(programFolder);
+    if (!foreign.empty()) {
+      std::string names;
+      for (const std::string& name : foreign) names += (names.empty() ? "" : ", ") + name;
+      if (!pages.Ask("В папке\r\n" + programFolder + "\r\nуже есть файлы с именами файлов программы:\r\n" + names +
+                     "\r\nИх оставила там не установка Quorlane. Заменить их?")) {
+        notInstalled();
+        return;
+      }
+    }
+  }
+
+  bool wroteRecord = RegisterInstallation(programFolder, pages);
+  bool unpacked = false;
+  // No record may name a folder without its program, nor a status claim what did not happen.
+  // An earlier installation's files, record and shortcut stay as they were.
+  auto takeBack = [&] {
+    if (wroteRecord) DeleteInstallRecord(product::kVendorKey, product::kProductKey);
+    notInstalled();
   };
-  // What a failed unpack left: part of the program and the payload file.
+  // What a failed unpack left: the payload file, the program files where this run made the
+  // folder (they can be nobody else's), and the folders this run made, once empty (the
+  // payload's console may still have one open for a moment).
   auto clearFolder = [&] {
-    for (const char* name : product::kProgramFiles) DeleteRetrying(programFolder + "\\" + name);
-    DeleteRetrying(programFolder + "\\ARXIV.EXE");
-    removeMadeFolder();
+    folder.DeleteFileInside("ARXIV.EXE");
+    if (folder.MadeProgramFolder())
+      for (const char* name : product::kProgramFiles) folder.DeleteFileInside(name);
+    folder.RemoveMadeFolders();
   };
   try {
     win::File payload;
-    if (!PrepareProgramFolder(programFolder, pages, &payload)) {
+    if (!PrepareProgramFolder(programFolder, pages, folder, &payload)) {
+      folder.RemoveMadeFolders();
       takeBack();
       return;
     }
     Pause(200);
-    // Without a desktop folder there is nowhere sensible for the link: it is left out.
-    std::string desktop = GetSpecialFolderPath(pages.Owner(), 0);
-    if (!desktop.empty()) {
-      std::string program = programFolder + "\\QUORLANE.EXE";
-      if (CreateShortcut(program, desktop + "QUORLANE.lnk", programFolder, "/H", program, 0))
-        link = desktop + "QUORLANE.lnk";
-    }
-    DeleteProgramFile(programFolder, pages, "QUORLANE.EXE");
-    DeleteProgramFile(programFolder, pages, "QUORLANE.HLP");
-    DeleteProgramFile(programFolder, pages, "test1.txt");
     pages.SetStatus("Подождите немного...");
     if (!RunPayload(programFolder, pages, &payload, beforePayloadStart)) {
       clearFolder();
       takeBack();
       return;
     }
-    DeleteProgramFile(programFolder, pages, "arxiv.exe");
+    unpacked = true;
+    DeleteProgramFile(folder, pages, "ARXIV.EXE");
+    // Written once the program is there: a failed installation leaves an earlier shortcut alone.
+    // Without a desktop folder there is nowhere sensible for the link: it is left out.
+    std::string desktop = GetSpecialFolderPath(pages.Owner(), 0);
+    if (!desktop.empty()) {
+      std::string program = programFolder + "\\QUORLANE.EXE";
+      CreateShortcut(program, desktop + "QUORLANE.lnk", programFolder, "/H", program, 0);
+    }
     pages.SetStatusFontSize(11);
     pages.SetStatus("Установка закончена");
   } catch (...) {
-    // The error itself reaches the user through the application's report.
-    DeleteRetrying(programFolder + "\\arxiv.exe");
-    removeMadeFolder();
-    takeBack();
+    // The error itself reaches the user through the application's report. Once the program is
+    // unpacked, it and its record stay.
+    if (!unpacked) {
+      clearFolder();
+      takeBack();
+    }
     throw;
   }
 }
@@ -194,10 +262,30 @@ void RemoveProgram(const std::string& programFolder, Pages& pages) {
     pages.ShowMessage("Папка программы указана неверно: \"" + programFolder + "\"\r\nНичего не удалено.");
     return;
   }
-  for (const char* name : product::kProgramFiles) DeleteProgramFile(programFolder, pages, name);
+  HeldFolder folder;
+  HeldFolder::Outcome outcome = folder.Hold(programFolder);
+  if (outcome == HeldFolder::Outcome::Link) {
+    pages.ShowMessage(LinkRefusal(folder.Link()));
+    return;
+  }
+  if (outcome == HeldFolder::Outcome::Failed) {
+    pages.ShowMessage("Папку программы не удалось открыть:\r\n" + programFolder + "\r\n" +
+                      win::ErrorText(folder.Error()) + "\r\nНичего не удалено.");
+    return;
+  }
+  // What could not be deleted keeps the record, so that a later removal finishes the work.
+  std::string kept;
+  for (const char* name : product::kProgramFiles)
+    if (folder.Complete() && !folder.DeleteFileInside(name))
+      kept += std::string(name) + ": " + win::ErrorText(GetLastError()) + "\r\n";
   pages.ShowProgramFiles(ListFiles(programFolder));
   Pause(500);
-  if (!RemoveFolderRetrying(programFolder))
+  if (!kept.empty()) {
+    pages.ShowMessage("Не удалось удалить файлы программы:\r\n" + kept +
+                      "Закройте Quorlane, если она запущена, и удалите программу ещё раз.");
+    return;
+  }
+  if (!folder.RemoveProgramFolder())
     pages.ShowMessage(
         "Удаление неполное: возможно, у Вас нет прав администратора\r\nили в папке остались Ваши файлы");
   if (DeleteInstallRecord(product::kVendorKey, product::kProductKey))

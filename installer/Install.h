@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "Handles.h"
+#include "ProgramFolder.h"
 #include "Registry.h"
 
 #include <functional>
@@ -23,6 +24,7 @@ class Pages {
   virtual void SetStatusFontSize(int points) = 0;          // of the ready page's status line
   virtual void SetStatus(const std::string& text) = 0;     // the status line's simple text
   virtual void ShowMessage(const std::string& text) = 0;   // a modal box with OK
+  virtual bool Ask(const std::string& question) = 0;       // a modal box with Yes and No: true for Yes
   // The plain files found in the program folder, for the already-installed page's list.
   virtual void ShowProgramFiles(const std::vector<std::string>& names) = 0;
 };
@@ -42,14 +44,20 @@ void InstallProgram(const std::string& programFolder, Pages& pages,
 // True when this run wrote the record. The opener is the registry's, or a test's.
 bool RegisterInstallation(const std::string& programFolder, Pages& pages,
                           const win::KeyOpener& open = win::OpenKeyDirect);
-// False when programFolder is no full path, or neither exists nor could be made (after its
-// message). The payload file it writes is left held in `payload`, when given, until it is started.
-bool PrepareProgramFolder(const std::string& programFolder, Pages& pages, win::File* payload = nullptr);
-void DeleteProgramFile(const std::string& programFolder, Pages& pages, const std::string& name);
+// False when programFolder is no full path, or neither exists nor could be made, or lies behind
+// a link (after its message). The folder is held in `folder` from then on; the payload file it
+// writes is left held in `payload`, when given, until it is started.
+bool PrepareProgramFolder(const std::string& programFolder, Pages& pages, HeldFolder& folder,
+                          win::File* payload = nullptr);
+// Deletes a file of the held program folder; "Not delete" when it stays.
+void DeleteProgramFile(const HeldFolder& folder, Pages& pages, const std::string& name);
 // Starts the payload, if its file in the folder holds exactly our resource, and waits for it;
 // true when it unpacked the program files. Every failure has been told the user.
 bool RunPayload(const std::string& programFolder, Pages& pages, win::File* payload = nullptr,
                 const BeforePayloadStart& beforePayloadStart = nullptr);
 void RemoveProgram(const std::string& programFolder, Pages& pages);
+
+// The message that refuses a folder on whose path `link` is a junction or a symbolic link.
+std::string LinkRefusal(const std::string& link);
 
 }  // namespace install

@@ -137,6 +137,26 @@ bool HoldsExactly(HANDLE held, std::string_view bytes) {
   return done == bytes.size();
 }
 
+namespace {
+
+// Whether the process runs the held file: its image, opened as itself, is the same file of the
+// same volume, and the held file has no second name that could have been started instead.
+bool RunsHeldImage(HANDLE process, HANDLE held) {
+  BY_HANDLE_FILE_INFORMATION heldInfo, imageInfo;
+  if (!GetFileInformationByHandle(held, &heldInfo) || heldInfo.nNumberOfLinks != 1) return false;
+  std::wstring image(32768, L'\0');
+  DWORD size = static_cast<DWORD>(image.size());
+  if (!QueryFullProcessImageNameW(process, 0, image.data(), &size)) return false;
+  image.resize(size);
+  win::File opened(CreateFileW(image.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return opened && GetFileInformationByHandle(opened.Get(), &imageInfo) &&
+         imageInfo.dwVolumeSerialNumber == heldInfo.dwVolumeSerialNumber &&
+         imageInfo.nFileIndexHigh == heldInfo.nFileIndexHigh && imageInfo.nFileIndexLow == heldInfo.nFileIndexLow;
+}
+
+}  // namespace
+
 ProcessResult RunAndWait(const std::string& program, const std::string& folder, unsigned long timeoutMs,
                          win::File* heldImage) {
   ProcessResult result;
@@ -146,18 +166,36 @@ ProcessResult RunAndWait(const std::string& program, const std::string& folder, 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  BOOL started = CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
-                                nullptr, dir.c_str(), &startup, &info);
-  // The program has its image by now; our hold would only keep it from being deleted later.
-  if (heldImage) heldImage->Reset();
-  if (!started) return result;
+  const bool checked = heldImage && *heldImage;
+  BOOL started = CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                                CREATE_NEW_CONSOLE | (checked ? CREATE_SUSPENDED : 0), nullptr, dir.c_str(),
+                                &startup, &info);
+  if (!started) {
+    if (heldImage) heldImage->Reset();
+    return result;
+  }
   result.started = true;
   result.processId = info.dwProcessId;
   win::Kernel process(info.hProcess), thread(info.hThread);
+  if (checked) {
+    if (!RunsHeldImage(process.Get(), heldImage->Get())) {
+      TerminateProcess(process.Get(), 1);
+      WaitAnswering(process.Get(), 5000);
+      heldImage->Reset();
+      result.otherImage = true;
+      return result;
+    }
+    // The process has its image mapped by now; our hold would only keep it from being deleted later.
+    heldImage->Reset();
+    ResumeThread(thread.Get());
+  } else if (heldImage) {
+    heldImage->Reset();
+  }
   if (WaitAnswering(process.Get(), timeoutMs)) {
     result.finished = true;
     DWORD code = 0;
-    GetExitCodeProcess(process.Get(), &code);
+    result.exitKnown = GetExitCodeProcess(process.Get(), &code) != FALSE;
+    result.exitError = result.exitKnown ? 0 : GetLastError();
     result.exitCode = code;
   } else {
     // Past its time it is given up on, and ended, so that its files can be deleted.

@@ -47,13 +47,18 @@ win::File HoldFile(const std::string& path);
 bool HoldsExactly(HANDLE held, std::string_view bytes);
 
 // Starts program in its own console with folder as its current directory and waits for it,
-// at most timeoutMs. started is false when it could not be started at all. A held handle given
-// as `heldImage` is closed once CreateProcess has returned. A program that runs past its time
-// is ended.
+// at most timeoutMs. started is false when it could not be started at all. With a held file
+// given as `heldImage`, the program is started suspended and runs only once its process's image
+// is that very file (the same file of the same volume, and no other name for it); otherwise it is
+// ended before it ran (otherImage) and the hold is closed only then. A program that runs past
+// its time is ended.
 struct ProcessResult {
   bool started = false;
+  bool otherImage = false;  // started from another file than the one held, and ended unrun
   bool finished = false;
+  bool exitKnown = false;   // GetExitCodeProcess answered
   unsigned long exitCode = 0;
+  unsigned long exitError = 0;  // why it did not
   unsigned long processId = 0;
 };
 ProcessResult RunAndWait(const std::string& program, const std::string& folder, unsigned long timeoutMs,

@@ -21,19 +21,23 @@ class Wizard::ProcedurePages : public install::Pages {
   HWND Owner() override { return wizard_.app_.MainWindow(); }
   void SetStatusFontSize(int points) override { wizard_.ready_->SetStatusFontSize(points); }
   void SetStatus(const std::string& text) override { wizard_.ready_->SetStatus(text); }
-  void ShowMessage(const std::string& text) override {
+  void ShowMessage(const std::string& text) override { Show(text, MB_OK); }
+  bool Ask(const std::string& question) override { return Show(question, MB_YESNO | MB_ICONQUESTION) == IDYES; }
+  void ShowProgramFiles(const std::vector<std::string>& names) override { wizard_.ShowFoundFiles(names); }
+
+ private:
+  int Show(const std::string& text, UINT buttons) {
     // The payload's console may have taken the activation: then the box goes in front of the
     // first visible page of those the user can have started a procedure from.
     HWND owner = GetActiveWindow();
     for (HWND page : {wizard_.installed_->Handle(), wizard_.ready_->Handle(), wizard_.app_.MainWindow()})
       if (!owner || !IsWindowVisible(owner)) owner = page;
-    win::ShowMessage(owner, text, wizard_.app_.Title());
+    int pressed = win::ShowMessage(owner, text, wizard_.app_.Title(), buttons);
     // A box gives its owner back its input when it closes; the procedure is not over yet.
     install::ModalWait::HoldWindows();
+    return pressed;
   }
-  void ShowProgramFiles(const std::vector<std::string>& names) override { wizard_.ShowFoundFiles(names); }
 
- private:
   Wizard& wizard_;
 };
 

@@ -55,11 +55,17 @@ struct GdiTraits {
   static void Close(HGDIOBJ h) { DeleteObject(h); }
 };
 
+struct LocalTraits {  // memory that a Windows function allocated with LocalAlloc for its caller
+  static HLOCAL Invalid() { return nullptr; }
+  static void Close(HLOCAL h) { LocalFree(h); }
+};
+
 using File = Unique<HANDLE, FileTraits>;
 using Kernel = Unique<HANDLE, KernelTraits>;
 using Find = Unique<HANDLE, FindTraits>;
 using Key = Unique<HKEY, KeyTraits>;
 using Gdi = Unique<HGDIOBJ, GdiTraits>;
+using Local = Unique<HLOCAL, LocalTraits>;
 
 // A COM interface pointer that releases what it holds.
 template <typename I>

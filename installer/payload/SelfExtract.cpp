@@ -81,6 +81,9 @@ Failure Refusal(const std::string& name) {
 
 // Deleted on every way out, unless it has become the file it was written for.
 struct TempFile {
+  TempFile() = default;
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
   std::wstring path;
   ~TempFile() {
     if (!path.empty()) DeleteFileW(path.c_str());
@@ -122,41 +125,40 @@ Failure MakeReplaceable(const std::wstring& target, const std::string& name) {
   return {};
 }
 
-// Writes the file under a new temporary name and renames it over the program file: an existing
-// program file is never opened for writing, so nothing is written through a link, and nobody
-// ever sees a half-written program file under its own name.
-Failure Place(const zip::File& file) {
+// Writes the file under a new temporary name, flushed, for Put to rename over the program file
+// later: an existing program file is never opened for writing, so nothing is written through a
+// link, and nobody ever sees a half-written program file under its own name.
+Failure Write(const zip::File& file, TempFile& temp) {
   const std::string fail = "Не удалось записать файл " + file.name + ": ";
-  const std::wstring target = win::Wide(file.name);
-  TempFile guard;
-  {
-    win::File out = CreateTemp(guard.path);
-    if (!out) {
-      DWORD error = GetLastError();
-      guard.path.clear();  // not ours
-      return {WriteErrorCode(error), fail + win::ErrorText(error)};
-    }
-    DWORD written = 0;
-    if (!WriteFile(out.Get(), file.data.data(), static_cast<DWORD>(file.data.size()), &written,
-                   nullptr)) {
-      DWORD error = GetLastError();
-      return {WriteErrorCode(error), fail + win::ErrorText(error)};
-    }
-    if (written != file.data.size()) return {payload::kDiskFull, fail + win::ErrorText(ERROR_DISK_FULL)};
-    if (!FlushFileBuffers(out.Get())) {
-      DWORD error = GetLastError();
-      return {WriteErrorCode(error), fail + win::ErrorText(error)};
-    }
-  }
-  if (NameTaken(target)) return Refusal(file.name);
-  if (Failure failure = MakeReplaceable(target, file.name)) return failure;
-  if (!MoveFileExW(guard.path.c_str(), target.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  win::File out = CreateTemp(temp.path);
+  if (!out) {
     DWORD error = GetLastError();
-    if (NameTaken(target)) return Refusal(file.name);
+    temp.path.clear();  // not ours
     return {WriteErrorCode(error), fail + win::ErrorText(error)};
   }
-  guard.path.clear();
+  DWORD written = 0;
+  if (!WriteFile(out.Get(), file.data.data(), static_cast<DWORD>(file.data.size()), &written, nullptr)) {
+    DWORD error = GetLastError();
+    return {WriteErrorCode(error), fail + win::ErrorText(error)};
+  }
+  if (written != file.data.size()) return {payload::kDiskFull, fail + win::ErrorText(ERROR_DISK_FULL)};
+  if (!FlushFileBuffers(out.Get())) {
+    DWORD error = GetLastError();
+    return {WriteErrorCode(error), fail + win::ErrorText(error)};
+  }
+  return {};
+}
+
+Failure Put(const zip::File& file, TempFile& temp) {
+  const std::wstring target = win::Wide(file.name);
+  if (NameTaken(target)) return Refusal(file.name);
+  if (Failure failure = MakeReplaceable(target, file.name)) return failure;
+  if (!MoveFileExW(temp.path.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DWORD error = GetLastError();
+    if (NameTaken(target)) return Refusal(file.name);
+    return {WriteErrorCode(error), "Не удалось записать файл " + file.name + ": " + win::ErrorText(error)};
+  }
+  temp.path.clear();
   return {};
 }
 
@@ -166,12 +168,18 @@ Failure UnpackHere() {
   std::vector<zip::File> files;
   std::string error = zip::Unpack(image, files);
   if (!error.empty()) return {payload::kDamaged, error};
+  image = std::string();  // the program's own bytes are no longer needed while the files are written
   // Every name is looked at before the first file is written: a refusal leaves the folder as it was.
   for (const zip::File& file : files)
     if (NameTaken(win::Wide(file.name))) return Refusal(file.name);
-  for (const zip::File& file : files) {
-    if (Failure failure = Place(file)) return failure;
-    Say(STD_OUTPUT_HANDLE, "  " + file.name);
+  // Every file is written in full before the first one takes its name: a full disk or a failed
+  // write leaves an earlier installation as it was.
+  std::vector<TempFile> temps(files.size());
+  for (size_t i = 0; i < files.size(); ++i)
+    if (Failure failure = Write(files[i], temps[i])) return failure;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (Failure failure = Put(files[i], temps[i])) return failure;
+    Say(STD_OUTPUT_HANDLE, "  " + files[i].name);
   }
   Say(STD_OUTPUT_HANDLE, "Распаковано файлов: " + std::to_string(files.size()));
   return {};
@@ -192,6 +200,10 @@ int wmain() {
     failure = UnpackHere();
   } catch (const std::bad_alloc&) {
     failure = {payload::kNoMemory, "Недостаточно памяти"};
+  } catch (...) {
+    // A size or a count that the archive lied about (a length_error where size_t is 32 bits):
+    // the archive is what is wrong, not the machine.
+    failure = {payload::kDamaged, "Архив повреждён"};
   }
   if (!failure) return payload::kUnpacked;
   Say(STD_ERROR_HANDLE, failure.text);

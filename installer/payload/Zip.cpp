@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace zip {
 
@@ -26,6 +27,10 @@ constexpr uint32_t kArchiveAttribute = 0x20;
 
 const char kNotFound[] = "Архив не найден";
 const char kDamaged[] = "Архив повреждён";
+// Two entries that Windows would write to one file, or whose bytes are shared, make an archive
+// that unpacks to more than it holds (the same bytes counted again and again), or to something
+// other than what a reader of its list sees.
+const char kTwice[] = "Архив повреждён: в нём дважды один файл или общие данные у двух файлов";
 std::string DataError(const std::string& name) { return "Ошибка CRC в файле " + name; }
 std::string NameError(std::string name) {
   for (char& c : name)  // shown in a console: no control characters from a hostile archive
@@ -182,6 +187,18 @@ std::string Pack(const std::vector<File>& files, size_t offset) {
   return out;
 }
 
+namespace {
+
+// Names as Windows compares them in an ordinary folder: ASCII letters without regard to case.
+// Letters beyond ASCII are compared as they are, which errs on the side of two files.
+std::string FoldedName(std::string name) {
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return name;
+}
+
+}  // namespace
+
 std::string Unpack(std::string_view image, std::vector<File>& files) {
   const Bytes b{image};
 
@@ -205,6 +222,8 @@ std::string Unpack(std::string_view image, std::vector<File>& files) {
   const uint64_t centralStart = shift + centralOffset;
 
   std::vector<File> found;
+  std::vector<std::string> names;                       // folded, one for each entry
+  std::vector<std::pair<uint64_t, uint64_t>> extents;  // [start, end) of each entry's local part
   uint64_t pos = centralStart;
   for (uint16_t i = 0; i < count; ++i) {
     if (pos + kCentralSize > end || b.Get32(pos) != kCentralSignature) return kDamaged;
@@ -223,6 +242,13 @@ std::string Unpack(std::string_view image, std::vector<File>& files) {
       return kDamaged;
     uint64_t data = local + kLocalSize + nameSize + b.Get16(local + 28);
     if (data + packedSize > centralStart) return kDamaged;
+    const std::string folded = FoldedName(name);
+    for (const std::string& seen : names)
+      if (seen == folded) return kTwice;
+    for (const auto& extent : extents)
+      if (local < extent.second && extent.first < data + packedSize) return kTwice;
+    names.push_back(folded);
+    extents.emplace_back(local, data + packedSize);
 
     std::string_view packed = image.substr(data, packedSize);
     File file{name, {}};

@@ -1,4 +1,5 @@
 #include "InstallSteps.h"
+#include "ProgramFolder.h"
 #include "ModalWait.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +180,83 @@ TEST_F(InstallSteps, TheHeldProgramStartsAndIsLetGo) {
   EXPECT_EQ(r.exitCode, 7u);
   EXPECT_FALSE(held);
   EXPECT_TRUE(DeleteFileW(win::Wide(probe).c_str()));
+}
+
+TEST_F(InstallSteps, TheFoldersMadeAreRemovedDeepestFirstWhileEmpty) {
+  struct Case {
+    const char* what;
+    const char* leftIn;  // a file put in this folder before the removal, or none
+    std::vector<std::string> remaining;
+  } cases[] = {
+      {"all empty", nullptr, {}},
+      {"a file in the middle one", "\\а\\б", {"\\а", "\\а\\б"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    install::HeldFolder folder;
+    ASSERT_EQ(folder.Hold(dir_ + "\\а\\б\\в"), install::HeldFolder::Outcome::Held);
+    EXPECT_FALSE(folder.Complete());
+    ASSERT_TRUE(folder.MakeMissing());
+    EXPECT_TRUE(folder.Complete());
+    EXPECT_TRUE(folder.MadeProgramFolder());
+    EXPECT_TRUE(install::FolderExists(dir_ + "\\а\\б\\в"));
+    if (c.leftIn) std::ofstream(win::Wide(dir_ + c.leftIn + "\\файл").c_str()) << "x";
+    folder.RemoveMadeFolders();
+    for (const char* sub : {"\\а", "\\а\\б", "\\а\\б\\в"}) {
+      const bool kept = std::find(c.remaining.begin(), c.remaining.end(), sub) != c.remaining.end();
+      EXPECT_EQ(install::FolderExists(dir_ + sub), kept) << sub;
+    }
+    EXPECT_TRUE(install::FolderExists(dir_));  // there before: never removed
+    uidriver::RemoveTree(dir_ + "\\а");
+  }
+}
+
+TEST_F(InstallSteps, AFileIsDeletedInTheHeldFolderOnly) {
+  install::HeldFolder folder;
+  ASSERT_EQ(folder.Hold(dir_), install::HeldFolder::Outcome::Held);
+  std::ofstream(win::Wide(dir_ + "\\Test1.txt").c_str()) << "x";
+  EXPECT_TRUE(folder.DeleteFileInside("Test1.txt"));
+  EXPECT_FALSE(install::FileExists(dir_ + "\\Test1.txt"));
+  EXPECT_TRUE(folder.DeleteFileInside("Test1.txt"));  // nothing there: nothing to do
+  EXPECT_TRUE(folder.DeleteFileInside("вложенная"));  // a folder is no program file, and stays
+  EXPECT_TRUE(install::FolderExists(dir_ + "\\вложенная"));
+}
+
+TEST_F(InstallSteps, AHeldFolderCannotBeRenamedAway) {
+  ASSERT_TRUE(install::MakeFolders(dir_ + "\\другая"));
+  install::HeldFolder folder;
+  ASSERT_EQ(folder.Hold(dir_ + "\\вложенная"), install::HeldFolder::Outcome::Held);
+  EXPECT_FALSE(MoveFileExW(win::Wide(dir_ + "\\вложенная").c_str(), win::Wide(dir_ + "\\прочь").c_str(), 0));
+  EXPECT_TRUE(install::FolderExists(dir_ + "\\вложенная"));
+  // One not held, beside it, can.
+  EXPECT_TRUE(MoveFileExW(win::Wide(dir_ + "\\другая").c_str(), win::Wide(dir_ + "\\прочь").c_str(), 0));
+}
+
+// Where Wine cannot swap a file between its check and its start (the held file cannot be
+// changed, nor its folder renamed), the start is given another file than the one held: that
+// program's process must end before it ran. The probe leaves probe.txt when it runs.
+TEST_F(InstallSteps, AProcessWhoseImageIsNotTheHeldFileNeverRuns) {
+  const std::string probe = dir_ + "\\probe.exe", checked = dir_ + "\\checked.exe";
+  ASSERT_TRUE(CopyFileW(win::Wide(PROBE_EXE).c_str(), win::Wide(probe).c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(win::Wide(PROBE_EXE).c_str(), win::Wide(checked).c_str(), FALSE));
+  win::File held = install::HoldFile(checked);
+  ASSERT_TRUE(held);
+  install::ProcessResult r = install::RunAndWait(probe, dir_, 60000, &held);
+  EXPECT_TRUE(r.started);
+  EXPECT_TRUE(r.otherImage);
+  EXPECT_FALSE(r.finished);
+  EXPECT_FALSE(held);
+  EXPECT_FALSE(install::FileExists(dir_ + "\\probe.txt")) << "the other program ran";
+
+  // The held file itself, started by the name the file system gives it, runs.
+  held = install::HoldFile(checked);
+  ASSERT_TRUE(held);
+  r = install::RunAndWait(win::Utf8(install::FinalPath(held.Get())), dir_, 60000, &held);
+  EXPECT_TRUE(r.started);
+  EXPECT_FALSE(r.otherImage);
+  EXPECT_TRUE(r.exitKnown);
+  EXPECT_EQ(r.exitCode, 7u);
+  EXPECT_TRUE(install::FileExists(dir_ + "\\probe.txt"));
 }
 
 // Another program's moment on a file: it lets go once the deleting thread waits between two

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <objbase.h>
+#include <aclapi.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -24,13 +25,18 @@ namespace {
 using Texts = std::vector<std::string>;
 
 struct Recorder : install::Pages {
-  Texts statuses, messages;
+  Texts statuses, messages, questions;
+  bool answer = true;  // to every question
   std::vector<int> fontSizes;
   std::vector<Texts> listings;  // each list of program files shown, sorted
   HWND Owner() override { return nullptr; }
   void SetStatusFontSize(int points) override { fontSizes.push_back(points); }
   void SetStatus(const std::string& text) override { statuses.push_back(text); }
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  bool Ask(const std::string& question) override {
+    questions.push_back(question);
+    return answer;
+  }
   void ShowProgramFiles(const Texts& names) override {
     listings.push_back(names);
     std::sort(listings.back().begin(), listings.back().end());
@@ -171,8 +177,8 @@ TEST_F(Procedures, AReadOnlyProgramFileIsNotDeletedButStillReplaced) {
   SetFileAttributesW(sample.c_str(), FILE_ATTRIBUTE_READONLY);
   Recorder pages;
   install::InstallProgram(folder_, pages);
-  // Once in the preparation, once in the extra deletions; then the payload replaces it.
-  EXPECT_EQ(pages.messages, (Texts{"Not delete", "Not delete"}));
+  // Nothing is deleted before the payload has unpacked; the payload replaces it.
+  EXPECT_TRUE(pages.messages.empty()) << pages.messages.front();
   EXPECT_EQ(pages.statuses.back(), "Установка закончена");
   EXPECT_EQ(Files(), SortedProgramFiles());
   ExpectTheSixAsPacked(folder_);
@@ -236,7 +242,8 @@ TEST_F(Procedures, NoFolderOrAMalformedOneIsRefused) {
     EXPECT_EQ(remove.messages[0].rfind("Папка программы указана неверно", 0), 0u);
     EXPECT_TRUE(remove.listings.empty());
     Recorder prepare;
-    EXPECT_FALSE(install::PrepareProgramFolder(folder_, prepare));
+    install::HeldFolder held;
+    EXPECT_FALSE(install::PrepareProgramFolder(folder_, prepare, held));
     EXPECT_EQ(prepare.messages, Texts{"Не удалось создать папку:\r\n" + dir});
   }
 }
@@ -268,6 +275,242 @@ TEST_F(Procedures, RemovalKeepsTheUsersFilesAndTellsWhatHappened) {
   EXPECT_FALSE(install::FolderExists(folder_));
 }
 
+// Everything an installation consists of, byte for byte: the folder's files, the record and the
+// shortcut.
+struct Snapshot {
+  std::vector<std::pair<std::string, std::string>> files;
+  std::string recordPath, recordDate, link;
+  bool operator==(const Snapshot& o) const {
+    return files == o.files && recordPath == o.recordPath && recordDate == o.recordDate && link == o.link;
+  }
+};
+
+TEST_F(Procedures, AFailedReinstallLeavesTheInstallationAsItWas) {
+  Recorder first;
+  install::InstallProgram(folder_, first);
+  ASSERT_EQ(first.statuses.back(), "Установка закончена");
+  // An older version's files, so that a replaced one would show.
+  for (const char* name : product::kProgramFiles) Touch(name);
+  auto take = [&] {
+    Snapshot s;
+    for (const std::string& name : Files()) s.files.emplace_back(name, ReadAll(folder_ + "\\" + name));
+    ReadInstallRecord(s.recordPath, s.recordDate);
+    s.link = ReadAll(desktop_ + "QUORLANE.lnk");
+    return s;
+  };
+  const Snapshot before = take();
+  ASSERT_FALSE(before.link.empty());
+  {
+    // Another program keeps the converter open and lets nobody replace it: the payload fails.
+    win::File open(CreateFileW(win::Wide(folder_ + "\\Quorlane.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(open);
+    Recorder again;
+    install::InstallProgram(folder_, again);
+    ASSERT_EQ(again.messages.size(), 1u);
+    EXPECT_EQ(again.messages[0].rfind("Распаковка файлов программы не удалась (код 4)", 0), 0u) << again.messages[0];
+    EXPECT_EQ(again.statuses.back(), " Установка не выполнена");
+    EXPECT_TRUE(again.questions.empty());  // the recorded folder's files are ours
+  }
+  EXPECT_TRUE(take() == before) << "the installation changed";
+}
+
+TEST_F(Procedures, FilesOfTheProgramsNamesThatAreNotOursAreReplacedOnlyWhenTheUserSaysSo) {
+  ASSERT_TRUE(install::MakeFolders(folder_));
+  Touch("Test1.txt");
+  Touch("styles.css");
+  for (bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "Да" : "Нет");
+    Recorder pages;
+    pages.answer = yes;
+    install::InstallProgram(folder_, pages);
+    ASSERT_EQ(pages.questions.size(), 1u);
+    EXPECT_NE(pages.questions[0].find("Test1.txt, styles.css"), std::string::npos) << pages.questions[0];
+    EXPECT_NE(pages.questions[0].find(folder_), std::string::npos) << pages.questions[0];
+    std::string path;
+    if (!yes) {
+      EXPECT_EQ(pages.statuses, Texts{" Установка не выполнена"});
+      EXPECT_EQ(Files(), (Texts{"Test1.txt", "styles.css"}));
+      EXPECT_EQ(ReadAll(folder_ + "\\Test1.txt"), "mine");
+      EXPECT_FALSE(Recorded(&path));
+      EXPECT_FALSE(install::FileExists(desktop_ + "QUORLANE.lnk"));
+    } else {
+      EXPECT_EQ(pages.statuses.back(), "Установка закончена");
+      EXPECT_EQ(Files(), SortedProgramFiles());
+      ExpectTheSixAsPacked(folder_);
+    }
+  }
+  // The recorded folder's files are the earlier installation's: no question.
+  Recorder again;
+  install::InstallProgram(folder_, again);
+  EXPECT_TRUE(again.questions.empty());
+}
+
+TEST_F(Procedures, ARemovalThatCannotDeleteAFileKeepsTheRecordAndASecondOneFinishes) {
+  Recorder first;
+  install::InstallProgram(folder_, first);
+  ASSERT_EQ(first.statuses.back(), "Установка закончена");
+  {
+    win::File open(CreateFileW(win::Wide(folder_ + "\\Quorlane.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(open);
+    Recorder pages;
+    install::RemoveProgram(folder_, pages);
+    ASSERT_EQ(pages.messages.size(), 1u);
+    EXPECT_EQ(pages.messages[0].rfind("Не удалось удалить файлы программы:\r\nQuorlane.exe: ", 0), 0u) << pages.messages[0];
+    EXPECT_NE(pages.messages[0].find("Закройте Quorlane"), std::string::npos);
+    EXPECT_EQ(pages.listings, std::vector<Texts>{Texts{"Quorlane.exe"}});
+    std::string path;
+    ASSERT_TRUE(Recorded(&path));
+    EXPECT_EQ(path, folder_);
+  }
+  Recorder second;
+  install::RemoveProgram(folder_, second);
+  EXPECT_EQ(second.messages, Texts{"Программа удалена из реестра.\r\nУдалите ярлык"});
+  EXPECT_FALSE(install::FolderExists(folder_));
+  std::string path;
+  EXPECT_FALSE(Recorded(&path));
+}
+
+// The SID of a well-known account, made from its parts rather than from the text the installer uses.
+std::vector<BYTE> WellKnownSid(DWORD first, DWORD second = 0) {
+  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+  PSID sid = nullptr;
+  EXPECT_TRUE(AllocateAndInitializeSid(&nt, second ? 2 : 1, first, second, 0, 0, 0, 0, 0, 0, &sid));
+  std::vector<BYTE> bytes(static_cast<const BYTE*>(sid), static_cast<const BYTE*>(sid) + GetLengthSid(sid));
+  FreeSid(sid);
+  return bytes;
+}
+
+struct Grant {
+  std::vector<BYTE> sid;
+  ACCESS_MASK mask;
+  BYTE flags;
+  bool operator==(const Grant& o) const { return sid == o.sid && mask == o.mask && flags == o.flags; }
+};
+
+std::vector<Grant> Grants(PACL dacl) {
+  std::vector<Grant> grants;
+  for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
+    void* ace = nullptr;
+    if (!GetAce(dacl, i, &ace)) continue;
+    auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+    EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+    PSID sid = &allowed->SidStart;
+    grants.push_back({std::vector<BYTE>(static_cast<const BYTE*>(sid), static_cast<const BYTE*>(sid) + GetLengthSid(sid)),
+                      allowed->Mask, allowed->Header.AceFlags});
+  }
+  return grants;
+}
+
+TEST_F(Procedures, AFolderThatTheInstallerMakesIsChangeableOnlyByAdministrators) {
+  // What the installer asks for when it makes a folder: Program Files' rights, not the parent's.
+  win::Local security = install::ProtectedFolderSecurity();
+  ASSERT_TRUE(security);
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  ASSERT_TRUE(GetSecurityDescriptorControl(security.Get(), &control, &revision));
+  EXPECT_TRUE(control & SE_DACL_PROTECTED) << "inherits from its parent";
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  ASSERT_TRUE(GetSecurityDescriptorDacl(security.Get(), &present, &dacl, &defaulted));
+  ASSERT_TRUE(present && dacl);
+  const BYTE inherited = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
+  const std::vector<Grant> expected = {
+      {WellKnownSid(SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS), FILE_ALL_ACCESS, inherited},
+      {WellKnownSid(SECURITY_LOCAL_SYSTEM_RID), FILE_ALL_ACCESS, inherited},
+      {WellKnownSid(SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS), FILE_GENERIC_READ | FILE_GENERIC_EXECUTE,
+       inherited},
+  };
+  EXPECT_TRUE(Grants(dacl) == expected);
+
+  // And what the folder made has, read back: nobody but administrators and the system may write.
+  Recorder pages;
+  install::InstallProgram(folder_, pages);
+  ASSERT_EQ(pages.statuses.back(), "Установка закончена");
+  for (const std::string& made : {root_, folder_}) {
+    SCOPED_TRACE(made);
+    PSECURITY_DESCRIPTOR read = nullptr;
+    PACL readDacl = nullptr;
+    ASSERT_EQ(GetNamedSecurityInfoW(win::Wide(made).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                    nullptr, &readDacl, nullptr, &read),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    win::Local owned(read);
+    const ACCESS_MASK writes = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
+                               FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER;
+    for (const std::vector<BYTE>& everybody :
+         {WellKnownSid(SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS), WellKnownSid(SECURITY_AUTHENTICATED_USER_RID),
+          WellKnownSid(SECURITY_INTERACTIVE_RID)})
+      for (const Grant& grant : Grants(readDacl)) EXPECT_FALSE(grant.sid == everybody && (grant.mask & writes));
+  }
+}
+
+// Wine makes no link that it reports as one (its CreateSymbolicLinkW makes nothing), but it shows
+// a Linux symbolic link in the prefix's drive as a reparse point and, opened, follows it: the
+// closest it has to a junction that another user re-points. Made by Linux's own ln.
+bool MakeLinuxLink(const std::string& link, const std::string& target) {
+  using UnixName = char*(CDECL*)(LPCWSTR);
+  auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+  if (!unixName) return false;
+  char* linkName = unixName(win::Wide(link).c_str());
+  char* targetName = unixName(win::Wide(target).c_str());
+  if (!linkName || !targetName) return false;
+  std::wstring command = L"Z:\\bin\\ln -s \"" + win::Wide(targetName) + L"\" \"" + win::Wide(linkName) + L"\"";
+  HeapFree(GetProcessHeap(), 0, linkName);
+  HeapFree(GetProcessHeap(), 0, targetName);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+    return false;
+  WaitForSingleObject(info.hProcess, 30000);
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  return (GetFileAttributesW(win::Wide(link).c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+TEST_F(Procedures, ALinkOnTheWayToTheProgramFolderIsRefusedAndNothingIsWrittenOrDeleted) {
+  // Another user's folder, with a file of theirs under a program file's name.
+  const std::string elsewhere = root_ + "\\чужая папка";
+  ASSERT_TRUE(install::MakeFolders(elsewhere));
+  std::ofstream(win::Wide(elsewhere + "\\Quorlane.exe").c_str()) << "theirs";
+  struct Case {
+    const char* what;
+    std::string link, folder;
+  } cases[] = {
+      {"the program folder", folder_, folder_},
+      {"a folder above it", root_ + "\\выше", root_ + "\\выше\\Quorlane"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(MakeLinuxLink(c.link, elsewhere)) << "no link made";
+    const std::string refusal = install::LinkRefusal(c.link);
+    EXPECT_NE(refusal.find(c.link), std::string::npos);
+    Recorder install;
+    install::InstallProgram(c.folder, install);
+    EXPECT_EQ(install.messages, Texts{refusal});
+    EXPECT_EQ(install.statuses, Texts{" Установка не выполнена"});
+    std::string path;
+    EXPECT_FALSE(Recorded(&path));
+    EXPECT_FALSE(install::FileExists(desktop_ + "QUORLANE.lnk"));
+
+    // A removal through a recorded folder that has become a link deletes nothing and keeps the record.
+    ASSERT_EQ(WriteInstallPath(c.folder), 1);
+    ASSERT_EQ(WriteInstallDate(), 1);
+    Recorder remove;
+    install::RemoveProgram(c.folder, remove);
+    EXPECT_EQ(remove.messages, Texts{refusal});
+    EXPECT_TRUE(Recorded(&path));
+    DeleteInstallRecord(product::kVendorKey, product::kProductKey);
+
+    std::vector<std::string> left = install::ListFiles(elsewhere);
+    EXPECT_EQ(left, Texts{"Quorlane.exe"});
+    EXPECT_EQ(ReadAll(elsewhere + "\\Quorlane.exe"), "theirs");
+    RemoveDirectoryW(win::Wide(c.link).c_str());
+    DeleteFileW(win::Wide(c.link).c_str());
+  }
+}
+
 #else  // a payload that fails
 
 TEST_F(Procedures, AFailingPayloadIsNeverReportedAsFinished) {
@@ -293,13 +536,14 @@ TEST_F(Procedures, AFailingPayloadTakesBackOnlyWhatThisRunWrote) {
   ASSERT_TRUE(install::CreateShortcut(folder_ + "\\QUORLANE.EXE", desktop_ + "QUORLANE.lnk", folder_, "/H",
                                       folder_ + "\\QUORLANE.EXE", 0));
   Touch("мой текст.txt");
+  const std::string link = ReadAll(desktop_ + "QUORLANE.lnk");
   Recorder pages;
   install::InstallProgram(folder_, pages);
   EXPECT_EQ(pages.statuses.back(), " Установка не выполнена");
   std::string path;
   EXPECT_TRUE(Recorded(&path));
-  // The shortcut was written again by this run, and now points at no program: it goes.
-  EXPECT_FALSE(install::FileExists(desktop_ + "QUORLANE.lnk"));
+  // A failed installation leaves the earlier one's shortcut as it was.
+  EXPECT_TRUE(ReadAll(desktop_ + "QUORLANE.lnk") == link);
   EXPECT_EQ(Files(), (Texts{"probe.txt", "мой текст.txt"}));
 }
 

@@ -50,6 +50,36 @@ std::string Source(const std::string& name) {
   return ReadAll(path);
 }
 
+// Starts a Linux program (Wine starts those too); its outcome is for the caller to see, as Wine
+// gives no exit code of a Linux program.
+bool RunLinux(const std::wstring& commandLine) {
+  std::wstring command = commandLine;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+    return false;
+  win::Kernel process(info.hProcess), thread(info.hThread);
+  WaitForSingleObject(process.Get(), 30000);
+  return true;
+}
+
+bool Lists(const std::string& folder, const std::string& name) {
+  const std::vector<std::string> entries = uidriver::FolderEntries(win::Wide(folder));
+  return std::find(entries.begin(), entries.end(), name) != entries.end();
+}
+
+// The Linux name of a Windows path in the prefix.
+std::wstring UnixName(const std::string& path) {
+  using UnixNameOf = char*(CDECL*)(LPCWSTR);
+  auto unixName = reinterpret_cast<UnixNameOf>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+  char* name = unixName ? unixName(win::Wide(path).c_str()) : nullptr;
+  if (!name) return {};
+  std::wstring wide = win::Wide(name);
+  HeapFree(GetProcessHeap(), 0, name);
+  return wide;
+}
+
 void RemoveRecord() { uidriver::DeleteMachineKey(L"SOFTWARE", L"Zembrook"); }
 
 // An installer started in C:\Program Files and taken to its ready page for a new folder there.
@@ -215,11 +245,24 @@ TEST_F(HeldPayload, NobodyCanChangeThePayloadFileBeforeItStarts) {
   EXPECT_TRUE(reader);
   reader.Reset();
   DeleteFileW(other.c_str());
+  // Nor can the folder be renamed, to put another one with another ARXIV.EXE in its place.
+  EXPECT_FALSE(MoveFileExW(win::Wide(target_).c_str(), win::Wide(target_ + " old").c_str(), 0)) << "folder renamed";
+
+  // In a folder that tells names apart by case, arxiv.exe is another file beside ARXIV.EXE;
+  // Wine's drive is such a folder to Linux. The program planted there would leave probe.txt.
+  const std::wstring folder = UnixName(target_);
+  ASSERT_FALSE(folder.empty());
+  ASSERT_TRUE(RunLinux(L"Z:\\bin\\cp \"" + UnixName(PROBE_EXE) + L"\" \"" + folder + L"/arxiv.exe\""));
+  ASSERT_TRUE(uidriver::WaitUntil([&] { return Lists(target_, "arxiv.exe") && Lists(target_, "ARXIV.EXE"); }))
+      << "no arxiv.exe beside ARXIV.EXE";
 
   SetEvent(go.Get());
   ASSERT_TRUE(procedure_->FollowToEnd());
   EXPECT_TRUE(Messages().empty()) << Messages().front();
   ExpectTheStatusOrder();
+  EXPECT_FALSE(install::FileExists(target_ + "\\probe.txt")) << "the planted program ran";
+  RunLinux(L"Z:\\bin\\rm \"" + folder + L"/arxiv.exe\"");
+  EXPECT_TRUE(uidriver::WaitUntil([&] { return !Lists(target_, "arxiv.exe"); }));
   ExpectTheProgramFiles();  // the payload that ran was ours
 }
 

@@ -241,13 +241,15 @@ TEST_F(Road, CleanRemovalLeavesTheVendorKeyAndTheShortcut) {
   EXPECT_TRUE(install::FileExists(link_));
 }
 
-TEST_F(Road, AReadOnlyProgramFileGivesNotDelete) {
+TEST_F(Road, AReadOnlyProgramFileIsReplacedWithoutAWord) {
   ToReadyPage(name_);
   ASSERT_EQ(Press(ready_, ready_page::kInstallButton).statuses.back(), kFinished);
   SetFileAttributesW(win::Wide(target_ + "\\QuorHLP.htm").c_str(), FILE_ATTRIBUTE_READONLY);
   installer_road::Outcome again = Press(ready_, ready_page::kInstallButton);
-  EXPECT_EQ(again.messages, std::vector<std::string>{"Not delete"});
-  EXPECT_EQ(again.statuses.back(), kFinished);  // the payload still puts its own file in place
+  // Nothing is deleted before the payload runs, and the payload puts its own file in place.
+  EXPECT_TRUE(again.messages.empty()) << again.messages.front();
+  EXPECT_EQ(again.statuses.back(), kFinished);
+  EXPECT_FALSE(GetFileAttributesW(win::Wide(target_ + "\\QuorHLP.htm").c_str()) & FILE_ATTRIBUTE_READONLY);
 }
 
 TEST_F(Road, AFolderThatCannotBeMadeStopsTheInstallation) {

@@ -65,7 +65,13 @@ Procedure::State Procedure::Look() {
     begun_ = true;
     for (HWND page : {pages_.welcome, pages_.folder, pages_.ready, pages_.installed})
       if (Visible(page) && IsWindowEnabled(page)) pageUsableBehindABox_ = true;
-    messages_.push_back(win::Utf8(uidriver::AnswerMessageBox(box)));
+    if (GetDlgItem(box, IDYES)) {
+      questions_.push_back(win::Utf8(uidriver::MessageBoxText(box)));
+      uidriver::PressButton(box, answerYes_ ? IDYES : IDNO);
+      uidriver::WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); });
+    } else {
+      messages_.push_back(win::Utf8(uidriver::AnswerMessageBox(box)));
+    }
     return State::Running;
   }
   // Every box comes while the pages are held, so pages all enabled with no box up mean the end,
@@ -101,6 +107,7 @@ Outcome Run(const uidriver::Program& installer, const Pages& pages, HWND button)
   outcome.ended = procedure.FollowToEnd();
   outcome.statuses = procedure.Statuses();
   outcome.messages = procedure.Messages();
+  outcome.questions = procedure.Questions();
   outcome.pageUsableBehindABox = procedure.PageUsableBehindABox();
   return outcome;
 }

@@ -43,6 +43,10 @@ class Procedure {
   // it ended first, or neither happened within two minutes.
   bool FollowUntil(const std::function<bool()>& reached);
 
+  // A box that asks (Yes and No) is answered with `yes` and its text noted apart; Yes unless told.
+  void AnswerQuestions(bool yes) { answerYes_ = yes; }
+  const std::vector<std::string>& Questions() const { return questions_; }
+
   // This run's status texts in the order they were seen (texts can pass unseen between two
   // looks, but the last one is always there), and the message boxes' texts.
   const std::vector<std::string>& Statuses() const { return statuses_; }
@@ -64,14 +68,15 @@ class Procedure {
   std::string statusBefore_;
   bool begun_ = false;         // a page was seen disabled, or a box up
   bool statusChanged_ = false;  // the status line has left the text it had before the press
-  std::vector<std::string> statuses_, messages_;
+  std::vector<std::string> statuses_, messages_, questions_;
+  bool answerYes_ = true;
   bool pageUsableBehindABox_ = false;
 };
 
 // Presses the button and follows the procedure to its end; ended is false when it was still
 // running after two minutes.
 struct Outcome {
-  std::vector<std::string> statuses, messages;
+  std::vector<std::string> statuses, messages, questions;
   bool pageUsableBehindABox = false;
   bool ended = false;
 };

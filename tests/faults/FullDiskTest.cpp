@@ -20,6 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwctype>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -287,6 +290,62 @@ TEST_F(InstallerOnAFullDisk, AFailedUnpackLeavesNoRecordShortcutOrPartialFile) {
     RemoveRecord();
     DeleteFileW(Shortcut().c_str());
   }
+}
+
+// Every file under the folder with its bytes, the record's path and date, and the shortcut's bytes.
+std::map<std::wstring, std::string> InstallationState(const std::wstring& folder) {
+  std::map<std::wstring, std::string> state;
+  for (const auto& [name, size] : Listing(folder + L"\\")) {
+    std::ifstream in((folder + L"\\" + name).c_str(), std::ios::binary);
+    state[name] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::ifstream link(Shortcut().c_str(), std::ios::binary);
+  state[L"<shortcut>"] = std::string(std::istreambuf_iterator<char>(link), {});
+  for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Zembrook\\Quorlane", 0, KEY_READ | view, &key) != 0) continue;
+    for (const wchar_t* value : {L"PathToProg", L"dattim"}) {
+      std::string data(1024, '\0');
+      DWORD size = static_cast<DWORD>(data.size());
+      if (RegQueryValueExW(key, value, nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()), &size) == 0)
+        state[std::wstring(L"<record>") + value] = data.substr(0, size);
+    }
+    RegCloseKey(key);
+  }
+  return state;
+}
+
+TEST_F(InstallerOnAFullDisk, AFailedReinstallLeavesTheInstallationAsItWas) {
+  const uint64_t payload = PayloadSize(gTamberly);
+  ASSERT_GT(payload, 64 * KiB) << "no payload in the installer";
+  RemoveRecord();
+  DeleteFileW(Shortcut().c_str());
+  LeaveFree(8 * MiB);
+  Installation first = Install(root_, L"Квор лейн");
+  ASSERT_FALSE(first.statuses.empty());
+  ASSERT_EQ(first.statuses.back(), kFinished);
+  // The installation as an older version left it: a replaced file would show.
+  const std::wstring sample = first.target + L"\\Test1.txt";
+  std::ofstream(sample.c_str(), std::ios::binary | std::ios::trunc) << "an older sample";
+  const auto before = InstallationState(first.target);
+  ASSERT_TRUE(before.count(L"Quorlane.exe"));
+
+  // Room for the payload file, not for the program files it unpacks beside the old ones.
+  LeaveFree(Pages(payload) + 16 * KiB);
+  uidriver::Program program(gTamberly, root_);
+  const installer_road::Pages pages = installer_road::FindPages(program);
+  ASSERT_TRUE(pages.Found()) << "the pages did not come";
+  uidriver::Click(GetDlgItem(pages.welcome, welcome_page::kNextButton));
+  ASSERT_TRUE(uidriver::WaitUntil([&] { return IsWindowVisible(pages.installed) != FALSE; })) << "no installed page";
+  installer_road::Outcome again =
+      installer_road::Run(program, pages, GetDlgItem(pages.installed, installed_page::kReinstallButton));
+  ASSERT_TRUE(again.ended);
+  for (const std::string& m : again.messages) std::printf("  message: %s\n", m.c_str());
+  EXPECT_FALSE(again.messages.empty()) << "the user was told nothing";
+  EXPECT_EQ(std::count(again.statuses.begin(), again.statuses.end(), kFinished), 0);
+  EXPECT_TRUE(InstallationState(first.target) == before) << "the installation changed";
+  RemoveRecord();
+  DeleteFileW(Shortcut().c_str());
 }
 
 }  // namespace

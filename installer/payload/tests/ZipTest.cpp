@@ -1,6 +1,7 @@
 #include "Zip.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <random>
@@ -210,3 +211,37 @@ TEST(Zip, SurvivesRandomDamage) {
 }
 
 }  // namespace
+
+TEST(Zip, RefusesAFileNamedTwiceAndBytesThatTwoEntriesShare) {
+  const std::string twice = "Архив повреждён: в нём дважды один файл или общие данные у двух файлов";
+  for (const char* second : {"Test1.txt", "TEST1.TXT", "test1.txt"}) {
+    std::vector<File> files;
+    EXPECT_EQ(zip::Unpack(zip::Pack({{"Test1.txt", "a"}, {second, "b"}}), files), twice) << second;
+    EXPECT_TRUE(files.empty());
+  }
+
+  // The second entry's local header and data lie inside the first entry's stored data.
+  const std::string inner = zip::Pack({{"b.txt", "bbbb"}});
+  const size_t innerCentral = Get32(inner, inner.size() - 22 + 16);
+  const std::string innerLocalPart = inner.substr(0, innerCentral);
+  std::string innerEntry = inner.substr(innerCentral, inner.size() - 22 - innerCentral);
+  // Random bytes are stored as they are; they then give way to the inner entry, CRC and all.
+  std::string outer = zip::Pack({{"a.txt", RandomBytes(innerLocalPart.size(), 7)}});
+  ASSERT_EQ(Get32(outer, 8) & 0xFFFF, 0u) << "the first entry is not stored";
+  const size_t outerCentral = Get32(outer, outer.size() - 22 + 16);
+  outer.replace(30 + 5, innerLocalPart.size(), innerLocalPart);
+  const uint32_t crc = static_cast<uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(innerLocalPart.data()), static_cast<uInt>(innerLocalPart.size())));
+  Set(outer, 14, crc, 4);                 // in the local header
+  Set(outer, outerCentral + 16, crc, 4);  // in the directory
+  Set(innerEntry, 42, 30 + 5, 4);  // the first entry's data begins after its header and name
+  std::string image = outer.substr(0, outer.size() - 22) + innerEntry;
+  std::string end = outer.substr(outer.size() - 22);
+  Set(end, 8, 2, 2);
+  Set(end, 10, 2, 2);
+  Set(end, 12, static_cast<uint32_t>(image.size() - outerCentral), 4);
+  image += end;
+  std::vector<File> files;
+  EXPECT_EQ(zip::Unpack(image, files), twice);
+  EXPECT_TRUE(files.empty());
+}

@@ -1,0 +1,274 @@
+#include "ProgramFolder.h"
+
+#include <sddl.h>
+
+#include <functional>
+
+#include "Busy.h"
+#include "ModalWait.h"
+#include "Text.h"
+
+namespace install {
+
+namespace {
+
+// Traversal takes part in sharing, so this hold keeps others from opening the folder for
+// deletion or renaming; reading the attributes alone would not. Others may still add, rename
+// and delete files inside, as the payload must.
+constexpr DWORD kHoldAccess = FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+constexpr DWORD kHoldSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr DWORD kAsItself = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS;
+
+bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+bool SameText(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
+std::wstring Child(const std::wstring& parent, const std::wstring& name) {
+  return !parent.empty() && parent.back() == L'\\' ? parent + name : parent + L"\\" + name;
+}
+
+bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// Tries again while another program holds the file for a while, with the pages answering.
+bool RetryWhileHeld(const std::function<bool()>& attempt) {
+  return win::RetryWhileBusy(attempt, [](DWORD ms) { Pause(ms); });
+}
+
+// Splits a full path into its root (C:\ or \\server\share\) and the names of the folders below.
+bool Split(std::wstring path, std::wstring& root, std::vector<std::wstring>& names) {
+  for (wchar_t& c : path)
+    if (c == L'/') c = L'\\';
+  size_t start;
+  if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') {
+    start = 3;
+  } else if (path.size() > 2 && path[0] == L'\\' && path[1] == L'\\') {
+    size_t server = path.find(L'\\', 2);
+    if (server == std::wstring::npos) return false;
+    size_t share = path.find(L'\\', server + 1);
+    if (share == std::wstring::npos) path += L'\\', share = path.size() - 1;
+    start = share + 1;
+  } else {
+    return false;
+  }
+  root = path.substr(0, start);
+  names.clear();
+  for (size_t at = start; at < path.size();) {
+    size_t end = path.find(L'\\', at);
+    if (end == std::wstring::npos) end = path.size();
+    if (end > at) names.push_back(path.substr(at, end - at));
+    at = end + 1;
+  }
+  for (const std::wstring& name : names)
+    if (name == L"." || name == L"..") return false;  // the path would not say where it goes
+  return true;
+}
+
+}  // namespace
+
+std::wstring FinalPath(HANDLE file) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    path.resize(n + 1);
+  }
+  // CreateProcess and the shell take the plain form more readily; a long path keeps its prefix.
+  if (path.size() < MAX_PATH) {
+    if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\" + path.substr(7);
+    if (path.compare(0, 4, L"\\\\?\\") == 0) return path.substr(4);
+  }
+  return path;
+}
+
+win::Local ProtectedFolderSecurity() {
+  // Object and container inherit: the files and folders made inside get the same rights.
+  // 0x1200a9 is read, execute and list (FILE_GENERIC_READ | FILE_GENERIC_EXECUTE); P protects the
+  // list from the parent's inheritable entries.
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
+          L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)", SDDL_REVISION_1, &descriptor, nullptr))
+    return win::Local();
+  return win::Local(descriptor);
+}
+
+HeldFolder::Outcome HeldFolder::Open(const std::wstring& path, bool made) {
+  Folder folder;
+  folder.path = path;
+  folder.made = made;
+  folder.handle = win::File(CreateFileW(path.c_str(), kHoldAccess, kHoldSharing, nullptr, OPEN_EXISTING, kAsItself, nullptr));
+  if (!folder.handle) {
+    error_ = GetLastError();
+    return Outcome::Failed;
+  }
+  if (!GetFileInformationByHandle(folder.handle.Get(), &folder.id)) {
+    error_ = GetLastError();
+    return Outcome::Failed;
+  }
+  folder.finalPath = FinalPath(folder.handle.Get());
+  const std::wstring& parentFinal = held_.empty() ? rootFinal_ : held_.back().finalPath;
+  const std::wstring name = path.substr(path.find_last_of(L'\\') + 1);
+  // A link opened as itself says so in its attributes; where the file system follows a link all
+  // the same, the folder's own name for itself tells that it lies elsewhere.
+  if ((folder.id.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || folder.finalPath.empty() ||
+      !SameText(folder.finalPath, Child(parentFinal, name))) {
+    link_ = win::Utf8(path);
+    return Outcome::Link;
+  }
+  if (!(folder.id.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    error_ = ERROR_DIRECTORY;
+    return Outcome::Failed;
+  }
+  held_.push_back(std::move(folder));
+  return Outcome::Held;
+}
+
+HeldFolder::Outcome HeldFolder::Hold(const std::string& folder) {
+  held_.clear();
+  missing_.clear();
+  link_.clear();
+  std::vector<std::wstring> names;
+  if (!Split(win::Wide(folder), root_, names)) {
+    error_ = ERROR_BAD_PATHNAME;
+    return Outcome::Failed;
+  }
+  win::File root(CreateFileW(root_.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  rootFinal_ = root ? FinalPath(root.Get()) : std::wstring();
+  if (rootFinal_.empty()) {
+    error_ = GetLastError();
+    return Outcome::Failed;
+  }
+  if (names.empty()) {  // a drive's root as the program folder: no link can stand in its place
+    Folder whole;
+    whole.path = root_;
+    whole.finalPath = rootFinal_;
+    whole.handle = win::File(CreateFileW(root_.c_str(), kHoldAccess, kHoldSharing, nullptr, OPEN_EXISTING, kAsItself, nullptr));
+    if (!whole.handle || !GetFileInformationByHandle(whole.handle.Get(), &whole.id)) {
+      error_ = GetLastError();
+      return Outcome::Failed;
+    }
+    held_.push_back(std::move(whole));
+    return Outcome::Held;
+  }
+  std::wstring path = root_;
+  for (size_t i = 0; i < names.size(); ++i) {
+    path = Child(path, names[i]);
+    Outcome outcome = Open(path, false);
+    if (outcome == Outcome::Held) continue;
+    if (outcome == Outcome::Failed && IsMissing(error_)) {
+      for (size_t j = i; j < names.size(); ++j) {
+        missing_.push_back(path);
+        if (j + 1 < names.size()) path = Child(path, names[j + 1]);
+      }
+      error_ = 0;
+      return Outcome::Held;
+    }
+    return outcome;
+  }
+  return Outcome::Held;
+}
+
+bool HeldFolder::MakeMissing() {
+  win::Local security = ProtectedFolderSecurity();
+  if (!security) {
+    error_ = GetLastError();
+    return false;
+  }
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, security.Get(), FALSE};
+  while (!missing_.empty()) {
+    const std::wstring path = missing_.front();
+    // One that somebody else made in the meantime is theirs: used as found, if it is no link.
+    const bool made = CreateDirectoryW(path.c_str(), &attributes) != FALSE;
+    if (!made && GetLastError() != ERROR_ALREADY_EXISTS) {
+      error_ = GetLastError();
+      return false;
+    }
+    if (Open(path, made) != Outcome::Held) return false;
+    missing_.erase(missing_.begin());
+  }
+  return true;
+}
+
+bool HeldFolder::Complete() const { return !held_.empty() && missing_.empty(); }
+
+bool HeldFolder::MadeProgramFolder() const { return Complete() && held_.back().made; }
+
+bool HeldFolder::DeleteFileInside(const std::string& name) const {
+  if (!Complete()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  const Folder& folder = held_.back();
+  const std::wstring path = Child(folder.path, win::Wide(name));
+  return RetryWhileHeld([&] {
+    win::File file(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file) {
+      DWORD error = GetLastError();
+      if (IsMissing(error)) return true;  // nothing there is as deleted as can be
+      SetLastError(error);
+      return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file.Get(), &info)) return false;
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      return true;  // a folder of that name is not a program file
+    // Only a file that lies in the held folder under this name; whatever a link led to stays.
+    if (!SameText(FinalPath(file.Get()), Child(folder.finalPath, win::Wide(name)))) {
+      SetLastError(ERROR_CANT_RESOLVE_FILENAME);
+      return false;
+    }
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {  // refused at once: time will not change it
+      SetLastError(ERROR_ACCESS_DENIED);
+      return false;
+    }
+    FILE_DISPOSITION_INFO dispose{TRUE};
+    return SetFileInformationByHandle(file.Get(), FileDispositionInfo, &dispose, sizeof dispose) != FALSE;
+  });
+}
+
+bool HeldFolder::RemoveEmpty(Folder& folder) {
+  folder.handle.Reset();
+  return RetryWhileHeld([&] {
+    win::File handle(CreateFileW(folder.path.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, kAsItself, nullptr));
+    if (!handle) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle.Get(), &info)) return false;
+    // Let go for a moment, the folder could have been swapped: only the very one goes.
+    if (!SameFile(info, folder.id) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      SetLastError(ERROR_CANT_RESOLVE_FILENAME);
+      return false;
+    }
+    FILE_DISPOSITION_INFO dispose{TRUE};
+    return SetFileInformationByHandle(handle.Get(), FileDispositionInfo, &dispose, sizeof dispose) != FALSE;
+  });
+}
+
+bool HeldFolder::RemoveProgramFolder() {
+  if (!Complete()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  return RemoveEmpty(held_.back());
+}
+
+void HeldFolder::RemoveMadeFolders() {
+  while (!held_.empty() && held_.back().made) {
+    if (!RemoveEmpty(held_.back())) return;  // its parents are not empty either
+    held_.pop_back();
+  }
+}
+
+}  // namespace install
