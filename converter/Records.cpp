@@ -353,52 +353,63 @@ void RecordWriter::Finish() {
 // Wrap. A row whose N + 1 bytes lie in the block is settled there at once: its break is the last
 // space of that window, found by one backward scan. Only a row cut by the block's end is carried
 // over, as a count (rowSeen_) and the bytes after its last space (held_).
-// Rows of the player's widths (N + 1 up to 63 bytes) from p, a row start with no row carried,
-// while the block holds the row's window and a byte more: one look at the window finds both its
-// spaces and its CRs, so a line's end need not be looked for apart. Returns where it stopped, a
-// row start; the rest of the block goes the general way.
+// Rows of the player's widths (N + 1 up to 64 bytes) from p, a row start with no row carried,
+// while the block holds the row's window and the vectors over it: one look at the window finds
+// both its spaces and its CRs, so a line's end need not be looked for apart, and a row goes out
+// as a fixed number of whole steps and space stores. Returns where it stopped, a row start; the
+// rest of the block goes the general way.
 const char* RecordWriter::WrapRows(const char* p, const char* end) {
-  if (!kRowMasks || n_ > 62) return p;
+  if (!kRowMasks || n_ > 63) return p;
+  switch ((n_ + 1 + 15) / 16) {  // vectors over the window, fixed for the loop
+    case 1: return WrapRowsOf<1>(p, end);
+    case 2: return WrapRowsOf<2>(p, end);
+    case 3: return WrapRowsOf<3>(p, end);
+    default: return WrapRowsOf<4>(p, end);
+  }
+}
+
+template <size_t kVectors>
+const char* RecordWriter::WrapRowsOf(const char* p, const char* end) {
+  constexpr size_t kSpan = 16 * kVectors;
   const size_t width = n_;
-  const size_t span = (width + 1 + 15) / 16 * 16;  // whole vectors over the window
-  const uint64_t window = (uint64_t{1} << (width + 1)) - 1;
+  const uint64_t window = width + 1 == 64 ? ~uint64_t{0} : (uint64_t{1} << (width + 1)) - 1;
   char* const base = batch_.data();
   char* const limit = base + capacity_;
   char* out = base + used_;
   bool open = lineOpen_;
-  while (static_cast<size_t>(end - p) > span) {  // the byte after the window's last CR is there
+  // The CR's LF is read too: the window's last byte may be a CR.
+  while (static_cast<size_t>(end - p) > kSpan) {
     if (out > limit) {
       used_ = static_cast<size_t>(out - base);
       Flush();
       out = base;
     }
     uint64_t spaces, crs;
-    RowMasks(p, span / 16, spaces, crs);
+    RowMasks(p, kVectors, spaces, crs);
     crs &= window;
-    size_t lineEnd = width + 1;  // none in the window: more than N bytes of the line remain
+    size_t row = width + 1;  // with no line end in the window, more than N bytes of the line remain
     for (; crs; crs &= crs - 1) {
       const auto k = static_cast<size_t>(__builtin_ctzll(crs));
       if (p[k + 1] == '\n' && (k > 0 || open)) {
-        lineEnd = k;
+        row = k;
         break;
       }
     }
-    if (lineEnd <= width) {  // the rest of the line is its last row
-      if (lineEnd > 0) out = PutRow(out, p, lineEnd, width, end);
-      p += lineEnd + 2;
+    size_t skip;  // the bytes after the row that are dropped: its break, or its line end
+    if (row <= width) {  // the rest of the line is its last row
+      skip = 2;
       open = false;
-      continue;
-    }
-    const uint64_t breaks = spaces & window & ~uint64_t{1};  // never the row's first byte
-    if (breaks) {
-      const auto row = static_cast<size_t>(63 - __builtin_clzll(breaks));
-      out = PutRow(out, p, row, width, end);
-      p += row + 1;
     } else {
-      out = PutRow(out, p, width, width, end);
-      p += width;
+      const uint64_t breaks = spaces & window & ~uint64_t{1};  // never the row's first byte
+      row = breaks ? static_cast<size_t>(63 - __builtin_clzll(breaks)) : width;
+      skip = breaks ? 1 : 0;
+      open = true;
     }
-    open = true;
+    // kSpan bytes copied whatever the row's length: the spaces then cover what is not the row.
+    for (size_t i = 0; i < kSpan; i += kStep) CopyStep(p + i, out + i);
+    StoreSpaces(out + row);
+    out += row == 0 ? 0 : width;
+    p += row + skip;
   }
   lineOpen_ = open;
   used_ = static_cast<size_t>(out - base);

@@ -83,6 +83,8 @@ class RecordWriter {
  private:
   void FeedWrapped(const char* p, const char* end);
   const char* WrapRows(const char* p, const char* end);
+  template <size_t kVectors>
+  const char* WrapRowsOf(const char* p, const char* end);
   void Wrap(const char* p, const char* end, bool lineEnds);
   void Absorb(const char* p, const char* end);
   void WriteHeld();
