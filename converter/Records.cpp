@@ -68,6 +68,11 @@ inline void RowMasks(const char* p, size_t vectors, uint64_t& spaces, uint64_t& 
     crs |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)))) << (16 * i);
   }
 }
+// The spaces among the 16 bytes at p, one bit per byte.
+inline unsigned LastSpaces16(const char* p) {
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(' '))));
+}
 // The last space in [from, to), or nullptr: a row's break is looked for from its far end.
 inline const char* LastSpace(const char* from, const char* to) {
   const __m128i space = _mm_set1_epi8(' ');
@@ -116,6 +121,7 @@ inline const char* ScanCr(const char* p, const char* end) {
 }
 constexpr bool kRowMasks = false;  // the rows go by the general way
 inline void RowMasks(const char*, size_t, uint64_t&, uint64_t&) {}
+inline unsigned LastSpaces16(const char*) { return 0; }
 inline const char* LastSpace(const char* from, const char* to) {
   constexpr uint64_t kOnes = 0x0101010101010101ull, kLows = kOnes * 0x7F, kHighs = kOnes * 0x80,
                      kBlanks = kOnes * ' ';
@@ -400,9 +406,17 @@ const char* RecordWriter::WrapRowsOf(const char* p, const char* end) {
       skip = 2;
       open = false;
     } else {
-      const uint64_t breaks = spaces & window & ~uint64_t{1};  // never the row's first byte
-      row = breaks ? static_cast<size_t>(63 - __builtin_clzll(breaks)) : width;
-      skip = breaks ? 1 : 0;
+      // The break is nearly always among the window's last 16 bytes: looked for there alone,
+      // the next row's start waits for one vector rather than all of them.
+      const unsigned last = width >= 16 ? LastSpaces16(p + width + 1 - 16) : 0;
+      if (last) {
+        row = width + 1 - 16 + static_cast<size_t>(31 - __builtin_clz(last));
+        skip = 1;
+      } else {
+        const uint64_t breaks = spaces & window & ~uint64_t{1};  // never the row's first byte
+        row = breaks ? static_cast<size_t>(63 - __builtin_clzll(breaks)) : width;
+        skip = breaks ? 1 : 0;
+      }
       open = true;
     }
     // kSpan bytes copied whatever the row's length: the spaces then cover what is not the row.
