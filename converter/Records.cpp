@@ -355,10 +355,12 @@ void RecordWriter::Finish() {
   Flush();
 }
 
-// Word wrap. A line's bytes are found between its line ends as in Feed, then cut into rows by
-// Wrap. A row whose N + 1 bytes lie in the block is settled there at once: its break is the last
-// space of that window, found by one backward scan. Only a row cut by the block's end is carried
-// over, as a count (rowSeen_) and the bytes after its last space (held_).
+// Word wrap. For the player's widths, WrapRows takes rows straight from the block; otherwise, and
+// near a block's end, a line's bytes are found between its line ends as in Feed and cut into rows
+// by Wrap. A row whose N + 1 bytes lie in the block is settled there at once: its break is the
+// last space of that window, found by one backward scan. Only a row cut by the block's end is
+// carried over, as a count (rowSeen_) and the bytes after its last space (held_).
+
 // Rows of the player's widths (N + 1 up to 64 bytes) from p, a row start with no row carried,
 // while the block holds the row's window and the vectors over it: one look at the window finds
 // both its spaces and its CRs, so a line's end need not be looked for apart, and a row goes out
