@@ -540,7 +540,9 @@ void RecordWriter::Wrap(const char* p, const char* end, bool lineEnds) {
       rowSeen_ = 0;
     }
   }
-  // Rows whose window lies in this block.
+  // Rows whose window lies in this block: most by WrapRows (a line longer than a block comes
+  // here after its carried row), the last few of the piece by the loops below.
+  p = WrapRows(p, end);
   if (n <= kWidePad) {  // the player's widths: straight into the batch, a word at a time
     char* const base = batch_.data();
     char* const limit = base + capacity_;
