@@ -57,6 +57,33 @@ inline const char* ScanCr(const char* p, const char* end) {
     if (*p == '\r') return p;
   return nullptr;
 }
+// The spaces and the CRs among the 16 x vectors bytes at p, one bit per byte.
+constexpr bool kRowMasks = true;
+inline void RowMasks(const char* p, size_t vectors, uint64_t& spaces, uint64_t& crs) {
+  const __m128i space = _mm_set1_epi8(' '), cr = _mm_set1_epi8('\r');
+  spaces = crs = 0;
+  for (size_t i = 0; i < vectors; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    spaces |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space)))) << (16 * i);
+    crs |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)))) << (16 * i);
+  }
+}
+// The spaces among the 16 bytes at p, one bit per byte.
+inline unsigned LastSpaces16(const char* p) {
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(' '))));
+}
+// The last space in [from, to), or nullptr: a row's break is looked for from its far end.
+inline const char* LastSpace(const char* from, const char* to) {
+  const __m128i space = _mm_set1_epi8(' ');
+  for (; to - from >= 16; to -= 16)
+    if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(to - 16)), space))))
+      return to - 16 + (31 - __builtin_clz(mask));
+  while (to > from)
+    if (*--to == ' ') return to;
+  return nullptr;
+}
 #else
 constexpr size_t kStep = 8;
 inline size_t CopyToCr(const char* p, char* out) {
@@ -92,6 +119,24 @@ inline const char* ScanCr(const char* p, const char* end) {
     if (*p == '\r') return p;
   return nullptr;
 }
+constexpr bool kRowMasks = false;  // the rows go by the general way
+inline void RowMasks(const char*, size_t, uint64_t&, uint64_t&) {}
+inline unsigned LastSpaces16(const char*) { return 0; }
+inline const char* LastSpace(const char* from, const char* to) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kLows = kOnes * 0x7F, kHighs = kOnes * 0x80,
+                     kBlanks = kOnes * ' ';
+  for (; to - from >= 8; to -= 8) {
+    uint64_t word;
+    std::memcpy(&word, to - 8, 8);
+    word ^= kBlanks;  // a space becomes a zero byte
+    // Exact for every byte, not only the lowest: no carry crosses a byte here.
+    if (const uint64_t zeros = ~(((word & kLows) + kLows) | word) & kHighs)
+      return to - 8 + (63 - __builtin_clzll(zeros)) / 8;
+  }
+  while (to > from)
+    if (*--to == ' ') return to;
+  return nullptr;
+}
 #endif
 // Copies size bytes, a step at a time; the last step overlaps the one before.
 inline void CopyRun(char* to, const char* from, size_t size) {
@@ -104,12 +149,30 @@ inline void CopyRun(char* to, const char* from, size_t size) {
   if (i < size) CopyStep(from + size - kStep, to + size - kStep);
 }
 constexpr size_t kWidePad = 64;  // paddings up to this go out as whole words
+// Writes a row of `row` bytes from p at out, padded with spaces to n <= kWidePad bytes, by whole
+// steps and whole-word stores: up to kWidePad + kStep bytes past out + n may be written over.
+// Whole steps may read past the row's bytes, never past blockEnd.
+inline char* PutRow(char* out, const char* p, size_t row, size_t n, const char* blockEnd) {
+  if (static_cast<size_t>(blockEnd - p) >= row + kStep) {
+    for (size_t i = 0; i < row; i += kStep) CopyStep(p + i, out + i);
+  } else {
+    CopyRun(out, p, row);
+  }
+  StoreSpaces(out + row);
+  return out + n;
+}
 constexpr size_t kSlack = 256;
 // A run this long without a CR is searched for its end in one go; one this long is written
 // straight from the caller's block instead of being copied into the batch. No C runtime call
 // either: under Wine its memchr goes a byte at a time.
 constexpr size_t kLongRun = 16 * kStep;
 constexpr size_t kDirect = 64 * 1024;
+constexpr char kCr[] = "\r";
+const char kBlankStep[kStep] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+#if defined(__SSE2__)
+                                ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+#endif
+};
 
 // x mod n for 32-bit x as two multiplications (the division it replaces
 // is the dearest instruction of a short line): with M = floor((2^64 - 1) / n) + 1, the remainder
@@ -133,12 +196,13 @@ uint32_t CheckedLength(int32_t n) {
 }
 }  // namespace
 
-RecordWriter::RecordWriter(int32_t n, Sink& out, size_t batch)
+RecordWriter::RecordWriter(int32_t n, Sink& out, size_t batch, Layout layout)
     : n_(CheckedLength(n)),
       reciprocal_(Reciprocal(n_)),
       out_(out),
       batch_(std::max<size_t>(batch, 1) + kSlack),
-      capacity_(std::max<size_t>(batch, 1)) {}
+      capacity_(std::max<size_t>(batch, 1)),
+      wrap_(layout == Layout::kWrapped) {}
 
 void RecordWriter::Put(const char* data, size_t size) {
   if (used_ + size <= capacity_) {
@@ -203,6 +267,7 @@ void RecordWriter::EndLine(uint64_t length) {
 void RecordWriter::Feed(const char* data, size_t size) {
   const char* p = data;
   const char* const end = data + size;
+  if (wrap_) return FeedWrapped(p, end);
   if (heldCr_ && p < end) {
     heldCr_ = false;
     if (*p == '\n' && lineLength_ >= 2) {  // a byte precedes the CR: the line is complete
@@ -282,9 +347,248 @@ void RecordWriter::Feed(const char* data, size_t size) {
 }
 
 void RecordWriter::Finish() {
-  if (heldCr_) Put("\r", 1);
-  heldCr_ = false;
+  if (heldCr_) {
+    heldCr_ = false;
+    if (wrap_)
+      WrapCr();
+    else
+      Put("\r", 1);
+  }
+  if (wrap_) WriteHeld();  // the tail's last row, as it is
+  rowSeen_ = 0;
+  lineOpen_ = false;
   Flush();
+}
+
+// Word wrap. For the player's widths, WrapRows takes rows straight from the block; otherwise, and
+// near a block's end, a line's bytes are found between its line ends as in Feed and cut into rows
+// by Wrap. A row whose N + 1 bytes lie in the block is settled there at once: its break is the
+// last space of that window, found by one backward scan. Only a row cut by the block's end is
+// carried over, as a count (rowSeen_) and the bytes after its last space (held_).
+
+// Rows of the player's widths (N + 1 up to 64 bytes) from p, a row start with no row carried,
+// while the block holds the row's window and the vectors over it: one look at the window finds
+// both its spaces and its CRs, so a line's end need not be looked for apart, and a row goes out
+// as a fixed number of whole steps and space stores. Returns where it stopped, a row start; the
+// rest of the block goes the general way.
+const char* RecordWriter::WrapRows(const char* p, const char* end) {
+  if (!kRowMasks || n_ > 63) return p;
+  switch ((n_ + 1 + 15) / 16) {  // vectors over the window, fixed for the loop
+    case 1: return WrapRowsOf<1>(p, end);
+    case 2: return WrapRowsOf<2>(p, end);
+    case 3: return WrapRowsOf<3>(p, end);
+    default: return WrapRowsOf<4>(p, end);
+  }
+}
+
+template <size_t kVectors>
+const char* RecordWriter::WrapRowsOf(const char* p, const char* end) {
+  constexpr size_t kSpan = 16 * kVectors;
+  const size_t width = n_;
+  const uint64_t window = width + 1 == 64 ? ~uint64_t{0} : (uint64_t{1} << (width + 1)) - 1;
+  char* const base = batch_.data();
+  char* const limit = base + capacity_;
+  char* out = base + used_;
+  bool open = lineOpen_;
+  // The CR's LF is read too: the window's last byte may be a CR.
+  while (static_cast<size_t>(end - p) > kSpan) {
+    if (out > limit) {
+      used_ = static_cast<size_t>(out - base);
+      Flush();
+      out = base;
+    }
+    uint64_t spaces, crs;
+    RowMasks(p, kVectors, spaces, crs);
+    crs &= window;
+    size_t row = width + 1;  // with no line end in the window, more than N bytes of the line remain
+    for (; crs; crs &= crs - 1) {
+      const auto k = static_cast<size_t>(__builtin_ctzll(crs));
+      if (p[k + 1] == '\n' && (k > 0 || open)) {
+        row = k;
+        break;
+      }
+    }
+    size_t skip;  // the bytes after the row that are dropped: its break, or its line end
+    if (row <= width) {  // the rest of the line is its last row
+      skip = 2;
+      open = false;
+    } else {
+      // The break is nearly always among the window's last 16 bytes: looked for there alone,
+      // the next row's start waits for one vector rather than all of them.
+      const unsigned last = width >= 16 ? LastSpaces16(p + width + 1 - 16) : 0;
+      if (last) {
+        row = width + 1 - 16 + static_cast<size_t>(31 - __builtin_clz(last));
+        skip = 1;
+      } else {
+        const uint64_t breaks = spaces & window & ~uint64_t{1};  // never the row's first byte
+        row = breaks ? static_cast<size_t>(63 - __builtin_clzll(breaks)) : width;
+        skip = breaks ? 1 : 0;
+      }
+      open = true;
+    }
+    // kSpan bytes copied whatever the row's length: kSpan spaces then cover what is not the row
+    // (its padding is at most N, less than kSpan).
+    for (size_t i = 0; i < kSpan; i += kStep) CopyStep(p + i, out + i);
+    for (size_t i = 0; i < kSpan; i += kStep) CopyStep(kBlankStep, out + row + i);
+    out += row == 0 ? 0 : width;
+    p += row + skip;
+  }
+  lineOpen_ = open;
+  used_ = static_cast<size_t>(out - base);
+  if (used_ > capacity_) Flush();
+  return p;
+}
+
+void RecordWriter::FeedWrapped(const char* p, const char* end) {
+  blockEnd_ = end;
+  if (heldCr_ && p < end) {
+    heldCr_ = false;
+    if (*p == '\n' && lineOpen_) {  // a byte precedes the CR: the line is complete
+      ++p;
+      Wrap(p, p, true);
+    } else {
+      WrapCr();
+    }
+  }
+  const char* line = p;
+  for (const char* from = p; from < end;) {
+    if (from == line && rowSeen_ == 0) line = from = WrapRows(from, end);
+    const char* cr = ScanCr(from, end);
+    if (!cr) break;
+    if (cr + 1 == end) {  // its LF, if any, comes with the next block
+      Wrap(line, cr, false);
+      heldCr_ = true;
+      return;
+    }
+    if (cr[1] == '\n' && (cr > line || lineOpen_)) {
+      Wrap(line, cr, true);
+      line = from = cr + 2;
+    } else {
+      from = cr + 1;
+    }
+  }
+  Wrap(line, end, false);
+  if (used_ > capacity_) Flush();
+}
+
+// A held CR that turned out to be a letter of the line.
+void RecordWriter::WrapCr() {
+  const char* const blockEnd = blockEnd_;
+  blockEnd_ = kCr + 1;
+  Wrap(kCr, kCr + 1, false);
+  blockEnd_ = blockEnd;
+}
+
+void RecordWriter::WriteHeld() {
+  Put(held_.data(), held_.size());
+  held_.clear();
+  if (held_.capacity() > kDirect) std::string().swap(held_);  // a long word's memory goes back
+}
+
+// Takes [p, end), bytes of the open line that cannot settle its open row: the row's N + 1 bytes
+// are not all there yet. Everything before the last space that may break the row is in the row
+// for certain and is written; from that space on it waits.
+void RecordWriter::Absorb(const char* p, const char* end) {
+  if (p == end) return;
+  const char* from = rowSeen_ == 0 ? p + 1 : p;  // a row's first byte never breaks it
+  const char* space = from < end ? LastSpace(from, end) : nullptr;
+  if (space) {
+    WriteHeld();
+    Put(p, static_cast<size_t>(space - p));
+    held_.assign(space, end);
+  } else if (held_.empty()) {
+    Put(p, static_cast<size_t>(end - p));
+  } else {
+    held_.append(p, end);
+  }
+  rowSeen_ += static_cast<uint64_t>(end - p);
+}
+
+// Cuts [p, end), the next bytes of the open line, into rows; lineEnds: the line ends after them.
+void RecordWriter::Wrap(const char* p, const char* end, bool lineEnds) {
+  const uint64_t n = n_;
+  if (p < end) lineOpen_ = true;
+  // A row begun in an earlier block is settled first.
+  while (rowSeen_ > 0) {
+    const uint64_t need = n + 1 - rowSeen_;  // bytes that complete its window of N + 1
+    const auto size = static_cast<uint64_t>(end - p);
+    if (size < need) {
+      if (!lineEnds) return Absorb(p, end);
+      WriteHeld();  // the rest of the line: its last row
+      Put(p, static_cast<size_t>(size));
+      EmitSpaces(n - (rowSeen_ + size));
+      rowSeen_ = 0;
+      lineOpen_ = false;
+      return;
+    }
+    if (const char* space = LastSpace(p, p + need)) {  // every byte here is past the row's first
+      WriteHeld();
+      Put(p, static_cast<size_t>(space - p));
+      EmitSpaces(n - (rowSeen_ + static_cast<uint64_t>(space - p)));
+      p = space + 1;
+      rowSeen_ = 0;
+    } else if (!held_.empty()) {
+      // The row ends at its last space so far; the bytes after it open the next row, and hold
+      // no space that could break it.
+      EmitSpaces(n - (rowSeen_ - held_.size()));
+      rowSeen_ = held_.size() - 1;
+      Put(held_.data() + 1, held_.size() - 1);
+      held_.clear();
+    } else {  // no space: the row is N bytes, a word cut
+      Put(p, static_cast<size_t>(n - rowSeen_));
+      p += n - rowSeen_;
+      rowSeen_ = 0;
+    }
+  }
+  // Rows whose window lies in this block: most by WrapRows (a line longer than a block comes
+  // here after its carried row), the last few of the piece by the loops below.
+  p = WrapRows(p, end);
+  if (n <= kWidePad) {  // the player's widths: straight into the batch, a word at a time
+    char* const base = batch_.data();
+    char* const limit = base + capacity_;
+    char* out = base + used_;
+    const size_t width = n_;
+    while (static_cast<size_t>(end - p) > width) {
+      if (out > limit) {
+        used_ = static_cast<size_t>(out - base);
+        Flush();
+        out = base;
+      }
+      const char* space = LastSpace(p + 1, p + width + 1);
+      const size_t row = space ? static_cast<size_t>(space - p) : width;
+      out = PutRow(out, p, row, width, blockEnd_);
+      p += space ? row + 1 : width;
+    }
+    if (lineEnds && p < end) {
+      if (out > limit) {
+        used_ = static_cast<size_t>(out - base);
+        Flush();
+        out = base;
+      }
+      out = PutRow(out, p, static_cast<size_t>(end - p), width, blockEnd_);
+      p = end;
+    }
+    used_ = static_cast<size_t>(out - base);
+    if (used_ > capacity_) Flush();
+  }
+  while (static_cast<uint64_t>(end - p) > n) {
+    if (const char* space = LastSpace(p + 1, p + n + 1)) {
+      const auto row = static_cast<size_t>(space - p);
+      Put(p, row);
+      EmitSpaces(n - row);
+      p = space + 1;
+    } else {
+      Put(p, static_cast<size_t>(n));
+      p += n;
+    }
+  }
+  if (!lineEnds) return Absorb(p, end);
+  const auto rest = static_cast<size_t>(end - p);
+  if (rest > 0) {
+    Put(p, rest);
+    EmitSpaces(n - rest);
+  }
+  lineOpen_ = false;
 }
 
 Progress::Progress(uint64_t size) : size_(size), step_(size / 32) {
@@ -297,8 +601,8 @@ int32_t Progress::Position(uint64_t count) const {
 }
 
 ProgressWriter::ProgressWriter(int32_t n, Sink& out, uint64_t size, std::function<void(uint64_t)> onProgress,
-                               size_t batch)
-    : writer_(n, out, batch),
+                               size_t batch, Layout layout)
+    : writer_(n, out, batch, layout),
       onProgress_(std::move(onProgress)),
       step_(onProgress_ ? Progress(size).Step() : std::numeric_limits<uint64_t>::max()),
       next_(step_) {}
@@ -318,9 +622,9 @@ void ProgressWriter::Feed(const char* data, size_t size) {
 }
 
 void Convert(Source& in, uint64_t size, int32_t n, Sink& out, const std::function<void(uint64_t)>& onProgress,
-             size_t blockSize) {
+             size_t blockSize, Layout layout) {
   // The batch is as large as the reads.
-  ProgressWriter writer(n, out, size, onProgress, std::max<size_t>(blockSize, 64 * 1024));
+  ProgressWriter writer(n, out, size, onProgress, std::max<size_t>(blockSize, 64 * 1024), layout);
   std::vector<char> block(std::max<size_t>(blockSize, 1));
   for (;;) {
     size_t got = in.Read(block.data(), block.size());
