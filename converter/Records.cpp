@@ -57,6 +57,17 @@ inline const char* ScanCr(const char* p, const char* end) {
     if (*p == '\r') return p;
   return nullptr;
 }
+// The last space in [from, to), or nullptr: a row's break is looked for from its far end.
+inline const char* LastSpace(const char* from, const char* to) {
+  const __m128i space = _mm_set1_epi8(' ');
+  for (; to - from >= 16; to -= 16)
+    if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(to - 16)), space))))
+      return to - 16 + (31 - __builtin_clz(mask));
+  while (to > from)
+    if (*--to == ' ') return to;
+  return nullptr;
+}
 #else
 constexpr size_t kStep = 8;
 inline size_t CopyToCr(const char* p, char* out) {
@@ -92,6 +103,21 @@ inline const char* ScanCr(const char* p, const char* end) {
     if (*p == '\r') return p;
   return nullptr;
 }
+inline const char* LastSpace(const char* from, const char* to) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kLows = kOnes * 0x7F, kHighs = kOnes * 0x80,
+                     kBlanks = kOnes * ' ';
+  for (; to - from >= 8; to -= 8) {
+    uint64_t word;
+    std::memcpy(&word, to - 8, 8);
+    word ^= kBlanks;  // a space becomes a zero byte
+    // Exact for every byte, not only the lowest: no carry crosses a byte here.
+    if (const uint64_t zeros = ~(((word & kLows) + kLows) | word) & kHighs)
+      return to - 8 + (63 - __builtin_clzll(zeros)) / 8;
+  }
+  while (to > from)
+    if (*--to == ' ') return to;
+  return nullptr;
+}
 #endif
 // Copies size bytes, a step at a time; the last step overlaps the one before.
 inline void CopyRun(char* to, const char* from, size_t size) {
@@ -110,6 +136,7 @@ constexpr size_t kSlack = 256;
 // either: under Wine its memchr goes a byte at a time.
 constexpr size_t kLongRun = 16 * kStep;
 constexpr size_t kDirect = 64 * 1024;
+constexpr char kCr[] = "\r";
 
 // x mod n for 32-bit x as two multiplications (the division it replaces
 // is the dearest instruction of a short line): with M = floor((2^64 - 1) / n) + 1, the remainder
@@ -133,12 +160,13 @@ uint32_t CheckedLength(int32_t n) {
 }
 }  // namespace
 
-RecordWriter::RecordWriter(int32_t n, Sink& out, size_t batch)
+RecordWriter::RecordWriter(int32_t n, Sink& out, size_t batch, Layout layout)
     : n_(CheckedLength(n)),
       reciprocal_(Reciprocal(n_)),
       out_(out),
       batch_(std::max<size_t>(batch, 1) + kSlack),
-      capacity_(std::max<size_t>(batch, 1)) {}
+      capacity_(std::max<size_t>(batch, 1)),
+      wrap_(layout == Layout::kWrapped) {}
 
 void RecordWriter::Put(const char* data, size_t size) {
   if (used_ + size <= capacity_) {
@@ -203,6 +231,7 @@ void RecordWriter::EndLine(uint64_t length) {
 void RecordWriter::Feed(const char* data, size_t size) {
   const char* p = data;
   const char* const end = data + size;
+  if (wrap_) return FeedWrapped(p, end);
   if (heldCr_ && p < end) {
     heldCr_ = false;
     if (*p == '\n' && lineLength_ >= 2) {  // a byte precedes the CR: the line is complete
@@ -282,9 +311,133 @@ void RecordWriter::Feed(const char* data, size_t size) {
 }
 
 void RecordWriter::Finish() {
-  if (heldCr_) Put("\r", 1);
-  heldCr_ = false;
+  if (heldCr_) {
+    heldCr_ = false;
+    if (wrap_)
+      Wrap(kCr, kCr + 1, false);
+    else
+      Put("\r", 1);
+  }
+  if (wrap_) WriteHeld();  // the tail's last row, as it is
+  rowSeen_ = 0;
+  lineOpen_ = false;
   Flush();
+}
+
+// Word wrap. A line's bytes are found between its line ends as in Feed, then cut into rows by
+// Wrap. A row whose N + 1 bytes lie in the block is settled there at once: its break is the last
+// space of that window, found by one backward scan. Only a row cut by the block's end is carried
+// over, as a count (rowSeen_) and the bytes after its last space (held_).
+void RecordWriter::FeedWrapped(const char* p, const char* end) {
+  if (heldCr_ && p < end) {
+    heldCr_ = false;
+    if (*p == '\n' && lineOpen_) {  // a byte precedes the CR: the line is complete
+      ++p;
+      Wrap(p, p, true);
+    } else {
+      Wrap(kCr, kCr + 1, false);
+    }
+  }
+  const char* line = p;
+  for (const char* from = p; from < end;) {
+    const char* cr = ScanCr(from, end);
+    if (!cr) break;
+    if (cr + 1 == end) {  // its LF, if any, comes with the next block
+      Wrap(line, cr, false);
+      heldCr_ = true;
+      return;
+    }
+    if (cr[1] == '\n' && (cr > line || lineOpen_)) {
+      Wrap(line, cr, true);
+      line = from = cr + 2;
+    } else {
+      from = cr + 1;
+    }
+  }
+  Wrap(line, end, false);
+  if (used_ > capacity_) Flush();
+}
+
+void RecordWriter::WriteHeld() {
+  Put(held_.data(), held_.size());
+  held_.clear();
+  if (held_.capacity() > kDirect) std::string().swap(held_);  // a long word's memory goes back
+}
+
+// Takes [p, end), bytes of the open line that cannot settle its open row: the row's N + 1 bytes
+// are not all there yet. Everything before the last space that may break the row is in the row
+// for certain and is written; from that space on it waits.
+void RecordWriter::Absorb(const char* p, const char* end) {
+  if (p == end) return;
+  const char* from = rowSeen_ == 0 ? p + 1 : p;  // a row's first byte never breaks it
+  const char* space = from < end ? LastSpace(from, end) : nullptr;
+  if (space) {
+    WriteHeld();
+    Put(p, static_cast<size_t>(space - p));
+    held_.assign(space, end);
+  } else if (held_.empty()) {
+    Put(p, static_cast<size_t>(end - p));
+  } else {
+    held_.append(p, end);
+  }
+  rowSeen_ += static_cast<uint64_t>(end - p);
+}
+
+// Cuts [p, end), the next bytes of the open line, into rows; lineEnds: the line ends after them.
+void RecordWriter::Wrap(const char* p, const char* end, bool lineEnds) {
+  const uint64_t n = n_;
+  if (p < end) lineOpen_ = true;
+  // A row begun in an earlier block is settled first.
+  while (rowSeen_ > 0) {
+    const uint64_t need = n + 1 - rowSeen_;  // bytes that complete its window of N + 1
+    const auto size = static_cast<uint64_t>(end - p);
+    if (size < need) {
+      if (!lineEnds) return Absorb(p, end);
+      WriteHeld();  // the rest of the line: its last row
+      Put(p, static_cast<size_t>(size));
+      EmitSpaces(n - (rowSeen_ + size));
+      rowSeen_ = 0;
+      lineOpen_ = false;
+      return;
+    }
+    if (const char* space = LastSpace(p, p + need)) {  // every byte here is past the row's first
+      WriteHeld();
+      Put(p, static_cast<size_t>(space - p));
+      EmitSpaces(n - (rowSeen_ + static_cast<uint64_t>(space - p)));
+      p = space + 1;
+      rowSeen_ = 0;
+    } else if (!held_.empty()) {
+      // The row ends at its last space so far; the bytes after it open the next row, and hold
+      // no space that could break it.
+      EmitSpaces(n - (rowSeen_ - held_.size()));
+      rowSeen_ = held_.size() - 1;
+      Put(held_.data() + 1, held_.size() - 1);
+      held_.clear();
+    } else {  // no space: the row is N bytes, a word cut
+      Put(p, static_cast<size_t>(n - rowSeen_));
+      p += n - rowSeen_;
+      rowSeen_ = 0;
+    }
+  }
+  // Rows whose window lies in this block.
+  while (static_cast<uint64_t>(end - p) > n) {
+    if (const char* space = LastSpace(p + 1, p + n + 1)) {
+      const auto row = static_cast<size_t>(space - p);
+      Put(p, row);
+      EmitSpaces(n - row);
+      p = space + 1;
+    } else {
+      Put(p, static_cast<size_t>(n));
+      p += n;
+    }
+  }
+  if (!lineEnds) return Absorb(p, end);
+  const auto rest = static_cast<size_t>(end - p);
+  if (rest > 0) {
+    Put(p, rest);
+    EmitSpaces(n - rest);
+  }
+  lineOpen_ = false;
 }
 
 Progress::Progress(uint64_t size) : size_(size), step_(size / 32) {
@@ -297,8 +450,8 @@ int32_t Progress::Position(uint64_t count) const {
 }
 
 ProgressWriter::ProgressWriter(int32_t n, Sink& out, uint64_t size, std::function<void(uint64_t)> onProgress,
-                               size_t batch)
-    : writer_(n, out, batch),
+                               size_t batch, Layout layout)
+    : writer_(n, out, batch, layout),
       onProgress_(std::move(onProgress)),
       step_(onProgress_ ? Progress(size).Step() : std::numeric_limits<uint64_t>::max()),
       next_(step_) {}
@@ -318,9 +471,9 @@ void ProgressWriter::Feed(const char* data, size_t size) {
 }
 
 void Convert(Source& in, uint64_t size, int32_t n, Sink& out, const std::function<void(uint64_t)>& onProgress,
-             size_t blockSize) {
+             size_t blockSize, Layout layout) {
   // The batch is as large as the reads.
-  ProgressWriter writer(n, out, size, onProgress, std::max<size_t>(blockSize, 64 * 1024));
+  ProgressWriter writer(n, out, size, onProgress, std::max<size_t>(blockSize, 64 * 1024), layout);
   std::vector<char> block(std::max<size_t>(blockSize, 1));
   for (;;) {
     size_t got = in.Read(block.data(), block.size());

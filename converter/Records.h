@@ -1,6 +1,7 @@
 // The record conversion: every line of a text becomes one record for the player, the line's bytes
-// without the CR LF that ended it, padded with spaces to the next multiple of N bytes.
-// Plain C++: the window and the command-line converter feed it blocks and give it a sink.
+// without the CR LF that ended it, padded with spaces to the next multiple of N bytes; or, with
+// word wrap, cut at spaces into rows of N bytes. Plain C++: the window and the command-line
+// converter feed it blocks and give it a sink.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,21 @@ class FileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// How a line becomes records.
+//
+// kPadded: the line as it is, padded with spaces to the next multiple of N.
+//
+// kWrapped: the line cut into rows of the player's screen. While more than N bytes remain, a row
+// ends at the last space (0x20) among the next N + 1 bytes that is not the row's first byte, and
+// that space is dropped; with no such space the row is the next N bytes (a longer word is cut).
+// The rest is the last row; a rest left empty by a dropped space is no row. Every row is padded
+// to N bytes, except the tail's last row, written as it is. Only 0x20 breaks a row: a tab, a
+// no-break space or a soft hyphen are letters here.
+enum class Layout { kPadded, kWrapped };
+
+// The engine's block and batch unless a caller knows better.
+constexpr size_t kBlockSize = 1 << 20;
+
 // The line-end rule and the padding, fed one block after another.
 //
 // A CR LF ends a line only when at least one byte of the line stands before the CR; a CR LF that
@@ -40,24 +56,35 @@ class FileError : public std::runtime_error {
 // or more) goes to the sink straight from the block it was fed in. Flush() passes on every finished
 // record.
 //
-// Memory stays small whatever the line length or N, since only L mod N matters.
+// Padded, memory stays small whatever the line length or N, since only L mod N matters.
+// Wrapped, whatever precedes the open row's last space is written as it comes; the bytes after
+// that space wait until the row is settled (another space within the row's N + 1 bytes keeps
+// them in it; the line ending keeps them in its last row; otherwise they open the next row,
+// after the padding). Where they go decides the output's very next byte, and it is known only
+// up to N bytes later, so nothing streaming can hold less: memory is a constant plus the bytes
+// of the open row after its last space, fewer than N and never more than the longest word.
 //
 // N is at least 1: there is no remainder to pad to otherwise. Both front ends refuse a smaller N
 // before they get here; the engine refuses it too, with std::invalid_argument, so that no caller
 // can reach a division by zero or a padding of negative length.
 class RecordWriter {
  public:
-  RecordWriter(int32_t n, Sink& out, size_t batch = 1 << 20);
+  RecordWriter(int32_t n, Sink& out, size_t batch = kBlockSize, Layout layout = Layout::kPadded);
   RecordWriter(const RecordWriter&) = delete;
   RecordWriter& operator=(const RecordWriter&) = delete;
 
   void Feed(const char* data, size_t size);
   // Writes the tail (whatever follows the last line end, unpadded) and flushes.
   void Finish();
-  // Passes every finished record and the bytes of the open line to the sink.
+  // Passes every finished record and the bytes of the open line to the sink (wrapped: all but
+  // the open row's bytes from its last space on, which wait for the row to be settled).
   void Flush();
 
  private:
+  void FeedWrapped(const char* p, const char* end);
+  void Wrap(const char* p, const char* end, bool lineEnds);
+  void Absorb(const char* p, const char* end);
+  void WriteHeld();
   char* Pad(char* out, uint64_t length);
   char* PadLong(char* out, uint64_t pad);
   void EmitSpaces(uint64_t count);
@@ -72,6 +99,11 @@ class RecordWriter {
   size_t used_ = 0;
   uint64_t lineLength_ = 0;  // bytes of the open line, a held CR included
   bool heldCr_ = false;      // the open line's last byte is a CR not yet written
+  // Wrapped only.
+  bool wrap_;
+  bool lineOpen_ = false;    // the open line has a byte (dropped spaces and finished rows count)
+  uint64_t rowSeen_ = 0;     // bytes of the open row taken so far, held ones included (at most N)
+  std::string held_;         // the open row from its last space on (the space first), unwritten
 };
 
 // The progress bar's arithmetic. The bar moves at every multiple of the step, size div 32
@@ -96,7 +128,7 @@ class Progress {
 class ProgressWriter {
  public:
   ProgressWriter(int32_t n, Sink& out, uint64_t size, std::function<void(uint64_t count)> onProgress,
-                 size_t batch);
+                 size_t batch, Layout layout = Layout::kPadded);
   void Feed(const char* data, size_t size);
   void Finish() { writer_.Finish(); }
 
@@ -111,6 +143,7 @@ class ProgressWriter {
 // Reads the whole source in large blocks and converts it. When onProgress is given it is called
 // with the byte count at every multiple of Progress(size).Step().
 void Convert(Source& in, uint64_t size, int32_t n, Sink& out,
-             const std::function<void(uint64_t count)>& onProgress = nullptr, size_t blockSize = 1 << 20);
+             const std::function<void(uint64_t count)>& onProgress = nullptr, size_t blockSize = kBlockSize,
+             Layout layout = Layout::kPadded);
 
 }  // namespace records

@@ -1,6 +1,7 @@
 #include "Utf8To1251.h"
 
 #include "CodePage.h"
+#include "Replacement.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -111,6 +112,11 @@ void Utf8To1251::NotUtf8(size_t evidence) {
 
 size_t Utf8To1251::Read(char* buffer, size_t size) {
   size_t out = 0;
+  if (!pending_.empty()) {
+    out = std::min(size, pending_.size());
+    std::memcpy(buffer, pending_.data(), out);
+    pending_.remove_prefix(out);
+  }
   while (out < size) {
     if (at_ == end_ && !Refill()) break;
     const auto* p = reinterpret_cast<const unsigned char*>(block_.data());
@@ -139,10 +145,22 @@ size_t Utf8To1251::Read(char* buffer, size_t size) {
     started_ = true;
     if (!mark) {
       const int byte = To1251(c);
-      if (byte < 0)
-        Fail({Fault::Kind::kNotIn1251, offset_ + at_, line_, c,
-              std::string_view(block_.data() + at_, static_cast<size_t>(length)), {}});
-      buffer[out++] = static_cast<char>(byte);
+      if (byte >= 0) {
+        buffer[out++] = static_cast<char>(byte);
+      } else {
+        const Fault fault{Fault::Kind::kNotIn1251, offset_ + at_, line_, c,
+                          std::string_view(block_.data() + at_, static_cast<size_t>(length)), {}};
+        if (consent_ == Consent::kNotAsked) consent_ = ask_ && ask_(fault) ? Consent::kGiven : Consent::kRefused;
+        if (consent_ == Consent::kRefused) Fail(fault);
+        ++replaced_;
+        // The table's bytes live as long as the program, so a part that does not fit this read
+        // waits for the next one where it is.
+        const std::string_view replacement = Replacement(c);
+        const size_t now = std::min(size - out, replacement.size());
+        std::memcpy(buffer + out, replacement.data(), now);
+        out += now;
+        pending_ = replacement.substr(now);
+      }
     }
     at_ += static_cast<size_t>(length);
   }

@@ -60,13 +60,25 @@ class RecodeError : public std::runtime_error {
 // Reads UTF-8 from another source and delivers it in Windows-1251, with a byte order mark at the
 // very start dropped (editors on Windows write one). Memory stays at one block whatever the
 // text's size. At a fault it throws RecodeError with the text that word gives it.
+//
+// A character that 1251 lacks is a fault too, unless the caller lets it be replaced (codepage::
+// Replacement): AllowReplacement's question is asked once, at the first such character, with its
+// fault; true replaces it and every later one, false keeps it a fault. Bytes that are not UTF-8
+// stay a fault whatever the answer.
 class Utf8To1251 : public records::Source {
  public:
   using Wording = std::function<std::string(const Fault&)>;
+  using Question = std::function<bool(const Fault&)>;
   Utf8To1251(records::Source& in, Wording word, size_t block = 64 * 1024);
   size_t Read(char* buffer, size_t size) override;
-  // Bytes of the UTF-8 input behind everything delivered so far.
+  // Bytes of the UTF-8 input behind everything delivered so far (a replacement's bytes that did
+  // not fit a read count as delivered).
   uint64_t Consumed() const { return offset_ + at_; }
+
+  // Set before the first Read.
+  void AllowReplacement(Question ask) { ask_ = std::move(ask); }
+  // Characters replaced so far, the dropped ones included (not the mark at the very start).
+  uint64_t Replaced() const { return replaced_; }
 
  private:
   bool Refill();
@@ -82,6 +94,10 @@ class Utf8To1251 : public records::Source {
   uint64_t line_ = 1;
   bool ended_ = false;
   bool started_ = false;
+  Question ask_;
+  enum class Consent { kNotAsked, kGiven, kRefused } consent_ = Consent::kNotAsked;
+  uint64_t replaced_ = 0;
+  std::string_view pending_;  // the end of a replacement that did not fit the last read
 };
 
 }  // namespace codepage

@@ -17,6 +17,7 @@ using records::Progress;
 using records::RecordWriter;
 using testsupport::CountingSink;
 using testsupport::ReferenceRecords;
+using testsupport::ReferenceWrappedRecords;
 using testsupport::StringSink;
 using testsupport::StringSource;
 
@@ -26,11 +27,16 @@ std::string Bytes(std::initializer_list<int> bytes) {
   return s;
 }
 
-std::string ConvertString(const std::string& source, int32_t n, size_t block = 1 << 20) {
+std::string ConvertString(const std::string& source, int32_t n, size_t block = 1 << 20,
+                          records::Layout layout = records::Layout::kPadded) {
   StringSource in(source);
   StringSink out;
-  Convert(in, source.size(), n, out, nullptr, block);
+  Convert(in, source.size(), n, out, nullptr, block, layout);
   return out.data;
+}
+
+std::string Wrapped(const std::string& source, int32_t n, size_t block = 1 << 20) {
+  return ConvertString(source, n, block, records::Layout::kWrapped);
 }
 
 TEST(Records, WorkedExamplesAndEdgeCases) {
@@ -65,6 +71,159 @@ TEST(Records, WorkedExamplesAndEdgeCases) {
   }
 }
 
+// Hands the text out in pieces of random sizes, as pipes and slow disks do.
+struct RandomPieces : records::Source {
+  const std::string& data;
+  std::mt19937& rng;
+  size_t most;
+  size_t at = 0;
+  RandomPieces(const std::string& d, std::mt19937& r, size_t m) : data(d), rng(r), most(m) {}
+  size_t Read(char* buffer, size_t size) override {
+    size_t n = std::min({size, data.size() - at, 1 + rng() % most});
+    data.copy(buffer, n, at);
+    at += n;
+    return n;
+  }
+};
+
+// Word wrap, worked by hand from the rule (· in the notes is a space).
+TEST(WrappedRecords, WorkedExamplesAndEdgeCases) {
+  struct Case {
+    const char* what;
+    int32_t n;
+    std::string source, expected;
+  } cases[] = {
+      {"empty source", 4, "", ""},
+      // The examples of the rule.
+      {"ab·cdef: the break drops its space", 4, "ab cdef\r\n", "ab  cdef"},
+      {"abcd·: the rest left empty is no row", 4, "abcd \r\n", "abcd"},
+      {"abc·def fits two rows", 4, "abc def\r\n", "abc def "},
+      {"a tail's last row is not padded", 4, "ab cdef gh", "ab  cdefgh"},
+      {"leading spaces: the row's first byte never breaks it", 3, "   abc\r\n", "   abc"},
+      // A space at the edge of the window.
+      {"a space at exactly N (the N+1st byte)", 4, "abcd efgh\r\n", "abcdefgh"},
+      {"a space at N - 1", 4, "abc d\r\n", "abc d   "},
+      {"the space just past the window does not count", 4, "abcde f\r\n", "abcde f "},
+      {"a row of exactly N then the rest", 5, "aa bb cc dd\r\n", "aa bbcc dd"},
+      // No space.
+      {"no space: rows of N, a word cut", 4, "abcdefghij\r\n", "abcdefghij  "},
+      {"a word longer than N after a break", 4, "ab cdefgh\r\n", "ab  cdefgh  "},
+      {"a line of exactly N", 4, "abcd\r\n", "abcd"},
+      {"a line shorter than N", 4, "ab\r\n", "ab  "},
+      // Spaces at the start and only spaces.
+      {"one leading space is only the first byte", 4, " abcdefg\r\n", " abcdefg"},
+      {"two leading spaces: the second breaks", 4, "  abcdef\r\n", "    abcdef  "},
+      {"a line of six spaces", 4, "      \r\n", "        "},
+      // Line ends.
+      {"a CR LF at a line's start stays in it as text", 4, "\r\nab cd\r\n", "\r\nabcd  "},
+      {"an empty line after a line is text of the tail", 4, "ab\r\n\r\n", "ab  \r\n"},
+      {"lone CR and LF are letters", 3, "a\rb c\nd\r\n", "a\rbc\nd"},
+      {"a lone LF does not break", 4, "ab\ncd\r\n", "ab\ncd   "},
+      {"a CR at the very end is the tail", 4, "ab cdef\r", "ab  cdef\r"},
+      {"CR CR LF at a line start", 3, "\r\r\n", "\r  "},
+      // Only 0x20 breaks.
+      {"a tab does not break", 4, "ab\tcdef\r\n", "ab\tcdef "},
+      {"a no-break space does not break", 4, "ab\xA0" "cdef\r\n", "ab\xA0" "cdef "},
+      {"a soft hyphen does not break", 4, "ab\xAD" "cdef\r\n", "ab\xAD" "cdef "},
+      // The tail's forms.
+      {"a tail of exactly N", 4, "abcd", "abcd"},
+      {"a tail shorter than N, its space kept", 4, "ab c", "ab c"},
+      {"a tail ending in a space", 4, "ab ", "ab "},
+      {"a tail whose dropped space leaves no rest", 4, "abcd ", "abcd"},
+      {"a tail cut without a space", 4, "abc defgh", "abc defgh"},
+      {"a tail after a line", 4, "ab cd\r\nef gh", "ab  cd  ef  gh"},
+      // N = 1.
+      {"N = 1: a space between letters breaks", 1, "a b\r\n", "ab"},
+      {"N = 1: letters are rows", 1, "ab\r\n", "ab"},
+      {"N = 1: a leading space is a row", 1, " a\r\n", " a"},
+      {"N = 1: two spaces, one breaks, one is a row", 1, "a  b\r\n", "a b"},
+      {"N = 1: a tail", 1, "a b", "ab"},
+  };
+  for (const Case& c : cases) {
+    for (size_t block : {size_t{1}, size_t{2}, size_t{3}, size_t{4096}})
+      EXPECT_EQ(Wrapped(c.source, c.n, block), c.expected) << c.what << ", blocks of " << block;
+  }
+}
+
+// Texts of words, spaces, CRs and LFs, with N of every size, fed in random slices: the reference
+// written from the rule's words is the judge.
+TEST(WrappedRecords, MatchesTheReferenceOnTextsSplitAnywhere) {
+  std::mt19937 rng(20261216);
+  const char alphabet[] = {' ', ' ', ' ', 'a', 'b', '\xE0', '\r', '\n', '\t', '\xA0'};
+  for (int round = 0; round < 4000; ++round) {
+    std::string source;
+    for (size_t piece = rng() % 30; piece > 0; --piece) {
+      switch (rng() % 6) {
+        case 0: source += "\r\n"; break;
+        case 1: source += std::string(rng() % 5, ' '); break;
+        default: {
+          // Runs of words, now and then one far longer than N or than a block.
+          size_t length = rng() % 8 == 0 ? rng() % 400 : rng() % 40;
+          if (rng() % 200 == 0) length = 70000 + rng() % 70000;
+          const bool spaced = rng() % 4 != 0;
+          for (size_t i = 0; i < length; ++i) source += spaced ? alphabet[rng() % sizeof alphabet] : 'w';
+        }
+      }
+    }
+    const int32_t n = rng() % 5 == 0 ? 41 + static_cast<int32_t>(rng() % 400) : 1 + static_cast<int32_t>(rng() % 40);
+    const std::string expected = ReferenceWrappedRecords(source, static_cast<size_t>(n));
+
+    RandomPieces in(source, rng, 1 + rng() % 300);
+    StringSink out;
+    Convert(in, source.size(), n, out, nullptr, 1 + rng() % 5000, records::Layout::kWrapped);
+    ASSERT_EQ(out.data, expected) << "round " << round << " N " << n;
+
+    StringSink direct;
+    RecordWriter writer(n, direct, 1 + rng() % 300, records::Layout::kWrapped);
+    for (size_t at = 0; at < source.size();) {
+      size_t k = std::min<size_t>(source.size() - at, 1 + rng() % 100);
+      writer.Feed(source.data() + at, k);
+      at += k;
+      if (rng() % 4 == 0) writer.Flush();
+    }
+    writer.Finish();
+    ASSERT_EQ(direct.data, expected) << "round " << round << " N " << n << " (writer)";
+  }
+}
+
+TEST(WrappedRecords, FindsBreaksAtEveryOffsetOfTheWindow) {
+  // The last space is searched for many bytes at a time from the window's far end: a space at
+  // any offset, in blocks of any size, must be the one found.
+  for (size_t space = 0; space < 80; ++space)
+    for (int32_t n : {1, 7, 16, 17, 26, 40}) {
+      std::string line(80, 'x');
+      line[space] = ' ';
+      const std::string source = line + "\r\n" + line + " " + line;
+      const std::string expected = ReferenceWrappedRecords(source, static_cast<size_t>(n));
+      for (size_t block : {size_t{5}, size_t{64}, size_t{4096}})
+        ASSERT_EQ(Wrapped(source, n, block), expected) << "space " << space << " N " << n << " block " << block;
+    }
+}
+
+TEST(WrappedRecords, HugeLengthStreamsAndKeepsOnlyTheWordAfterTheLastSpace) {
+  // N near the 32-bit limit: a short line is one row of N bytes, its spaces streamed.
+  StringSource in("ab\r\ncd");
+  CountingSink out;
+  Convert(in, 6, 2000000000, out, nullptr, records::kBlockSize, records::Layout::kWrapped);
+  EXPECT_EQ(out.bytes, 2000000000u + 2);
+  EXPECT_EQ(out.spaces, 2000000000u - 2);
+
+  // Words and spaces with no line end and a huge N: whatever precedes the open row's last space
+  // is written as it arrives, so a sink sees nearly all of it before the end.
+  StringSink sink;
+  RecordWriter writer(INT32_MAX, sink, 1024, records::Layout::kWrapped);
+  const std::string block = "word word word word\t" + std::string(4000, 'x') + " ";
+  for (int i = 0; i < 8; ++i) writer.Feed(block.data(), block.size());
+  writer.Flush();
+  EXPECT_EQ(sink.data.size(), 8 * block.size() - 1);
+  writer.Finish();
+  EXPECT_EQ(sink.data, [&] {
+    std::string all;
+    for (int i = 0; i < 8; ++i) all += block;
+    return all;
+  }());
+}
+
 TEST(Records, LengthsBelowOneAreRefusedBeforeAnythingIsRead) {
   // No remainder to pad to: the engine says so rather than divide by zero or pad by a negative.
   for (int32_t n : {0, -1, -26, INT32_MIN}) {
@@ -91,20 +250,6 @@ TEST(Records, MatchesTheByteAtATimeReference) {
   }
 }
 
-// Hands the text out in pieces of random sizes, as pipes and slow disks do.
-struct RandomPieces : records::Source {
-  const std::string& data;
-  std::mt19937& rng;
-  size_t most;
-  size_t at = 0;
-  RandomPieces(const std::string& d, std::mt19937& r, size_t m) : data(d), rng(r), most(m) {}
-  size_t Read(char* buffer, size_t size) override {
-    size_t n = std::min({size, data.size() - at, 1 + rng() % most});
-    data.copy(buffer, n, at);
-    at += n;
-    return n;
-  }
-};
 
 // Texts of runs of every length between CRs and LFs (a few runs far longer than a read block),
 // split at random places, with N of every kind; the reference above is the judge.

@@ -20,6 +20,57 @@ std::string ReferenceRecords(const std::string& source, size_t n) {
   return out + line;
 }
 
+namespace {
+
+// The line rule of ReferenceRecords, a byte at a time: calls onLine(line, ended) for each line
+// and for the tail.
+template <typename OnLine>
+void ForEachLine(const std::string& source, OnLine onLine) {
+  std::string line;
+  for (char c : source) {
+    line.push_back(c);
+    const size_t length = line.size();
+    if (length >= 3 && line[length - 2] == '\r' && line[length - 1] == '\n') {
+      line.resize(length - 2);
+      onLine(line, true);
+      line.clear();
+    }
+  }
+  onLine(line, false);
+}
+
+// The rows of one line, straight from the rule's words.
+std::string WrapLine(const std::string& line, size_t n, bool ended) {
+  std::string out;
+  size_t at = 0;  // the next row's first byte
+  while (line.size() - at > n) {
+    size_t space = 0;  // 0: none; the row's first byte never counts
+    for (size_t i = at + 1; i <= at + n; ++i)
+      if (line[i] == ' ') space = i;
+    std::string row;
+    if (space != 0) {
+      row = line.substr(at, space - at);
+      at = space + 1;
+    } else {
+      row = line.substr(at, n);
+      at += n;
+    }
+    row.resize(n, ' ');
+    out += row;
+  }
+  std::string rest = line.substr(at);
+  if (ended && !rest.empty()) rest.resize(n, ' ');
+  return out + rest;
+}
+
+}  // namespace
+
+std::string ReferenceWrappedRecords(const std::string& source, size_t n) {
+  std::string out;
+  ForEachLine(source, [&](const std::string& line, bool ended) { out += WrapLine(line, n, ended); });
+  return out;
+}
+
 std::string SampleText(size_t size, unsigned seed) {
   std::mt19937 random(seed);
   std::string text;

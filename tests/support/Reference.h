@@ -13,6 +13,12 @@ namespace testsupport {
 // it as text); the tail after the last line end is written as it is.
 std::string ReferenceRecords(const std::string& source, size_t n);
 
+// The same lines and tail, word-wrapped for N >= 1: while more than N bytes of a line remain, a
+// row ends at the last space (0x20) among the next N + 1 bytes that is not the row's first byte,
+// and the space is dropped; with none, the row is the next N bytes. The rest is the last row.
+// Every row is padded to N bytes but the tail's last row.
+std::string ReferenceWrappedRecords(const std::string& source, size_t n);
+
 // Lines of 1 to 90 bytes, Windows-1251 Cyrillic and Latin letters and blanks, each ending in
 // CR LF; about `size` bytes in all, the same for the same seed.
 std::string SampleText(size_t size, unsigned seed = 2026);
