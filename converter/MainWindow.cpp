@@ -191,6 +191,11 @@ void MainWindow::ConvertFrom(const std::string& sourcePath, RecordShape shape) {
   ConvertToRecords(sourcePath, targetPath, shape, fromUtf8);
 }
 
+bool MainWindow::AskToReplace(const codepage::Fault& fault) const {
+  return win::ShowMessage(Handle(), window_messages::ReplaceQuestion(fault), app_.Title(),
+                          MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
 bool MainWindow::AskToRecode(const std::string& sourceName) const {
   const std::string question = "Текст «" + sourceName +
                                "» записан в кодировке UTF-8, а плейер читает тексты в кодировке Windows-1251.\r\n"
@@ -266,12 +271,11 @@ LRESULT MainWindow::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void MainWindow::ConvertToRecords(const std::string& sourcePath, const std::string& targetPath,
                                   RecordShape shape, bool fromUtf8) {
-  const int32_t n = shape.n;
   Converting converting(convertButton_, progress_);  // outlives both files: idle again after they are closed
   win::File source = files::OpenSource(sourcePath, window_messages::kFileTexts);
   files::PendingTarget target(targetPath, source.Get(), window_messages::kFileTexts);
   converting.Begin();
-  StoreSetting(window_start::kRecordLengthValue, window_start::StoredRecordLength(n));
+  StoreSetting(window_start::kRecordLengthValue, window_start::StoredRecordLength(shape.n));
   const uint64_t size = files::FileSize(source.Get(), sourcePath);
   const records::Progress progress(size);
   progress_.SetMax(progress.Max());
@@ -280,12 +284,19 @@ void MainWindow::ConvertToRecords(const std::string& sourcePath, const std::stri
   // Recoded, the engine counts the bytes that it gets, fewer than the file's: the bar follows
   // the file. Small blocks keep the two counts close.
   std::optional<codepage::Utf8To1251> recoded;
-  if (fromUtf8) recoded.emplace(file, window_messages::RecodeFault);
+  if (fromUtf8) {
+    recoded.emplace(file, window_messages::RecodeFault);
+    recoded->AllowReplacement([this](const codepage::Fault& fault) { return AskToReplace(fault); });
+  }
   records::Source& in = recoded ? static_cast<records::Source&>(*recoded) : file;
-  const size_t block = recoded ? size_t{64 * 1024} : size_t{1 << 20};
-  records::Convert(in, size, n, out, [&](uint64_t count) {
+  const size_t block = recoded ? size_t{64 * 1024} : records::kBlockSize;
+  const records::Layout layout = shape.wrapWords ? records::Layout::kWrapped : records::Layout::kPadded;
+  records::Convert(in, size, shape.n, out, [&](uint64_t count) {
     progress_.SetPosition(progress.Position(recoded ? recoded->Consumed() : count));
     app_.ProcessMessages();
-  }, block);
+  }, block, layout);
   target.Commit();
+  // Before the button comes back, so that the end of the conversion shows the whole status.
+  if (recoded && recoded->Replaced() > 0)
+    ShowStatus(kSaving + names::FileNamePart(targetPath) + window_messages::ReplacedCount(recoded->Replaced()));
 }

@@ -7,6 +7,7 @@
 #include "Controls.h"
 #include "Dialogs.h"
 #include "Form.h"
+#include "Utf8To1251.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -46,6 +47,9 @@ class MainWindow : public win::Form {
   // dialog and the conversion.
   void ConvertFrom(const std::string& sourcePath, RecordShape shape);
   bool AskToRecode(const std::string& sourceName) const;
+  // At the first character of a recoded text that 1251 lacks: whether to replace it and every
+  // later one (yes) or stop with the usual fault (no).
+  bool AskToReplace(const codepage::Fault& fault) const;
   // Writes the record file; errors of either file leave it with their text. fromUtf8: the source
   // is recoded from UTF-8 to the player's code page on the way.
   void ConvertToRecords(const std::string& sourcePath, const std::string& targetPath, RecordShape shape,
