@@ -27,8 +27,8 @@ constexpr int kStatusPoints = 11;
 // Posted to itself before the message loop starts: handled once the window is shown.
 constexpr UINT kConvertHandedFiles = WM_APP + 1;
 
-// Rows at 96 DPI: N, the wrap box, the buttons (with the bar in the convert button's place), the
-// status line; 7 or 8 pixels between rows.
+// The wrap box has a row of its own between N and the buttons, the rows' spacing that of the rows
+// around it. N in the box is the first start's until the kept settings are shown.
 win::FormLayout Description() {
   using win::Kind;
   const win::FontChoice tahoma{"Tahoma", 0};
@@ -41,7 +41,7 @@ win::FormLayout Description() {
       1,
       {
           {Kind::Label, main_window::kLengthCaption, "Сколько символов в строке плейера  - > ", {8, 8, 306, 20}, -1, tahoma},
-          {Kind::Edit, main_window::kLengthBox, "26", {304, 5, 73, 26}, 0, tahoma},
+          {Kind::Edit, main_window::kLengthBox, std::to_string(window_start::Settings{}.recordLength), {304, 5, 73, 26}, 0, tahoma},
           {Kind::CheckBox, main_window::kWrapWords, "Переносить по словам", {8, 38, 257, 20}, 1, tahoma},
           {Kind::Button, main_window::kConvertButton, "Выбрать файл и преобразовать ", {8, 66, 257, 25}, 2, tahoma},
           {Kind::Button, main_window::kExitButton, "Выход", {272, 66, 105, 25}, 3, tahoma},
