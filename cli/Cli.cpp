@@ -30,6 +30,8 @@ struct Options {
   bool force = false;
   bool fromUtf8 = false;
   bool lf = false;
+  bool wrap = false;
+  bool replaceMissing = false;
   std::vector<std::string> sources;
 };
 
@@ -75,6 +77,10 @@ Options Parse(const std::vector<std::string>& args, bool* done) {
       o.fromUtf8 = true;
     } else if (a == "--lf") {
       o.lf = true;
+    } else if (a == "--wrap") {
+      o.wrap = true;
+    } else if (a == "--replace-missing") {
+      o.replaceMissing = true;
     } else if (a.compare(0, 2, "-n") == 0) {
       o.n = ParseLength(value("-n"));
     } else if (a.compare(0, 2, "-o") == 0) {
@@ -85,6 +91,7 @@ Options Parse(const std::vector<std::string>& args, bool* done) {
       throw Failure(kUsage, messages::UnknownOption(a));
     }
   }
+  if (o.replaceMissing && !o.fromUtf8) throw Failure(kUsage, messages::kReplaceWithoutUtf8);
   if (o.sources.empty()) throw Failure(kUsage, messages::kNoSource);
   if (o.output && o.sources.size() > 1) throw Failure(kUsage, messages::kOutputWithManySources);
   int standardInputs = 0;
@@ -95,9 +102,9 @@ Options Parse(const std::vector<std::string>& args, bool* done) {
 
 // The engine's conversion, fed the blocks as they were read, with no copy in between; the progress
 // steps are those of records::Convert.
-void ConvertBlocks(ReadAhead& in, uint64_t size, int32_t n, records::Sink& out,
+void ConvertBlocks(ReadAhead& in, uint64_t size, int32_t n, records::Layout layout, records::Sink& out,
                    const std::function<void(uint64_t count)>& onProgress) {
-  records::ProgressWriter writer(n, out, size, onProgress, kBlock);
+  records::ProgressWriter writer(n, out, size, onProgress, kBlock, layout);
   for (ReadAhead::Block b = in.Next(); b.size != 0; b = in.Next()) writer.Feed(b.data, b.size);
   writer.Finish();
 }
@@ -137,7 +144,8 @@ using OwnedFile = std::unique_ptr<std::FILE, FileCloser>;
 
 // Everything about the source and the target is settled before the first byte is read: a target
 // that is the source (under any name, or standard output sent into it) is refused untouched.
-void ConvertOne(const Options& o, const std::string& source, const std::string& target) {
+// Returns the characters replaced (--replace-missing).
+uint64_t ConvertOne(const Options& o, const std::string& source, const std::string& target) {
   const bool fromStdin = source == "-";
   const std::string sourceName = fromStdin ? messages::kStandardInput : source;
   const std::string targetName = target == "-" ? messages::kStandardOutput : target;
@@ -186,23 +194,27 @@ void ConvertOne(const Options& o, const std::string& source, const std::string& 
   records::Source* text = &ahead;
   std::optional<codepage::Utf8To1251> utf8;
   std::optional<LoneLfSource> lf;
-  if (o.fromUtf8)
+  if (o.fromUtf8) {
     text = &utf8.emplace(
         *text, [&sourceName](const codepage::Fault& fault) { return messages::RecodeFault(sourceName, fault); },
         kBlock);
+    if (o.replaceMissing) utf8->AllowReplacement([](const codepage::Fault&) { return true; });
+  }
   if (o.lf) text = &lf.emplace(*text);
 
   Bar bar(sourceName, inInfo.size,
           inInfo.regular && inInfo.size >= kProgressFrom && IsTerminal(stderr));
   std::function<void(uint64_t)> onProgress;
   if (bar.On()) onProgress = [&](uint64_t) { bar.Show(ahead.Count()); };
+  const records::Layout layout = o.wrap ? records::Layout::kWrapped : records::Layout::kPadded;
   if (text == &ahead)
-    ConvertBlocks(ahead, inInfo.size, o.n, out, onProgress);
+    ConvertBlocks(ahead, inInfo.size, o.n, layout, out, onProgress);
   else
-    records::Convert(*text, inInfo.size, o.n, out, onProgress, kBlock);
+    records::Convert(*text, inInfo.size, o.n, out, onProgress, kBlock, layout);
   bar.Done();
 
   if (pending) pending->Commit(o.force);
+  return utf8 ? utf8->Replaced() : 0;
 }
 
 void Report(const std::string& message) { Print(stderr, messages::kProgramPrefix + message + "\n"); }
@@ -226,7 +238,9 @@ int Run(const std::vector<std::string>& args) {
     std::string target = o.output ? *o.output : source == "-" ? "-" : names::ProposeTargetPath(source);
     int code = kOk;
     try {
-      ConvertOne(o, source, target);
+      // Told once the output is in place and the bar's line is closed.
+      if (const uint64_t replaced = ConvertOne(o, source, target))
+        Report(messages::Replaced(source == "-" ? messages::kStandardInput : source, replaced));
     } catch (const Failure& f) {
       Report(f.what());
       code = f.code;

@@ -30,10 +30,13 @@ extern const char kNoOutputName[];
 extern const char kNoSource[];
 extern const char kOutputWithManySources[];
 extern const char kStandardInputTwice[];
+extern const char kReplaceWithoutUtf8[];
 
 // --from-utf8: a character that 1251 cannot hold, or bytes that are not UTF-8, naming the file
 // and the byte offset in its UTF-8 input.
 std::string RecodeFault(const std::string& name, const codepage::Fault& fault);
+// --replace-missing: how many characters of a source were replaced.
+std::string Replaced(const std::string& name, uint64_t count);
 
 // Sources and targets. A reason is the system's own text; where it is empty no call failed.
 std::string IsFolder(const std::string& path);

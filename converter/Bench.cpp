@@ -1,5 +1,6 @@
-// Times the record engine on a file, natively, as the yardstick for the window's speed.
-// Usage: records_bench N SOURCE TARGET  -> prints the seconds taken
+// Times the record engine on a file, natively, as the yardstick for the window's speed and for the
+// cost of word wrap.
+// Usage: records_bench [--wrap] N SOURCE TARGET  -> prints the seconds taken
 #include "Integer.h"
 #include "Records.h"
 
@@ -8,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -40,8 +42,13 @@ class StreamSink : public records::Sink {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool wrap = argc > 1 && std::string(argv[1]) == "--wrap";
+  if (wrap) {
+    --argc;
+    ++argv;
+  }
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s N SOURCE TARGET\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--wrap] N SOURCE TARGET\n", argv[0]);
     return 2;
   }
   try {
@@ -55,7 +62,8 @@ int main(int argc, char** argv) {
     std::fseek(in.get(), 0, SEEK_SET);
     StreamSource source(in.get());
     StreamSink sink(out.get());
-    records::Convert(source, static_cast<uint64_t>(size), n, sink, [](uint64_t) {});
+    records::Convert(source, static_cast<uint64_t>(size), n, sink, [](uint64_t) {}, records::kBlockSize,
+                     wrap ? records::Layout::kWrapped : records::Layout::kPadded);
     if (std::fclose(out.release()) != 0) throw std::runtime_error("cannot close the target");
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::printf("%.3f\n", took.count());

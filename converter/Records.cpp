@@ -57,6 +57,22 @@ inline const char* ScanCr(const char* p, const char* end) {
     if (*p == '\r') return p;
   return nullptr;
 }
+// The spaces and the CRs among the 16 x vectors bytes at p, one bit per byte.
+constexpr bool kRowMasks = true;
+inline void RowMasks(const char* p, size_t vectors, uint64_t& spaces, uint64_t& crs) {
+  const __m128i space = _mm_set1_epi8(' '), cr = _mm_set1_epi8('\r');
+  spaces = crs = 0;
+  for (size_t i = 0; i < vectors; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    spaces |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space)))) << (16 * i);
+    crs |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)))) << (16 * i);
+  }
+}
+// The spaces among the 16 bytes at p, one bit per byte.
+inline unsigned LastSpaces16(const char* p) {
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(' '))));
+}
 // The last space in [from, to), or nullptr: a row's break is looked for from its far end.
 inline const char* LastSpace(const char* from, const char* to) {
   const __m128i space = _mm_set1_epi8(' ');
@@ -103,6 +119,9 @@ inline const char* ScanCr(const char* p, const char* end) {
     if (*p == '\r') return p;
   return nullptr;
 }
+constexpr bool kRowMasks = false;  // the rows go by the general way
+inline void RowMasks(const char*, size_t, uint64_t&, uint64_t&) {}
+inline unsigned LastSpaces16(const char*) { return 0; }
 inline const char* LastSpace(const char* from, const char* to) {
   constexpr uint64_t kOnes = 0x0101010101010101ull, kLows = kOnes * 0x7F, kHighs = kOnes * 0x80,
                      kBlanks = kOnes * ' ';
@@ -130,6 +149,18 @@ inline void CopyRun(char* to, const char* from, size_t size) {
   if (i < size) CopyStep(from + size - kStep, to + size - kStep);
 }
 constexpr size_t kWidePad = 64;  // paddings up to this go out as whole words
+// Writes a row of `row` bytes from p at out, padded with spaces to n <= kWidePad bytes, by whole
+// steps and whole-word stores: up to kWidePad + kStep bytes past out + n may be written over.
+// Whole steps may read past the row's bytes, never past blockEnd.
+inline char* PutRow(char* out, const char* p, size_t row, size_t n, const char* blockEnd) {
+  if (static_cast<size_t>(blockEnd - p) >= row + kStep) {
+    for (size_t i = 0; i < row; i += kStep) CopyStep(p + i, out + i);
+  } else {
+    CopyRun(out, p, row);
+  }
+  StoreSpaces(out + row);
+  return out + n;
+}
 constexpr size_t kSlack = 256;
 // A run this long without a CR is searched for its end in one go; one this long is written
 // straight from the caller's block instead of being copied into the batch. No C runtime call
@@ -314,7 +345,7 @@ void RecordWriter::Finish() {
   if (heldCr_) {
     heldCr_ = false;
     if (wrap_)
-      Wrap(kCr, kCr + 1, false);
+      WrapCr();
     else
       Put("\r", 1);
   }
@@ -324,22 +355,98 @@ void RecordWriter::Finish() {
   Flush();
 }
 
-// Word wrap. A line's bytes are found between its line ends as in Feed, then cut into rows by
-// Wrap. A row whose N + 1 bytes lie in the block is settled there at once: its break is the last
-// space of that window, found by one backward scan. Only a row cut by the block's end is carried
-// over, as a count (rowSeen_) and the bytes after its last space (held_).
+// Word wrap. For the player's widths, WrapRows takes rows straight from the block; otherwise, and
+// near a block's end, a line's bytes are found between its line ends as in Feed and cut into rows
+// by Wrap. A row whose N + 1 bytes lie in the block is settled there at once: its break is the
+// last space of that window, found by one backward scan. Only a row cut by the block's end is
+// carried over, as a count (rowSeen_) and the bytes after its last space (held_).
+
+// Rows of the player's widths (N + 1 up to 64 bytes) from p, a row start with no row carried,
+// while the block holds the row's window and the vectors over it: one look at the window finds
+// both its spaces and its CRs, so a line's end need not be looked for apart, and a row goes out
+// as a fixed number of whole steps and space stores. Returns where it stopped, a row start; the
+// rest of the block goes the general way.
+const char* RecordWriter::WrapRows(const char* p, const char* end) {
+  if (!kRowMasks || n_ > 63) return p;
+  switch ((n_ + 1 + 15) / 16) {  // vectors over the window, fixed for the loop
+    case 1: return WrapRowsOf<1>(p, end);
+    case 2: return WrapRowsOf<2>(p, end);
+    case 3: return WrapRowsOf<3>(p, end);
+    default: return WrapRowsOf<4>(p, end);
+  }
+}
+
+template <size_t kVectors>
+const char* RecordWriter::WrapRowsOf(const char* p, const char* end) {
+  constexpr size_t kSpan = 16 * kVectors;
+  const size_t width = n_;
+  const uint64_t window = width + 1 == 64 ? ~uint64_t{0} : (uint64_t{1} << (width + 1)) - 1;
+  char* const base = batch_.data();
+  char* const limit = base + capacity_;
+  char* out = base + used_;
+  bool open = lineOpen_;
+  // The CR's LF is read too: the window's last byte may be a CR.
+  while (static_cast<size_t>(end - p) > kSpan) {
+    if (out > limit) {
+      used_ = static_cast<size_t>(out - base);
+      Flush();
+      out = base;
+    }
+    uint64_t spaces, crs;
+    RowMasks(p, kVectors, spaces, crs);
+    crs &= window;
+    size_t row = width + 1;  // with no line end in the window, more than N bytes of the line remain
+    for (; crs; crs &= crs - 1) {
+      const auto k = static_cast<size_t>(__builtin_ctzll(crs));
+      if (p[k + 1] == '\n' && (k > 0 || open)) {
+        row = k;
+        break;
+      }
+    }
+    size_t skip;  // the bytes after the row that are dropped: its break, or its line end
+    if (row <= width) {  // the rest of the line is its last row
+      skip = 2;
+      open = false;
+    } else {
+      // The break is nearly always among the window's last 16 bytes: looked for there alone,
+      // the next row's start waits for one vector rather than all of them.
+      const unsigned last = width >= 16 ? LastSpaces16(p + width + 1 - 16) : 0;
+      if (last) {
+        row = width + 1 - 16 + static_cast<size_t>(31 - __builtin_clz(last));
+        skip = 1;
+      } else {
+        const uint64_t breaks = spaces & window & ~uint64_t{1};  // never the row's first byte
+        row = breaks ? static_cast<size_t>(63 - __builtin_clzll(breaks)) : width;
+        skip = breaks ? 1 : 0;
+      }
+      open = true;
+    }
+    // kSpan bytes copied whatever the row's length: the spaces then cover what is not the row.
+    for (size_t i = 0; i < kSpan; i += kStep) CopyStep(p + i, out + i);
+    StoreSpaces(out + row);
+    out += row == 0 ? 0 : width;
+    p += row + skip;
+  }
+  lineOpen_ = open;
+  used_ = static_cast<size_t>(out - base);
+  if (used_ > capacity_) Flush();
+  return p;
+}
+
 void RecordWriter::FeedWrapped(const char* p, const char* end) {
+  blockEnd_ = end;
   if (heldCr_ && p < end) {
     heldCr_ = false;
     if (*p == '\n' && lineOpen_) {  // a byte precedes the CR: the line is complete
       ++p;
       Wrap(p, p, true);
     } else {
-      Wrap(kCr, kCr + 1, false);
+      WrapCr();
     }
   }
   const char* line = p;
   for (const char* from = p; from < end;) {
+    if (from == line && rowSeen_ == 0) line = from = WrapRows(from, end);
     const char* cr = ScanCr(from, end);
     if (!cr) break;
     if (cr + 1 == end) {  // its LF, if any, comes with the next block
@@ -356,6 +463,14 @@ void RecordWriter::FeedWrapped(const char* p, const char* end) {
   }
   Wrap(line, end, false);
   if (used_ > capacity_) Flush();
+}
+
+// A held CR that turned out to be a letter of the line.
+void RecordWriter::WrapCr() {
+  const char* const blockEnd = blockEnd_;
+  blockEnd_ = kCr + 1;
+  Wrap(kCr, kCr + 1, false);
+  blockEnd_ = blockEnd;
 }
 
 void RecordWriter::WriteHeld() {
@@ -420,6 +535,34 @@ void RecordWriter::Wrap(const char* p, const char* end, bool lineEnds) {
     }
   }
   // Rows whose window lies in this block.
+  if (n <= kWidePad) {  // the player's widths: straight into the batch, a word at a time
+    char* const base = batch_.data();
+    char* const limit = base + capacity_;
+    char* out = base + used_;
+    const size_t width = n_;
+    while (static_cast<size_t>(end - p) > width) {
+      if (out > limit) {
+        used_ = static_cast<size_t>(out - base);
+        Flush();
+        out = base;
+      }
+      const char* space = LastSpace(p + 1, p + width + 1);
+      const size_t row = space ? static_cast<size_t>(space - p) : width;
+      out = PutRow(out, p, row, width, blockEnd_);
+      p += space ? row + 1 : width;
+    }
+    if (lineEnds && p < end) {
+      if (out > limit) {
+        used_ = static_cast<size_t>(out - base);
+        Flush();
+        out = base;
+      }
+      out = PutRow(out, p, static_cast<size_t>(end - p), width, blockEnd_);
+      p = end;
+    }
+    used_ = static_cast<size_t>(out - base);
+    if (used_ > capacity_) Flush();
+  }
   while (static_cast<uint64_t>(end - p) > n) {
     if (const char* space = LastSpace(p + 1, p + n + 1)) {
       const auto row = static_cast<size_t>(space - p);

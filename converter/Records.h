@@ -82,9 +82,13 @@ class RecordWriter {
 
  private:
   void FeedWrapped(const char* p, const char* end);
+  const char* WrapRows(const char* p, const char* end);
+  template <size_t kVectors>
+  const char* WrapRowsOf(const char* p, const char* end);
   void Wrap(const char* p, const char* end, bool lineEnds);
   void Absorb(const char* p, const char* end);
   void WriteHeld();
+  void WrapCr();
   char* Pad(char* out, uint64_t length);
   char* PadLong(char* out, uint64_t pad);
   void EmitSpaces(uint64_t count);
@@ -104,6 +108,7 @@ class RecordWriter {
   bool lineOpen_ = false;    // the open line has a byte (dropped spaces and finished rows count)
   uint64_t rowSeen_ = 0;     // bytes of the open row taken so far, held ones included (at most N)
   std::string held_;         // the open row from its last space on (the space first), unwritten
+  const char* blockEnd_ = nullptr;  // the end of the block being fed, as far as a row may read
 };
 
 // The progress bar's arithmetic. The bar moves at every multiple of the step, size div 32

@@ -1,6 +1,7 @@
-// The record engine against the byte-at-a-time reference of the line and padding rules
-// (tests/support), with the text cut into random blocks, random batch sizes and any N >= 1; and
-// any N below 1 refused with std::invalid_argument before a byte is written.
+// The record engine against the byte-at-a-time reference of the line and padding rules, or of word
+// wrap (tests/support), as the input's first byte chooses, with the text cut into random blocks,
+// random batch sizes and any N >= 1; and any N below 1 refused with std::invalid_argument before a
+// byte is written.
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
@@ -31,30 +32,35 @@ struct PiecesSource : records::Source {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput in(data, size);
+  // Odd: word wrap, its N small enough that lines of a few dozen bytes take several rows.
+  const bool wrap = in.Number(1) % 2 == 1;
+  const records::Layout layout = wrap ? records::Layout::kWrapped : records::Layout::kPadded;
   const int32_t chosen = static_cast<int32_t>(in.Number(4));
   const size_t batch = in.Range(1, 70);
   if (chosen < 1) {  // 0 and every negative N: refused, and nothing reaches the sink
     testsupport::StringSink sink;
     try {
-      records::RecordWriter writer(chosen, sink, batch);
+      records::RecordWriter writer(chosen, sink, batch, layout);
     } catch (const std::invalid_argument&) {
       if (sink.writes != 0) std::abort();
       return 0;
     }
     std::abort();
   }
-  const int32_t n = 1 + (chosen - 1) % 1000;  // the padding stays small
+  const int32_t n = 1 + (chosen - 1) % (wrap ? 40 : 1000);  // the padding stays small
   const size_t splits = in.Range(0, 20);
   std::vector<size_t> cuts;
   for (size_t i = 0; i < splits; ++i) cuts.push_back(in.Range(0, 64));
-  // Few distinct bytes, so that CRs and LFs are frequent.
+  // Few distinct bytes, so that CRs and LFs (and, wrapped, spaces) are frequent.
   std::string text = in.Text(4096);
-  for (char& c : text) c = "\r\n\rab \n"[static_cast<unsigned char>(c) % 7];
-  const std::string expected = testsupport::ReferenceRecords(text, static_cast<size_t>(n));
+  for (char& c : text)
+    c = wrap ? " \r\n a\t b"[static_cast<unsigned char>(c) % 8] : "\r\n\rab \n"[static_cast<unsigned char>(c) % 7];
+  const std::string expected = wrap ? testsupport::ReferenceWrappedRecords(text, static_cast<size_t>(n))
+                                    : testsupport::ReferenceRecords(text, static_cast<size_t>(n));
 
   // The writer fed in random blocks.
   testsupport::StringSink sink;
-  records::RecordWriter writer(n, sink, batch);
+  records::RecordWriter writer(n, sink, batch, layout);
   size_t at = 0, cut = 0;
   while (at < text.size()) {
     size_t take = std::min(text.size() - at, cut < cuts.size() ? cuts[cut++] : text.size());
@@ -76,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      if (count != last + step || count > text.size()) std::abort();
                      last = count;
                    },
-                   in.Range(1, 100));
+                   in.Range(1, 100), layout);
   if (converted.data != expected) std::abort();
   if (text.size() - last >= step) std::abort();  // a step was missed
   return 0;

@@ -1,6 +1,9 @@
 // The one UTF-8 to 1251 decoder, worded as quorlane-cli words it, against a reference: a strict
 // UTF-8 decoder written from the standard's rules and the C library's own 1251 table (iconv), with
-// the input cut into random pieces and read back in random amounts.
+// the input cut into random pieces and read back in random amounts. As the input's first byte
+// chooses, characters that 1251 lacks are replaced: what stands for each is the replacement
+// table's (tested by hand elsewhere); here, that the decoder delivers it whole through reads of
+// any size, counts it, and asks once.
 #include <iconv.h>
 
 #include <cstdint>
@@ -10,6 +13,7 @@
 
 #include "FuzzInput.h"
 #include "Messages.h"
+#include "Replacement.h"
 #include "Utf8To1251.h"
 
 namespace {
@@ -40,9 +44,10 @@ const std::map<char32_t, unsigned char>& Table() {
 struct Expected {
   std::string out;
   int64_t errorAt = -1;  // input offset of the first character that fails, if any
+  uint64_t replaced = 0;
 };
 
-Expected Reference(const std::string& s) {
+Expected Reference(const std::string& s, bool replace) {
   Expected e;
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   size_t i = 0;
@@ -72,8 +77,14 @@ Expected Reference(const std::string& s) {
       e.out += static_cast<char>(c);
     } else {
       auto found = Table().find(c);
-      if (found == Table().end()) break;
-      e.out += static_cast<char>(found->second);
+      if (found != Table().end()) {
+        e.out += static_cast<char>(found->second);
+      } else if (replace) {
+        e.out += codepage::Replacement(c);
+        ++e.replaced;
+      } else {
+        break;
+      }
     }
     i += length;
   }
@@ -97,14 +108,22 @@ struct PiecesSource : records::Source {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput in(data, size);
+  const bool replace = in.Number(1) % 2 == 1;
   const size_t block = in.Range(1, 40);
   PiecesSource source;
   source.choices = &in;
   source.text = in.Text(2048);
-  const Expected expected = Reference(source.text);
+  const Expected expected = Reference(source.text, replace);
 
   codepage::Utf8To1251 decoder(
       source, [](const codepage::Fault& fault) { return cli::messages::RecodeFault("f.txt", fault); }, block);
+  int asked = 0;
+  if (replace)
+    decoder.AllowReplacement([&](const codepage::Fault& fault) {
+      if (fault.kind != codepage::Fault::Kind::kNotIn1251) std::abort();
+      ++asked;
+      return true;
+    });
   std::string out;
   try {
     char buffer[64];
@@ -117,8 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (what.find("\"f.txt\"") == std::string::npos || what.find(offset) == std::string::npos) std::abort();
     // What was delivered before it is the reference's output so far.
     if (expected.out.compare(0, out.size(), out) != 0) std::abort();
+    if (asked > 1) std::abort();
     return 0;
   }
   if (expected.errorAt >= 0 || out != expected.out) std::abort();
+  if (decoder.Replaced() != expected.replaced || asked != (expected.replaced > 0 ? 1 : 0)) std::abort();
   return 0;
 }

@@ -300,6 +300,8 @@ TEST_F(Cli, UsageErrorsNameTheFaultAndTouchNothing) {
       {{"-o", Path("t.txt"), "-o", Path("u.txt"), source}, "-o"},
       {{"-o", "", source}, "-o"},
       {{"-", "-"}, "\"-\""},
+      {{"--replace-missing", source}, "--from-utf8"},
+      {{"--wrap", "--replace-missing", "-"}, "--from-utf8"},
   };
   for (const Case& c : cases) {
     Result r = Run(c.args);
@@ -313,6 +315,8 @@ TEST_F(Cli, UsageErrorsNameTheFaultAndTouchNothing) {
   EXPECT_EQ(help.code, 0);
   EXPECT_TRUE(Mentions(help.out, "Использование: quorlane-cli"));
   EXPECT_TRUE(Mentions(help.out, "--from-utf8"));
+  EXPECT_TRUE(Mentions(help.out, "--wrap"));
+  EXPECT_TRUE(Mentions(help.out, "--replace-missing"));
   // The project's version, as CMake gives it to this test, on a line of the system's own kind.
 #ifdef _WIN32
   const std::string lineEnd = "\r\n";
@@ -501,6 +505,120 @@ TEST_F(Cli, LoneLfEndsLinesOnlyWhenAsked) {
   EXPECT_EQ(plain.out, unix);
   Result both = Run({"-n", "4", "--lf", "--from-utf8", "-"}, {"Ёж\n\nда"});
   EXPECT_EQ(both.out, "\xA8\xE6      \xE4\xE0");
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// Word wrap, cases worked by hand from the rule, then random texts against the reference.
+TEST_F(Cli, WrapCutsLinesIntoRowsAtSpaces) {
+  struct Case {
+    const char* what;
+    int32_t n;
+    std::string source, expected;
+  } cases[] = {
+      {"a break drops its space", 4, "ab cdef\r\n", "ab  cdef"},
+      {"a rest left empty is no row", 4, "abcd \r\n", "abcd"},
+      {"two rows, both padded", 4, "abc def\r\n", "abc def "},
+      {"the tail's last row is not padded", 4, "ab cdef gh", "ab  cdefgh"},
+      {"leading spaces", 3, "   abc\r\n", "   abc"},
+      {"a space at exactly N", 4, "abcd efgh\r\n", "abcdefgh"},
+      {"no space: a word cut", 4, "abcdefghij\r\n", "abcdefghij  "},
+      {"a CR LF at a line's start stays", 4, "\r\nab cd\r\n", "\r\nabcd  "},
+      {"lone CR and LF are letters", 3, "a\rb c\nd\r\n", "a\rbc\nd"},
+      {"a tab does not break", 4, "ab\tcdef\r\n", "ab\tcdef "},
+      {"N = 1", 1, "a  b\r\na b", "a bab"},
+  };
+  for (const Case& c : cases) {
+    Result r = Run({"--wrap", "-n", std::to_string(c.n), "-"}, {c.source});
+    EXPECT_EQ(r.code, 0) << c.what << ": " << r.err;
+    EXPECT_EQ(r.out, c.expected) << c.what;
+  }
+
+  std::mt19937 rng(1216);
+  const char alphabet[] = {'\r', '\n', 'a', 'b', ' ', ' ', ' ', '\xE0'};
+  std::vector<std::string> sources;
+  for (int i = 0; i < 8; ++i) {
+    std::string s(rng() % 3000, '\0');
+    for (char& c : s) c = alphabet[rng() % sizeof alphabet];
+    sources.push_back(s);
+  }
+  for (int32_t n : {1, 4, 26}) {
+    std::vector<std::string> args = {"--wrap", "-n", std::to_string(n)};
+    for (size_t i = 0; i < sources.size(); ++i) args.push_back(Put("текст " + std::to_string(i) + ".txt", sources[i]));
+    Result r = Run(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (size_t i = 0; i < sources.size(); ++i) {
+      fs::path target = At("текст " + std::to_string(i) + "_.txt");
+      EXPECT_EQ(Slurp(target), testsupport::ReferenceWrappedRecords(sources[i], static_cast<size_t>(n)))
+          << "source " << i << ", N " << n;
+      fs::remove(target);
+    }
+  }
+
+  // Rows count player characters: "Ёж да" is five of them, cut at its space into two rows of 2.
+  Result utf8 = Run({"--wrap", "--from-utf8", "-n", "2", "-"}, {"Ёж да\r\n"});
+  EXPECT_EQ(utf8.out, "\xA8\xE6\xE4\xE0");
+  // A lone LF ends a line first, then the line is wrapped.
+  Result lf = Run({"--wrap", "--lf", "-n", "4", "-"}, {"ab cdef\nx"});
+  EXPECT_EQ(lf.out, "ab  cdefx");
+}
+
+TEST_F(Cli, ReplaceMissingReplacesAndTellsHowMany) {
+  // Worked by hand: é e, ﬁ fi, the stress mark and a zero-width space dropped, the minus "-", a
+  // CJK character "?", an en space a space; the mark at the start goes uncounted.
+  struct Case {
+    const char* what;
+    std::string utf8, cp1251;
+    int replaced;
+  } cases[] = {
+      {"é", "caf\xC3\xA9", "cafe", 1},
+      {"ﬁ", "\xEF\xAC\x81ne", "fine", 1},
+      {"a stress mark", "\xD0\xB7\xD0\xB0\xCC\x81\xD0\xBC\xD0\xBE\xD0\xBA", "\xE7\xE0\xEC\xEE\xEA", 1},
+      {"a minus", "5\xE2\x88\x92" "3", "5-3", 1},
+      {"a CJK character", "\xE6\xBC\xA2", "?", 1},
+      {"a zero-width space", "a\xE2\x80\x8B" "b", "ab", 1},
+      {"an en space", "a\xE2\x80\x82" "b", "a b", 1},
+      {"the mark at the start and one inside", "\xEF\xBB\xBF" "a\xEF\xBB\xBF" "b", "ab", 1},
+      {"nothing missing", "\xD0\x81", "\xA8", 0},
+  };
+  for (const Case& c : cases) {
+    Result r = Run({"--from-utf8", "--replace-missing", "-n", "100", "-"}, {c.utf8});
+    EXPECT_EQ(r.code, 0) << c.what << ": " << r.err;
+    EXPECT_EQ(r.out, c.cp1251) << c.what;
+    if (c.replaced == 0) {
+      EXPECT_EQ(r.err, "") << c.what;
+    } else {
+      EXPECT_TRUE(Mentions(r.err, "\"стандартный ввод\": заменено символов, которых нет в кодировке Windows-1251: " +
+                                      std::to_string(c.replaced)))
+          << c.what;
+      EXPECT_EQ(Occurrences(r.err, "заменено"), 1u) << c.what;
+    }
+  }
+
+  // A batch: one line for each source that had replacements, naming it; with word wrap too.
+  std::string first = Put("один.txt", "\xC3\xA9t\xC3\xA9 \xE6\xBC\xA2\r\n");  // "été 漢"
+  std::string plain = Put("два.txt", "ok\r\n");
+  std::string third = Put("три.txt", "\xE2\x80\x8B");
+  Result batch = Run({"--from-utf8", "--replace-missing", "--wrap", "-n", "3", first, plain, third});
+  EXPECT_EQ(batch.code, 0) << batch.err;
+  EXPECT_EQ(Slurp(At("один_.txt")), "ete?  ");
+  EXPECT_EQ(Slurp(At("два_.txt")), "ok ");
+  EXPECT_EQ(Slurp(At("три_.txt")), "");
+  EXPECT_TRUE(Mentions(batch.err, "\"" + first + "\": заменено символов, которых нет в кодировке Windows-1251: 3"));
+  EXPECT_TRUE(Mentions(batch.err, "\"" + third + "\": заменено символов, которых нет в кодировке Windows-1251: 1"));
+  EXPECT_EQ(Occurrences(batch.err, "заменено"), 2u);
+
+  // Bytes that are not UTF-8 still stop the text, and nothing is written.
+  std::string bad = Put("bad.txt", "caf\xC3\xA9\r\n\xFF");
+  Result invalid = Run({"--from-utf8", "--replace-missing", bad});
+  EXPECT_EQ(invalid.code, 65);
+  EXPECT_TRUE(Mentions(invalid.err, "FF"));
+  EXPECT_EQ(Occurrences(invalid.err, "заменено"), 0u);
+  EXPECT_FALSE(fs::exists(At("bad_.txt")));
 }
 
 #ifndef _WIN32
