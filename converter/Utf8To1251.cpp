@@ -157,7 +157,7 @@ size_t Utf8To1251::Read(char* buffer, size_t size) {
         // waits for the next one where it is.
         const std::string_view replacement = Replacement(c);
         const size_t now = std::min(size - out, replacement.size());
-        std::memcpy(buffer + out, replacement.data(), now);
+        if (now != 0) std::memcpy(buffer + out, replacement.data(), now);  // dropped: no bytes at all
         out += now;
         pending_ = replacement.substr(now);
       }
