@@ -168,6 +168,11 @@ constexpr size_t kSlack = 256;
 constexpr size_t kLongRun = 16 * kStep;
 constexpr size_t kDirect = 64 * 1024;
 constexpr char kCr[] = "\r";
+const char kBlankStep[kStep] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+#if defined(__SSE2__)
+                                ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+#endif
+};
 
 // x mod n for 32-bit x as two multiplications (the division it replaces
 // is the dearest instruction of a short line): with M = floor((2^64 - 1) / n) + 1, the remainder
@@ -421,9 +426,10 @@ const char* RecordWriter::WrapRowsOf(const char* p, const char* end) {
       }
       open = true;
     }
-    // kSpan bytes copied whatever the row's length: the spaces then cover what is not the row.
+    // kSpan bytes copied whatever the row's length: kSpan spaces then cover what is not the row
+    // (its padding is at most N, less than kSpan).
     for (size_t i = 0; i < kSpan; i += kStep) CopyStep(p + i, out + i);
-    StoreSpaces(out + row);
+    for (size_t i = 0; i < kSpan; i += kStep) CopyStep(kBlankStep, out + row + i);
     out += row == 0 ? 0 : width;
     p += row + skip;
   }
@@ -534,7 +540,9 @@ void RecordWriter::Wrap(const char* p, const char* end, bool lineEnds) {
       rowSeen_ = 0;
     }
   }
-  // Rows whose window lies in this block.
+  // Rows whose window lies in this block: most by WrapRows (a line longer than a block comes
+  // here after its carried row), the last few of the piece by the loops below.
+  p = WrapRows(p, end);
   if (n <= kWidePad) {  // the player's widths: straight into the batch, a word at a time
     char* const base = batch_.data();
     char* const limit = base + capacity_;
