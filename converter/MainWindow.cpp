@@ -5,12 +5,15 @@
 #include "MainWindowIds.h"
 #include "Names.h"
 #include "Records.h"
+#include "Registry.h"
 #include "Text.h"
 #include "Utf8To1251.h"
 #include "WindowMessages.h"
+#include "WindowStart.h"
 
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,24 +24,29 @@ const char kSaving[] = " Сохраняю файл: ";
 const char kLengthBelowOne[] = "Число символов в строке должно быть не меньше 1";
 const char kHelpPage[] = "QuorHLP.htm";
 constexpr int kStatusPoints = 11;
+// Posted to itself before the message loop starts: handled once the window is shown.
+constexpr UINT kConvertHandedFiles = WM_APP + 1;
 
+// The wrap box has a row of its own between N and the buttons, the rows' spacing that of the rows
+// around it. N in the box is the first start's until the kept settings are shown.
 win::FormLayout Description() {
   using win::Kind;
   const win::FontChoice tahoma{"Tahoma", 0};
   return {
       "TfrmMain1",  // the registered class: users' automation scripts find the window by it
       "    Тексты для плейера",
-      582, 187, 384, 98,
+      582, 187, 384, 124,
       {"Tahoma", -15},
       main_window::kLengthBox,
       1,
       {
           {Kind::Label, main_window::kLengthCaption, "Сколько символов в строке плейера  - > ", {8, 8, 306, 20}, -1, tahoma},
-          {Kind::Edit, main_window::kLengthBox, "26", {304, 5, 73, 26}, 0, tahoma},
-          {Kind::Button, main_window::kConvertButton, "Выбрать файл и преобразовать ", {8, 40, 257, 25}, 1, tahoma},
-          {Kind::Button, main_window::kExitButton, "Выход", {272, 40, 105, 25}, 2, tahoma},
-          {Kind::ProgressBar, main_window::kProgress, "", {8, 40, 257, 25}, 3, {}, 0, false},
-          {Kind::StatusBar, main_window::kStatus, "", {0, 72, 384, 26}, -1, {}, 0, true, true},
+          {Kind::Edit, main_window::kLengthBox, std::to_string(window_start::Settings{}.recordLength), {304, 5, 73, 26}, 0, tahoma},
+          {Kind::CheckBox, main_window::kWrapWords, "Переносить по словам", {8, 38, 257, 20}, 1, tahoma},
+          {Kind::Button, main_window::kConvertButton, "Выбрать файл и преобразовать ", {8, 66, 257, 25}, 2, tahoma},
+          {Kind::Button, main_window::kExitButton, "Выход", {272, 66, 105, 25}, 3, tahoma},
+          {Kind::ProgressBar, main_window::kProgress, "", {8, 66, 257, 25}, 4, {}, 0, false},
+          {Kind::StatusBar, main_window::kStatus, "", {0, 98, 384, 26}, -1, {}, 0, true, true},
       }};
 }
 
@@ -78,6 +86,20 @@ class BusyScope {
   bool& flag_;
 };
 
+window_start::Settings LoadSettings() {
+  win::Registry registry(HKEY_CURRENT_USER, KEY_QUERY_VALUE);
+  if (!registry.OpenKey(window_start::kSettingsKey, false)) return {};
+  return window_start::FromStored(registry.ReadDword(window_start::kRecordLengthValue),
+                                  registry.ReadDword(window_start::kWrapWordsValue));
+}
+
+// The settings spare the user some typing and no more: a registry that refuses them costs the
+// next start its remembered values, never this conversion, so a failure is not reported.
+void StoreSetting(const char* name, uint32_t value) {
+  win::Registry registry(HKEY_CURRENT_USER, KEY_SET_VALUE);
+  if (registry.OpenKey(window_start::kSettingsKey, true)) registry.WriteDword(name, value);
+}
+
 std::string InFolder(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   const char last = folder.back();
@@ -105,15 +127,20 @@ bool SourceIsUtf8(const std::string& path) {
 
 }  // namespace
 
-MainWindow::MainWindow(win::Application& application)
+MainWindow::MainWindow(win::Application& application, std::vector<std::string> handedFiles)
     : win::Form(application, Description()),
       programFolder_(names::FolderPart(win::Application::ExeName())),
       lengthBox_(Item(main_window::kLengthBox)),
+      wrapWords_(Item(main_window::kWrapWords)),
       convertButton_(Item(main_window::kConvertButton)),
       progress_(Item(main_window::kProgress)),
       status_(Item(main_window::kStatus)),
       openDialog_(win::FileDialog::Kind::Open),
-      saveDialog_(win::FileDialog::Kind::Save) {
+      saveDialog_(win::FileDialog::Kind::Save),
+      handedFiles_(std::move(handedFiles)) {
+  const window_start::Settings settings = LoadSettings();
+  lengthBox_.SetText(std::to_string(settings.recordLength));
+  wrapWords_.SetChecked(settings.wrapWords);
   openDialog_.Title = "Выберите текстовый файл для преобразования";
   openDialog_.Filter = "Текстовые файлы|*.txt|Все файлы|*.*";
   openDialog_.InitialDir = programFolder_;
@@ -124,7 +151,11 @@ MainWindow::MainWindow(win::Application& application)
   OnActivate([this] { ShowHelpHint(); });
   OnClick(main_window::kConvertButton, [this] { ChooseAndConvert(); });
   OnClick(main_window::kExitButton, [this] { app_.Terminate(); });
+  OnClick(main_window::kWrapWords, [this] {
+    StoreSetting(window_start::kWrapWordsValue, window_start::StoredWrapWords(wrapWords_.Checked()));
+  });
   DragAcceptFiles(Handle(), TRUE);
+  if (!handedFiles_.empty()) PostMessageW(Handle(), kConvertHandedFiles, 0, 0);
 }
 
 void MainWindow::ShowStatus(const std::string& text) {
@@ -138,18 +169,18 @@ void MainWindow::ChooseAndConvert() {
   if (busy_) return;
   BusyScope busy(busy_);
   if (!openDialog_.Execute(Handle())) return;
-  ConvertFrom(openDialog_.FileName, ReadRecordLength());
+  ConvertFrom(openDialog_.FileName, ReadRecordShape());
 }
 
-int32_t MainWindow::ReadRecordLength() {
+MainWindow::RecordShape MainWindow::ReadRecordShape() {
   const int32_t n = numbers::ReadInteger(lengthBox_.Text());
   // Records need N >= 1 (there is no remainder to pad to otherwise): refused before any file
   // is created or emptied.
   if (n < 1) throw std::runtime_error(kLengthBelowOne);
-  return n;
+  return {n, wrapWords_.Checked()};
 }
 
-void MainWindow::ConvertFrom(const std::string& sourcePath, int32_t n) {
+void MainWindow::ConvertFrom(const std::string& sourcePath, RecordShape shape) {
   const std::string sourceName = names::FileNamePart(sourcePath);
   ShowStatus(kOpened + sourceName);
   const bool fromUtf8 = SourceIsUtf8(sourcePath) && AskToRecode(sourceName);
@@ -157,7 +188,12 @@ void MainWindow::ConvertFrom(const std::string& sourcePath, int32_t n) {
   if (!saveDialog_.Execute(Handle())) return;
   const std::string targetPath = saveDialog_.FileName;
   ShowStatus(kSaving + names::FileNamePart(targetPath));
-  ConvertToRecords(sourcePath, targetPath, n, fromUtf8);
+  ConvertToRecords(sourcePath, targetPath, shape, fromUtf8);
+}
+
+bool MainWindow::AskToReplace(const codepage::Fault& fault) const {
+  return win::ShowMessage(Handle(), window_messages::ReplaceQuestion(fault), app_.Title(),
+                          MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 bool MainWindow::AskToRecode(const std::string& sourceName) const {
@@ -177,6 +213,10 @@ void MainWindow::ConvertDroppedFiles(HDROP drop) {
     paths.push_back(win::Utf8(path));
   }
   DragFinish(drop);
+  ConvertFiles(paths);
+}
+
+void MainWindow::ConvertFiles(const std::vector<std::string>& paths) {
   if (busy_) return;  // one road at a time: a drop during a conversion or a dialog is ignored
   BusyScope busy(busy_);
   SetForegroundWindow(Handle());  // its dialogs come up in front of the window it was dragged from
@@ -184,15 +224,15 @@ void MainWindow::ConvertDroppedFiles(HDROP drop) {
     if (app_.Terminated()) return;  // Exit was pressed during a conversion
     const DWORD attributes = GetFileAttributesW(win::Wide(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-    int32_t n = 0;
+    RecordShape shape{};
     try {
-      n = ReadRecordLength();
+      shape = ReadRecordShape();
     } catch (...) {
       app_.ShowCurrentException();
       return;  // the same N would be refused for every other file
     }
     try {
-      ConvertFrom(path, n);
+      ConvertFrom(path, shape);
     } catch (...) {
       app_.ShowCurrentException();  // this file failed; the others may not
     }
@@ -218,6 +258,9 @@ LRESULT MainWindow::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_DROPFILES:
       ConvertDroppedFiles(reinterpret_cast<HDROP>(wParam));
       return 0;
+    case kConvertHandedFiles:
+      ConvertFiles(std::exchange(handedFiles_, {}));
+      return 0;
     case WM_HELP:
       OpenHelpPage();
       return TRUE;
@@ -226,12 +269,13 @@ LRESULT MainWindow::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-void MainWindow::ConvertToRecords(const std::string& sourcePath, const std::string& targetPath, int32_t n,
-                                  bool fromUtf8) {
+void MainWindow::ConvertToRecords(const std::string& sourcePath, const std::string& targetPath,
+                                  RecordShape shape, bool fromUtf8) {
   Converting converting(convertButton_, progress_);  // outlives both files: idle again after they are closed
   win::File source = files::OpenSource(sourcePath, window_messages::kFileTexts);
   files::PendingTarget target(targetPath, source.Get(), window_messages::kFileTexts);
   converting.Begin();
+  StoreSetting(window_start::kRecordLengthValue, window_start::StoredRecordLength(shape.n));
   const uint64_t size = files::FileSize(source.Get(), sourcePath);
   const records::Progress progress(size);
   progress_.SetMax(progress.Max());
@@ -240,12 +284,19 @@ void MainWindow::ConvertToRecords(const std::string& sourcePath, const std::stri
   // Recoded, the engine counts the bytes that it gets, fewer than the file's: the bar follows
   // the file. Small blocks keep the two counts close.
   std::optional<codepage::Utf8To1251> recoded;
-  if (fromUtf8) recoded.emplace(file, window_messages::RecodeFault);
+  if (fromUtf8) {
+    recoded.emplace(file, window_messages::RecodeFault);
+    recoded->AllowReplacement([this](const codepage::Fault& fault) { return AskToReplace(fault); });
+  }
   records::Source& in = recoded ? static_cast<records::Source&>(*recoded) : file;
-  const size_t block = recoded ? size_t{64 * 1024} : size_t{1 << 20};
-  records::Convert(in, size, n, out, [&](uint64_t count) {
+  const size_t block = recoded ? size_t{64 * 1024} : records::kBlockSize;
+  const records::Layout layout = shape.wrapWords ? records::Layout::kWrapped : records::Layout::kPadded;
+  records::Convert(in, size, shape.n, out, [&](uint64_t count) {
     progress_.SetPosition(progress.Position(recoded ? recoded->Consumed() : count));
     app_.ProcessMessages();
-  }, block);
+  }, block, layout);
   target.Commit();
+  // Before the button comes back, so that the end of the conversion shows the whole status.
+  if (recoded && recoded->Replaced() > 0)
+    ShowStatus(kSaving + names::FileNamePart(targetPath) + window_messages::ReplacedCount(recoded->Replaced()));
 }

@@ -1,22 +1,26 @@
-// The converter's one window: N in the box, a source and an output chosen in two dialogs, the
-// record file written while the bar moves.
+// The converter's one window: N in the box, whether lines wrap at words, a source and an output
+// chosen in two dialogs, the record file written while the bar moves. N and the wrap choice are
+// kept for the user from one run to the next.
 #pragma once
 
 #include "App.h"
 #include "Controls.h"
 #include "Dialogs.h"
 #include "Form.h"
+#include "Utf8To1251.h"
 
 #include <windows.h>
 #include <shellapi.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class MainWindow : public win::Form {
  public:
-  // Throws std::runtime_error when the window cannot be made.
-  explicit MainWindow(win::Application& application);
+  // Throws std::runtime_error when the window cannot be made. handedFiles: sources given to the
+  // program on its command line, each taken as if dropped on the window once the window is up.
+  MainWindow(win::Application& application, std::vector<std::string> handedFiles);
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -27,25 +31,38 @@ class MainWindow : public win::Form {
   void ShowStatus(const std::string& text);
   // The convert button: a source from the open dialog, then the road from it.
   void ChooseAndConvert();
-  // Files dropped on the window, each taken as if chosen in the open dialog, one after another.
+  // Files dropped on the window or handed over on the command line, each taken as if chosen in
+  // the open dialog, one after another.
   void ConvertDroppedFiles(HDROP drop);
+  void ConvertFiles(const std::vector<std::string>& paths);
   // F1: the help page beside the program, in the default browser.
   void OpenHelpPage();
-  int32_t ReadRecordLength();
+  // What the window's controls say the records are to be, read once a source has been chosen.
+  struct RecordShape {
+    int32_t n;
+    bool wrapWords;
+  };
+  RecordShape ReadRecordShape();
   // The road from a chosen source to its records: the status, the UTF-8 question, the save
-  // dialog and the conversion, for records of length n.
-  void ConvertFrom(const std::string& sourcePath, int32_t n);
+  // dialog and the conversion.
+  void ConvertFrom(const std::string& sourcePath, RecordShape shape);
   bool AskToRecode(const std::string& sourceName) const;
+  // At the first character of a recoded text that 1251 lacks: whether to replace it and every
+  // later one (yes) or stop with the usual fault (no).
+  bool AskToReplace(const codepage::Fault& fault) const;
   // Writes the record file; errors of either file leave it with their text. fromUtf8: the source
   // is recoded from UTF-8 to the player's code page on the way.
-  void ConvertToRecords(const std::string& sourcePath, const std::string& targetPath, int32_t n, bool fromUtf8);
+  void ConvertToRecords(const std::string& sourcePath, const std::string& targetPath, RecordShape shape,
+                        bool fromUtf8);
 
   const std::string programFolder_;  // both dialogs open here, and the help page lives here
   win::Edit lengthBox_;              // N
+  win::CheckBox wrapWords_;
   win::Button convertButton_;
   win::ProgressBar progress_;        // in the convert button's place while a conversion runs
   win::StatusBar status_;
   win::FileDialog openDialog_;       // keeps the last source chosen for the next time
   win::FileDialog saveDialog_;
+  std::vector<std::string> handedFiles_;  // until the window is up
   bool busy_ = false;  // a dialog or a conversion of ours is under way
 };

@@ -11,6 +11,7 @@ enum ControlId : int {
   kExitButton = 103,
   kProgress = 104,       // takes the convert button's place while a conversion runs
   kStatus = 105,
+  kWrapWords = 106,      // "Переносить по словам"
 };
 
 }  // namespace main_window

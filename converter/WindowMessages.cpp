@@ -9,6 +9,14 @@ std::string RecodeFault(const codepage::Fault& fault) {
   return line + " есть символ " + codepage::CodePointName(fault.code) + ", которого нет в кодировке Windows-1251";
 }
 
+std::string ReplaceQuestion(const codepage::Fault& fault) {
+  return "В строке " + std::to_string(fault.line) + " есть символ " + codepage::CodePointName(fault.code) + " «" +
+         std::string(fault.sequence) + "», которого нет в кодировке Windows-1251.\r\n"
+         "Заменять такие символы похожими (или знаком «?») и продолжить преобразование?";
+}
+
+std::string ReplacedCount(uint64_t count) { return " (заменено символов: " + std::to_string(count) + ")"; }
+
 std::string CannotOpen(const std::string& path, const std::string&) {
   return "Unable to open file " + file_messages::Quoted(path);
 }

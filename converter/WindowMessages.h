@@ -6,6 +6,7 @@
 #include "FileMessages.h"
 #include "Utf8To1251.h"
 
+#include <cstdint>
 #include <string>
 
 namespace window_messages {
@@ -13,6 +14,13 @@ namespace window_messages {
 // A character that 1251 cannot hold, or bytes that are not UTF-8, naming the line (lines counted
 // by their LF, from 1).
 std::string RecodeFault(const codepage::Fault& fault);
+
+// Asked at the first character that 1251 lacks (a kNotIn1251 fault), naming its line, its code and
+// the character itself: whether that one and every later one are to be replaced and the
+// conversion go on.
+std::string ReplaceQuestion(const codepage::Fault& fault);
+// Follows the saving text in the status line at the end of a conversion that replaced characters.
+std::string ReplacedCount(uint64_t count);
 
 // The window names the file and leaves the system's reason out.
 std::string CannotOpen(const std::string& path, const std::string& reason);

@@ -19,6 +19,12 @@ std::string Control::Text() const {
 
 void Control::SetText(std::string_view text) { SetWindowTextW(handle_, Wide(text).c_str()); }
 
+bool CheckBox::Checked() const { return SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void CheckBox::SetChecked(bool checked) {
+  SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
 void Label::SetText(std::string_view text) {
   Control::SetText(text);
   FitToText();

@@ -38,6 +38,13 @@ class Label : public Control {
 using Edit = Control;
 using Button = Control;
 
+class CheckBox : public Control {
+ public:
+  using Control::Control;
+  bool Checked() const;
+  void SetChecked(bool checked);
+};
+
 class ProgressBar : public Control {
  public:
   using Control::Control;

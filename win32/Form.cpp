@@ -26,6 +26,7 @@ ClassOfKind Class(Kind kind, bool tabStop, bool sizeable) {
     case Kind::Label: return {L"STATIC", SS_LEFT | SS_NOPREFIX, 0};
     case Kind::Edit: return {L"EDIT", ES_LEFT | ES_AUTOHSCROLL | tab, WS_EX_CLIENTEDGE};
     case Kind::Button: return {L"BUTTON", BS_PUSHBUTTON | tab, 0};
+    case Kind::CheckBox: return {L"BUTTON", BS_AUTOCHECKBOX | tab, 0};
     case Kind::ProgressBar: return {PROGRESS_CLASSW, 0, 0};
     case Kind::StatusBar:
       return {STATUSCLASSNAMEW, CCS_NORESIZE | CCS_NOPARENTALIGN | (sizeable ? DWORD{SBARS_SIZEGRIP} : 0), 0};
@@ -294,7 +295,7 @@ LRESULT Form::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       const Placed* item = lParam != 0 ? FindId(LOWORD(wParam)) : nullptr;
       if (!item) break;
       const WORD code = HIWORD(wParam);
-      if (item->kind == Kind::Button && code == BN_CLICKED) Run(item->onClick);
+      if ((item->kind == Kind::Button || item->kind == Kind::CheckBox) && code == BN_CLICKED) Run(item->onClick);
       if (item->kind == Kind::DropDown && code == CBN_SELCHANGE) Run(item->onChange);
       if (item->kind == Kind::ListBox && code == LBN_DBLCLK) Run(item->onDoubleClick);
       return 0;

@@ -26,6 +26,7 @@ enum class Kind {
   Memo,      // read-only lines with a vertical scroll bar
   DropDown,  // a drop-down list to choose one line from; box.height is the closed height
   ListBox,   // lines that may be indented; a double click is its action
+  CheckBox,  // a box that a click ticks or clears; the click is its action, after the change
 };
 
 // A label with this style sizes itself to its text, now and whenever its text is set.

@@ -51,6 +51,12 @@ bool Registry::WriteBinary(std::string_view name, const void* data, DWORD size) 
   return error_ == ERROR_SUCCESS;
 }
 
+bool Registry::WriteDword(std::string_view name, DWORD value) {
+  error_ = RegSetValueExW(Current(), Wide(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                          sizeof value);
+  return error_ == ERROR_SUCCESS;
+}
+
 std::string Registry::ReadString(std::string_view name) {
   const std::wstring wideName = Wide(name);
   DWORD type = 0, size = 0;
@@ -79,6 +85,13 @@ void Registry::ReadBinary(std::string_view name, void* buffer, DWORD size) {
                        &got) != ERROR_SUCCESS)
     Fail(kFailedToGet, name);
   if (type != REG_BINARY || got != size) Fail(kInvalidType, name);
+}
+
+std::optional<DWORD> Registry::ReadDword(std::string_view name) {
+  DWORD type = 0, value = 0, size = sizeof value;
+  error_ = RegQueryValueExW(Current(), Wide(name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+  if (error_ != ERROR_SUCCESS || type != REG_DWORD || size != sizeof value) return std::nullopt;
+  return value;
 }
 
 bool Registry::DeleteKey(std::string_view name) {

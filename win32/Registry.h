@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,12 +35,16 @@ class Registry {
   // Values of the open key. The writes answer whether they succeeded.
   bool WriteString(std::string_view name, std::string_view text);  // REG_SZ
   bool WriteBinary(std::string_view name, const void* data, DWORD size);
+  bool WriteDword(std::string_view name, DWORD value);  // REG_DWORD
 
   // A missing or empty value reads as the empty text, a REG_SZ or REG_EXPAND_SZ (unexpanded) up to
   // its first zero; any other type throws std::runtime_error.
   std::string ReadString(std::string_view name);
   // Exactly size bytes of REG_BINARY, or std::runtime_error.
   void ReadBinary(std::string_view name, void* buffer, DWORD size);
+  // A REG_DWORD's number; nullopt when the value is missing, of another type or cannot be read,
+  // for a caller that falls back to its own default rather than report a broken value.
+  std::optional<DWORD> ReadDword(std::string_view name);
 
   // Deletes name beneath the open key, with every key beneath it.
   bool DeleteKey(std::string_view name);

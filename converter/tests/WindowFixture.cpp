@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 
 #include "Text.h"
+#include "WindowStart.h"
 
 namespace window_test {
 
@@ -15,28 +16,57 @@ std::wstring Utf8Question(const std::wstring& name) {
          L"Перекодировать текст перед преобразованием?";
 }
 
+const std::wstring& SettingsKey() {
+  static const std::wstring key = win::Wide(window_start::kSettingsKey);
+  return key;
+}
+
+void ForgetSettings() {
+  const LONG deleted = RegDeleteTreeW(HKEY_CURRENT_USER, SettingsKey().c_str());
+  ASSERT_TRUE(deleted == ERROR_SUCCESS || deleted == ERROR_FILE_NOT_FOUND) << deleted;
+  RegDeleteKeyW(HKEY_CURRENT_USER, SettingsKey().c_str());
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, SettingsKey().c_str(), 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND)
+      << "the settings' key is still there";
+}
+
 void WindowFixture::SetUp() {
   ASSERT_FALSE(quorlaneExe.empty()) << "the path of Quorlane.exe is the last argument";
+  ForgetSettings();
   const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
   folder_ = fs::temp_directory_path() / (L"Квор лейн " + win::Wide(test));
   texts_ = folder_ / L"Мои тексты";
   fs::remove_all(folder_);
   fs::create_directories(texts_);
   fs::copy_file(quorlaneExe, folder_ / L"Quorlane.exe");
+  Start(L"", {});
+}
+
+void WindowFixture::Start(const std::wstring& arguments, const fs::path& current) {
   // Started from elsewhere: the dialogs must open in the program's folder all the same.
-  window_ = std::make_unique<uidriver::ConverterWindow>((folder_ / L"Quorlane.exe").wstring(),
-                                                         fs::temp_directory_path().wstring());
+  window_ = std::make_unique<uidriver::ConverterWindow>(
+      (folder_ / L"Quorlane.exe").wstring(), (current.empty() ? fs::temp_directory_path() : current).wstring(),
+      arguments);
   ASSERT_TRUE(window_->Up()) << "the window, its controls or its help hint did not appear";
   main_ = window_->Main();
   lengthBox_ = window_->Control(main_window::kLengthBox);
+  wrapBox_ = window_->Control(main_window::kWrapWords);
   convertButton_ = window_->Control(main_window::kConvertButton);
   exitButton_ = window_->Control(main_window::kExitButton);
   progress_ = window_->Control(main_window::kProgress);
   status_ = window_->Control(main_window::kStatus);
 }
 
+void WindowFixture::Restart(const std::wstring& arguments, const fs::path& current) {
+  PostMessageW(main_, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(window_->Process().WaitExit(30000)) << "the program did not end";
+  ASSERT_EQ(window_->Process().ExitCode(), 0u);
+  Start(arguments, current);
+}
+
 void WindowFixture::TearDown() {
   window_.reset();
+  ForgetSettings();
   std::error_code ignored;
   fs::remove_all(folder_, ignored);
 }

@@ -1,7 +1,9 @@
 // What the tests of Quorlane.exe's window share. Each test runs its own copy of the program from
 // a folder whose name has Cyrillic letters and spaces (the dialogs open there), started from
 // another folder, and keeps the user's texts in a folder of its own beside it. The window is
-// driven through uidriver::ConverterWindow, the road that the fault tests take as well.
+// driven through uidriver::ConverterWindow, the road that the fault tests take as well. The
+// settings that the window keeps for the user are deleted before and after each test, so that
+// every test meets the window as at its first start and leaves nothing to the next.
 #pragma once
 
 #include "ConverterRoad.h"
@@ -29,16 +31,25 @@ const std::wstring& QuorlaneExe();
 // The question that a text taken for UTF-8 brings, naming the source's file.
 std::wstring Utf8Question(const std::wstring& name);
 
+// HKEY_CURRENT_USER\Software\Zembrook\Quorlane, where the window keeps its settings.
+const std::wstring& SettingsKey();
+// Deletes it with everything in it.
+void ForgetSettings();
+
 class WindowFixture : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
 
   uidriver::ConverterWindow& Window() { return *window_; }
+  // Closes the program, waits for its end and starts it again from the same folder, with these
+  // arguments after its path and this current folder (empty: the temporary folder).
+  void Restart(const std::wstring& arguments = L"", const fs::path& current = {});
   DWORD Pid() const { return window_->Pid(); }
   std::wstring Status() const { return window_->Status(); }
 
   // The steps, each checked on the way.
+  void Start(const std::wstring& arguments, const fs::path& current);
   HWND OpenDialog();  // presses the convert button
   HWND SaveDialog();
   void Accept(HWND dialog, const std::wstring& path = L"");  // and waits until it has gone
@@ -61,7 +72,7 @@ class WindowFixture : public ::testing::Test {
   fs::path folder_;  // the program's own folder
   fs::path texts_;   // where the user keeps texts
   std::unique_ptr<uidriver::ConverterWindow> window_;
-  HWND main_ = nullptr, lengthBox_ = nullptr, convertButton_ = nullptr, exitButton_ = nullptr,
+  HWND main_ = nullptr, lengthBox_ = nullptr, wrapBox_ = nullptr, convertButton_ = nullptr, exitButton_ = nullptr,
        progress_ = nullptr, status_ = nullptr;
 };
 

@@ -21,21 +21,9 @@ namespace {
 using namespace uidriver;
 using WindowLayout = WindowFixture;
 
-TEST_F(WindowLayout, WindowIsLaidOutAsDesigned) {
-  HDC screen = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
+// Every control where the design puts it at this DPI, of its kind, with its text and shown or not.
+void ExpectDesignedPlaces(const ConverterWindow& window, int dpi) {
   auto scaled = [&](int pixels) { return static_cast<LONG>(MulDiv(pixels, dpi, 96)); };
-
-  EXPECT_EQ(Text(main_), kCaption);
-  RECT window, client;
-  GetWindowRect(main_, &window);
-  GetClientRect(main_, &client);
-  EXPECT_EQ(window.left, 582);
-  EXPECT_EQ(window.top, 187);
-  EXPECT_EQ(client.right, scaled(384));
-  EXPECT_EQ(client.bottom, scaled(98));
-
   struct Place {
     int id;
     const char* name;
@@ -48,14 +36,15 @@ TEST_F(WindowLayout, WindowIsLaidOutAsDesigned) {
       {main_window::kLengthCaption, "length caption", L"Static", 8, 8, 306, 20,
        L"Сколько символов в строке плейера  - > ", true},
       {main_window::kLengthBox, "length box", L"Edit", 304, 5, 73, 26, L"26", true},
-      {main_window::kConvertButton, "convert button", L"Button", 8, 40, 257, 25, L"Выбрать файл и преобразовать ", true},
-      {main_window::kExitButton, "exit button", L"Button", 272, 40, 105, 25, L"Выход", true},
-      {main_window::kProgress, "progress bar", L"msctls_progress32", 8, 40, 257, 25, L"", false},
-      {main_window::kStatus, "status bar", L"msctls_statusbar32", 0, 72, 384, 26, nullptr, true},
+      {main_window::kWrapWords, "wrap box", L"Button", 8, 38, 257, 20, kWrapWords, true},
+      {main_window::kConvertButton, "convert button", L"Button", 8, 66, 257, 25, L"Выбрать файл и преобразовать ", true},
+      {main_window::kExitButton, "exit button", L"Button", 272, 66, 105, 25, L"Выход", true},
+      {main_window::kProgress, "progress bar", L"msctls_progress32", 8, 66, 257, 25, L"", false},
+      {main_window::kStatus, "status bar", L"msctls_statusbar32", 0, 98, 384, 26, nullptr, true},
   };
   for (const Place& p : places) {
     SCOPED_TRACE(p.name);
-    HWND control = Window().Control(p.id);
+    HWND control = window.Control(p.id);
     ASSERT_TRUE(control);
     wchar_t kind[64] = {};
     GetClassNameW(control, kind, 64);
@@ -70,23 +59,48 @@ TEST_F(WindowLayout, WindowIsLaidOutAsDesigned) {
     }
     EXPECT_EQ(IsWindowVisible(control) != FALSE, p.visible);
   }
+  // The wrap box is a box to tick, not a button to press, and it is clear at the first start:
+  // the records are then the lines as they are.
+  HWND wrap = window.Control(main_window::kWrapWords);
+  EXPECT_EQ(GetWindowLongPtrW(wrap, GWL_STYLE) & BS_TYPEMASK, BS_AUTOCHECKBOX);
+  EXPECT_FALSE(window.WrapWords());
+}
+
+TEST_F(WindowLayout, WindowIsLaidOutAsDesigned) {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  auto scaled = [&](int pixels) { return static_cast<LONG>(MulDiv(pixels, dpi, 96)); };
+
+  EXPECT_EQ(Text(main_), kCaption);
+  RECT window, client;
+  GetWindowRect(main_, &window);
+  GetClientRect(main_, &client);
+  EXPECT_EQ(window.left, 582);
+  EXPECT_EQ(window.top, 187);
+  EXPECT_EQ(client.right, scaled(384));
+  EXPECT_EQ(client.bottom, scaled(124));
+  ExpectDesignedPlaces(Window(), dpi);
 
   // The tab order, and the focus in the N box.
   std::vector<HWND> tabStops;
   for (HWND child = GetWindow(main_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
     if (GetWindowLongPtrW(child, GWL_STYLE) & WS_TABSTOP) tabStops.push_back(child);
-  EXPECT_EQ(tabStops, (std::vector<HWND>{lengthBox_, convertButton_, exitButton_}));
+  EXPECT_EQ(tabStops, (std::vector<HWND>{lengthBox_, wrapBox_, convertButton_, exitButton_}));
   GUITHREADINFO gui{};
   gui.cbSize = sizeof gui;
   ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(main_, nullptr), &gui));
   EXPECT_EQ(gui.hwndFocus, lengthBox_);
 
-  // Neither Enter nor Esc does anything of its own: no dialog opens and the window stays.
-  for (WPARAM key : {VK_RETURN, VK_ESCAPE}) {
-    PostMessageW(lengthBox_, WM_KEYDOWN, key, 1);
-    PostMessageW(lengthBox_, WM_KEYUP, key, 0xC0000001);
-  }
+  // Neither Enter nor Esc does anything of its own, in the N box or on the wrap box: no dialog
+  // opens, the box stays clear and the window stays.
+  for (HWND control : {lengthBox_, wrapBox_})
+    for (WPARAM key : {VK_RETURN, VK_ESCAPE}) {
+      PostMessageW(control, WM_KEYDOWN, key, 1);
+      PostMessageW(control, WM_KEYUP, key, 0xC0000001);
+    }
   Settle();
+  EXPECT_FALSE(Window().WrapWords());
   EXPECT_EQ(Window().Process().ExitCode(), static_cast<DWORD>(STILL_ACTIVE));
 }
 
@@ -204,8 +218,9 @@ class SystemDpi {
 
 // The designed position 582, 187 holds while the window fits the work area of a 1024 x 768
 // screen; at 144 DPI it moves left just enough, and at 288 DPI, wider than the screen, it keeps
-// its top-left corner on the screen.
+// its top-left corner on the screen. At 96 and 144 DPI every control keeps its designed place.
 TEST(WindowScreen, TheWindowFitsTheWorkAreaAtEveryDpi) {
+  ForgetSettings();  // the window as at its first start
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
   ASSERT_TRUE(GetMonitorInfoW(MonitorFromPoint(POINT{582, 187}, MONITOR_DEFAULTTONEAREST), &monitor));
@@ -227,10 +242,13 @@ TEST(WindowScreen, TheWindowFitsTheWorkAreaAtEveryDpi) {
     GetClientRect(main, &client);
     const LONG width = window.right - window.left, height = window.bottom - window.top;
     // The system lets no window grow beyond the screen: at 288 DPI it is as wide as that allows.
-    if (d.dpi <= 144)
+    if (d.dpi <= 144) {
       EXPECT_EQ(client.right, MulDiv(384, static_cast<int>(d.dpi), 96)) << "the window is not at this DPI";
-    else
+      EXPECT_EQ(client.bottom, MulDiv(124, static_cast<int>(d.dpi), 96));
+      ExpectDesignedPlaces(program, static_cast<int>(d.dpi));
+    } else {
       EXPECT_GE(width, monitor.rcMonitor.right - monitor.rcMonitor.left) << "the window is not at this DPI";
+    }
     const LONG left = std::max(std::min<LONG>(582, work.right - width), work.left);
     const LONG top = std::max(std::min<LONG>(187, work.bottom - height), work.top);
     EXPECT_EQ(window.left, left);

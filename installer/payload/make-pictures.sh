@@ -8,13 +8,13 @@ cd "$(dirname "$0")"
 sans=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 mono=/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
 
-# The window: a 384 x 98 client area under a caption bar, controls where the program puts them.
+# The window: a 384 x 124 client area under a caption bar, controls where the program puts them.
 x=8 y=28  # client origin
 box() {  # left top width height fill: a raised (button) or sunken (edit) rectangle
   echo "fill $5 stroke #808080 rectangle $(($1 + x)),$(($2 + y)) $(($1 + x + $3 - 1)),$(($2 + y + $4 - 1))"
 }
-convert -size 400x134 xc:'#d4d0c8' -font "$sans" -pointsize 13 \
-  -fill none -stroke '#404040' -draw 'rectangle 0,0 399,133' \
+convert -size 400x160 xc:'#d4d0c8' -font "$sans" -pointsize 13 \
+  -fill none -stroke '#404040' -draw 'rectangle 0,0 399,159' \
   -stroke none -fill '#0a246a' -draw 'rectangle 3,3 396,24' \
   -fill white -draw "text 10,19 '    Тексты для плейера'" \
   -fill '#d4d0c8' -stroke '#404040' -draw 'rectangle 340,6 356,21' -draw 'rectangle 358,6 374,21' \
@@ -22,12 +22,14 @@ convert -size 400x134 xc:'#d4d0c8' -font "$sans" -pointsize 13 \
   -stroke none -fill black -draw "text 344,18 '_'" -draw "text 362,18 '□'" -draw "text 380,18 '×'" \
   -draw "text $((x + 8)),$((y + 24)) 'Сколько символов в строке плейера  - > '" \
   -draw "$(box 304 5 73 26 white)" -stroke none -fill black -draw "text $((x + 310)),$((y + 23)) '26'" \
-  -draw "$(box 8 40 257 25 '#e4e0d8')" -stroke none -fill black \
-  -draw "text $((x + 40)),$((y + 57)) 'Выбрать файл и преобразовать'" \
-  -draw "$(box 272 40 105 25 '#e4e0d8')" -stroke none -fill black \
-  -draw "text $((x + 305)),$((y + 57)) 'Выход'" \
-  -draw "$(box 0 72 384 26 '#d4d0c8')" -stroke none -fill black \
-  -draw "text $((x + 4)),$((y + 90)) ' Справка - файл QuorHLP.htm'" \
+  -draw "$(box 8 41 13 13 white)" -stroke none -fill black \
+  -draw "text $((x + 26)),$((y + 52)) 'Переносить по словам'" \
+  -draw "$(box 8 66 257 25 '#e4e0d8')" -stroke none -fill black \
+  -draw "text $((x + 40)),$((y + 83)) 'Выбрать файл и преобразовать'" \
+  -draw "$(box 272 66 105 25 '#e4e0d8')" -stroke none -fill black \
+  -draw "text $((x + 305)),$((y + 83)) 'Выход'" \
+  -draw "$(box 0 98 384 26 '#d4d0c8')" -stroke none -fill black \
+  -draw "text $((x + 4)),$((y + 116)) ' Справка - файл QuorHLP.htm'" \
   +dither -colors 32 text1.gif
 
 # Before and after, with N = 16 so that the picture stays narrow.

@@ -22,14 +22,14 @@ bool IsQuestion(HWND box) { return GetDlgItem(box, IDYES) != nullptr; }
 
 }  // namespace
 
-ConverterWindow::ConverterWindow(const std::wstring& exe, const std::wstring& folder)
-    : program_(std::make_unique<Program>(exe, folder)) {
+ConverterWindow::ConverterWindow(const std::wstring& exe, const std::wstring& folder, const std::wstring& arguments)
+    : program_(std::make_unique<Program>(exe, folder, L"", arguments)) {
   main_ = WaitTopWindow(program_->Id(), L"TfrmMain1", kCaption, 30000);
   if (!main_) return;
-  for (int id : {main_window::kLengthCaption, main_window::kLengthBox, main_window::kConvertButton,
-                 main_window::kExitButton, main_window::kProgress, main_window::kStatus})
+  for (int id : {main_window::kLengthCaption, main_window::kLengthBox, main_window::kWrapWords,
+                 main_window::kConvertButton, main_window::kExitButton, main_window::kProgress, main_window::kStatus})
     if (!Control(id)) return;
-  up_ = WaitUntil([&] { return Status() == kHelpHint; });
+  up_ = !arguments.empty() || WaitUntil([&] { return Status() == kHelpHint; });
 }
 
 HWND ConverterWindow::Control(int id) const { return GetDlgItem(main_, id); }
@@ -39,6 +39,15 @@ HWND ConverterWindow::ProgressBar() const { return Control(main_window::kProgres
 std::wstring ConverterWindow::Status() const { return StatusText(Control(main_window::kStatus)); }
 
 void ConverterWindow::SetLength(const std::wstring& n) { SetText(Control(main_window::kLengthBox), n); }
+
+bool ConverterWindow::WrapWords() const {
+  return SendMessageW(Control(main_window::kWrapWords), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+bool ConverterWindow::SetWrapWords(bool on) {
+  if (WrapWords() != on) Click(Control(main_window::kWrapWords));
+  return Drain() && WrapWords() == on;
+}
 
 HWND ConverterWindow::OpenDialog() {
   Click(Control(main_window::kConvertButton));
@@ -95,7 +104,9 @@ bool ConverterWindow::Drain() const { return uidriver::Drain(Control(main_window
 std::string ConverterWindow::Start(const ConverterRoad& road) {
   end_ = RoadEnd{};
   const auto stuck = [&](std::string what) { return end_.stuck = std::move(what); };
+  replace_ = road.replace;
   if (road.length) SetLength(*road.length);
+  if (road.wrapWords && !SetWrapWords(*road.wrapWords)) return stuck("the wrap box did not take the click");
   HWND open = OpenDialog();
   if (!open) return stuck("no open dialog");
   if (!Accept(open, road.source)) return stuck("the open dialog stayed");
@@ -134,7 +145,13 @@ std::string ConverterWindow::Start(const ConverterRoad& road) {
 RoadEnd ConverterWindow::WaitEnd(int timeoutMs) {
   HWND box = nullptr;
   const bool ended = WaitUntil([&] {
-    if ((box = FindMessageBox(Pid()))) return true;
+    if ((box = FindMessageBox(Pid()))) {
+      if (!IsQuestion(box) || !end_.replaceQuestion.empty()) return true;
+      // The question comes once, at the first character that 1251 lacks; the road goes on after it.
+      end_.replaceQuestion = MessageBoxText(box);
+      if (!Answer(box, replace_ ? IDYES : IDNO)) return true;
+      box = nullptr;
+    }
     return Status().rfind(kSaving, 0) == 0 && Idle();
   }, timeoutMs);
   end_.secondsFromSave = Seconds() - startedAt_;

@@ -25,6 +25,7 @@ inline constexpr wchar_t kSaveTitle[] = L"Задайте имя для прео�
 inline constexpr wchar_t kHelpHint[] = L" Справка - файл QuorHLP.htm";
 inline constexpr wchar_t kOpened[] = L" Открыт файл: ";
 inline constexpr wchar_t kSaving[] = L" Сохраняю файл: ";
+inline constexpr wchar_t kWrapWords[] = L"Переносить по словам";
 }  // namespace converter_texts
 
 // One trip from the convert button to the end.
@@ -37,6 +38,10 @@ struct ConverterRoad {
   std::wstring source;                 // typed into the open dialog; empty: the dialog's own choice
   std::wstring target;                 // typed into the save dialog; empty: the proposed name
   bool recode;                         // the answer to the UTF-8 question, should it come
+  std::optional<bool> wrapWords;       // the wrap box set so (by a click) first; none: as it is
+  // The answer to the question whether characters that Windows-1251 lacks are to be replaced,
+  // should it come: no, as before the question was asked, unless a test says otherwise.
+  bool replace = false;
 };
 
 // How a trip ended.
@@ -44,6 +49,7 @@ struct RoadEnd {
   bool converted = false;  // the window idle again with the saving status: the output was written
   std::wstring message;    // the box that ended the trip (closed with OK), or empty
   std::wstring question;   // the UTF-8 question, if it came
+  std::wstring replaceQuestion;  // the question about a character that 1251 lacks, if it came
   bool replaced = false;   // the save dialog asked whether to replace the target, and heard yes
   std::string stuck;       // a step that did not come (a dialog, the end), or empty
   std::wstring status;     // the status line at the end
@@ -53,8 +59,11 @@ struct RoadEnd {
 class ConverterWindow {
  public:
   // Starts the program with folder as its current folder (empty: ours) and waits for its window
-  // and the help hint in its status line; Up() says whether they came.
-  explicit ConverterWindow(const std::wstring& exe, const std::wstring& folder = L"");
+  // and the help hint in its status line; Up() says whether they came. With arguments (as the
+  // program's command line has them after its own path) Up() waits for the window only: a file
+  // handed over takes the window's road at once, and the hint gives way to it.
+  explicit ConverterWindow(const std::wstring& exe, const std::wstring& folder = L"",
+                           const std::wstring& arguments = L"");
   ConverterWindow(const ConverterWindow&) = delete;
   ConverterWindow& operator=(const ConverterWindow&) = delete;
 
@@ -66,6 +75,10 @@ class ConverterWindow {
   HWND ProgressBar() const;
   std::wstring Status() const;
   void SetLength(const std::wstring& n);
+  bool WrapWords() const;  // whether the wrap box is ticked
+  // Clicks the wrap box when it is not as wanted, as a user would, and waits until the window
+  // has taken the click; false when it did not come to be so.
+  bool SetWrapWords(bool on);
 
   // The whole trip: the open dialog, the UTF-8 question, the save dialog (a question whether to
   // replace the target answered yes), and the end, awaited for at most timeoutMs.
@@ -73,7 +86,8 @@ class ConverterWindow {
   // The trip up to the save dialog accepted: "" then, else what stopped it (what ended it early,
   // a box for instance, is closed and its text given).
   std::string Start(const ConverterRoad& road);
-  // After Start: the end of the conversion, or the box that reports its error, closed with OK.
+  // After Start: the end of the conversion, or the box that reports its error, closed with OK. The
+  // question about characters that 1251 lacks is answered on the way as the road says.
   RoadEnd WaitEnd(int timeoutMs = 60000);
 
   // The steps, for a test that goes its own way.
@@ -100,6 +114,7 @@ class ConverterWindow {
 
  private:
   RoadEnd end_;  // of the trip under way
+  bool replace_ = false;  // the trip's answer to the question about characters that 1251 lacks
   double startedAt_ = 0;
   std::unique_ptr<Program> program_;
   bool up_ = false;

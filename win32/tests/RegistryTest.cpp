@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <optional>
+
 namespace {
 
 constexpr wchar_t kTestKey[] = L"Software\\QuorlaneRegistryTest";
@@ -35,6 +37,45 @@ TEST(Registry, FailedOpenKeepsTheOpenKey) {
     EXPECT_TRUE(reg.DeleteKey("QuorlaneRegistryTest"));
   }
   EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kTestKey, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+}
+
+// A number kept for the user: read back when it is a REG_DWORD, and nothing otherwise.
+TEST(Registry, DwordsReadBackAndOtherTypesReadAsNone) {
+  const DWORD stored = 0x8000001A;
+  {
+    win::Registry reg(HKEY_CURRENT_USER, KEY_ALL_ACCESS);
+    ASSERT_TRUE(reg.OpenKey("Software\\QuorlaneRegistryTest", true));
+    EXPECT_TRUE(reg.WriteDword("Число", stored));
+    EXPECT_TRUE(reg.WriteString("Text", "26"));
+    const BYTE four[4] = {26, 0, 0, 0};
+    EXPECT_TRUE(reg.WriteBinary("Binary", four, sizeof four));
+  }
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kTestKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+  const unsigned long long wide = 26;
+  EXPECT_EQ(RegSetValueExW(key, L"Qword", 0, REG_QWORD, reinterpret_cast<const BYTE*>(&wide), sizeof wide),
+            ERROR_SUCCESS);
+  const DWORD big = 26;
+  EXPECT_EQ(RegSetValueExW(key, L"BigEndian", 0, REG_DWORD_BIG_ENDIAN, reinterpret_cast<const BYTE*>(&big),
+                           sizeof big),
+            ERROR_SUCCESS);
+  const BYTE two[2] = {26, 0};
+  EXPECT_EQ(RegSetValueExW(key, L"Short", 0, REG_DWORD, two, sizeof two), ERROR_SUCCESS);
+  DWORD type = 0, value = 0, size = sizeof value;
+  EXPECT_EQ(RegQueryValueExW(key, L"Число", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+  EXPECT_EQ(value, stored);
+  RegCloseKey(key);
+
+  win::Registry reg(HKEY_CURRENT_USER, KEY_READ);
+  ASSERT_TRUE(reg.OpenKey("Software\\QuorlaneRegistryTest", false));
+  EXPECT_EQ(reg.ReadDword("Число"), std::optional<DWORD>(stored));
+  for (const char* other : {"Missing", "Text", "Binary", "Qword", "BigEndian", "Short"}) {
+    EXPECT_EQ(reg.ReadDword(other), std::nullopt) << other;
+  }
+  win::Registry software(HKEY_CURRENT_USER, KEY_ALL_ACCESS);
+  ASSERT_TRUE(software.OpenKey("Software", false));
+  EXPECT_TRUE(software.DeleteKey("QuorlaneRegistryTest"));
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+#include "WindowStart.h"
+
+#include <limits>
+
+namespace window_start {
+
+Settings FromStored(std::optional<uint32_t> recordLength, std::optional<uint32_t> wrapWords) {
+  Settings settings;
+  constexpr uint32_t kLargest = std::numeric_limits<int32_t>::max();
+  if (recordLength && *recordLength >= 1 && *recordLength <= kLargest)
+    settings.recordLength = static_cast<int32_t>(*recordLength);
+  if (wrapWords && *wrapWords <= 1) settings.wrapWords = *wrapWords == 1;
+  return settings;
+}
+
+uint32_t StoredRecordLength(int32_t recordLength) { return static_cast<uint32_t>(recordLength); }
+
+uint32_t StoredWrapWords(bool wrapWords) { return wrapWords ? 1 : 0; }
+
+std::vector<std::string> SourceFiles(const std::vector<std::string>& arguments) {
+  std::vector<std::string> files;
+  for (const std::string& argument : arguments)
+    if (!argument.empty() && argument.front() != '/') files.push_back(argument);
+  return files;
+}
+
+}  // namespace window_start
