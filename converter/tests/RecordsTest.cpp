@@ -86,6 +86,22 @@ struct RandomPieces : records::Source {
   }
 };
 
+// The records of source written straight into a writer with a small batch, fed slices of random
+// sizes (at most maxSlice bytes) and flushed at random.
+std::string WrittenInSlices(const std::string& source, int32_t n, records::Layout layout, std::mt19937& rng,
+                            size_t maxSlice) {
+  StringSink direct;
+  RecordWriter writer(n, direct, 1 + rng() % 300, layout);
+  for (size_t at = 0; at < source.size();) {
+    const size_t k = std::min<size_t>(source.size() - at, 1 + rng() % maxSlice);
+    writer.Feed(source.data() + at, k);
+    at += k;
+    if (rng() % 4 == 0) writer.Flush();
+  }
+  writer.Finish();
+  return direct.data;
+}
+
 // Word wrap, worked by hand from the rule (· in the notes is a space).
 TEST(WrappedRecords, WorkedExamplesAndEdgeCases) {
   struct Case {
@@ -173,16 +189,8 @@ TEST(WrappedRecords, MatchesTheReferenceOnTextsSplitAnywhere) {
     Convert(in, source.size(), n, out, nullptr, 1 + rng() % 5000, records::Layout::kWrapped);
     ASSERT_EQ(out.data, expected) << "round " << round << " N " << n;
 
-    StringSink direct;
-    RecordWriter writer(n, direct, 1 + rng() % 300, records::Layout::kWrapped);
-    for (size_t at = 0; at < source.size();) {
-      size_t k = std::min<size_t>(source.size() - at, 1 + rng() % 100);
-      writer.Feed(source.data() + at, k);
-      at += k;
-      if (rng() % 4 == 0) writer.Flush();
-    }
-    writer.Finish();
-    ASSERT_EQ(direct.data, expected) << "round " << round << " N " << n << " (writer)";
+    ASSERT_EQ(WrittenInSlices(source, n, records::Layout::kWrapped, rng, 100), expected)
+        << "round " << round << " N " << n << " (writer)";
   }
 }
 
@@ -278,17 +286,8 @@ TEST(Records, MatchesTheReferenceOnTextsSplitAnywhere) {
     Convert(in, source.size(), n, out, nullptr, 1 + rng() % 100000);
     ASSERT_EQ(out.data, expected) << "round " << round << " N " << n;
 
-    // Straight into a writer with a small batch, fed slices of random sizes, flushed at random.
-    StringSink direct;
-    RecordWriter writer(n, direct, 1 + rng() % 300);
-    for (size_t at = 0; at < source.size();) {
-      size_t k = std::min<size_t>(source.size() - at, 1 + rng() % 700);
-      writer.Feed(source.data() + at, k);
-      at += k;
-      if (rng() % 4 == 0) writer.Flush();
-    }
-    writer.Finish();
-    ASSERT_EQ(direct.data, expected) << "round " << round << " N " << n << " (writer)";
+    ASSERT_EQ(WrittenInSlices(source, n, records::Layout::kPadded, rng, 700), expected)
+        << "round " << round << " N " << n << " (writer)";
   }
 }
 
