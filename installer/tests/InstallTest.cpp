@@ -71,6 +71,11 @@ class Procedures : public ::testing::Test {
     return ReadInstallRecord(*path, date);
   }
   void Touch(const std::string& name) { std::ofstream(win::Wide(folder_ + "\\" + name).c_str()) << "mine"; }
+  // The installed converter held as a running Quorlane holds it: nobody may replace or delete it.
+  win::File HoldConverterOpen() {
+    return win::File(CreateFileW(win::Wide(folder_ + "\\Quorlane.exe").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                 nullptr, OPEN_EXISTING, 0, nullptr));
+  }
 
   std::string root_, desktop_;
   std::string folder_;  // the program folder
@@ -302,8 +307,7 @@ TEST_F(Procedures, AFailedReinstallLeavesTheInstallationAsItWas) {
   ASSERT_FALSE(before.link.empty());
   {
     // Another program keeps the converter open and lets nobody replace it: the payload fails.
-    win::File open(CreateFileW(win::Wide(folder_ + "\\Quorlane.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                               OPEN_EXISTING, 0, nullptr));
+    win::File open = HoldConverterOpen();
     ASSERT_TRUE(open);
     Recorder again;
     install::InstallProgram(folder_, again);
@@ -351,8 +355,7 @@ TEST_F(Procedures, ARemovalThatCannotDeleteAFileKeepsTheRecordAndASecondOneFinis
   install::InstallProgram(folder_, first);
   ASSERT_EQ(first.statuses.back(), "Установка закончена");
   {
-    win::File open(CreateFileW(win::Wide(folder_ + "\\Quorlane.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                               OPEN_EXISTING, 0, nullptr));
+    win::File open = HoldConverterOpen();
     ASSERT_TRUE(open);
     Recorder pages;
     install::RemoveProgram(folder_, pages);

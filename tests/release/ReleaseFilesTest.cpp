@@ -35,6 +35,11 @@ std::string PathOf(const std::string& architecture, const char* file) {
   return std::string(DIST_ROOT) + "/" + architecture + "/" + file;
 }
 
+// The manifest that Windows reads for the process: resource type RT_MANIFEST, id 1.
+std::optional<std::string> ManifestOf(const std::string& architecture, const char* file) {
+  return pe::File(PathOf(architecture, file)).Resource(24, 1);
+}
+
 std::u16string Wide(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 std::string Lower(std::string text) {
@@ -76,8 +81,7 @@ TEST_P(Release, EveryProgramAsksForTheRightsItNeeds) {
   const std::regex level("<requestedExecutionLevel\\s+level=\"([A-Za-z]+)\"\\s+uiAccess=\"false\"\\s*/>");
   for (const Program& program : kPrograms) {
     SCOPED_TRACE(program.file);
-    const pe::File file(PathOf(GetParam(), program.file));
-    const std::optional<std::string> manifest = file.Resource(24, 1);  // RT_MANIFEST, for the process
+    const std::optional<std::string> manifest = ManifestOf(GetParam(), program.file);
     ASSERT_TRUE(manifest.has_value());
     std::smatch found;
     ASSERT_TRUE(std::regex_search(*manifest, found, level)) << *manifest;
@@ -96,8 +100,7 @@ TEST_P(Release, EveryProgramDeclaresHowItMeetsTheScreensDpi) {
                             "\\s*([^<]*?)\\s*</dpiAware>");
   for (const Program& program : kPrograms) {
     SCOPED_TRACE(program.file);
-    const pe::File file(PathOf(GetParam(), program.file));
-    const std::optional<std::string> manifest = file.Resource(24, 1);  // RT_MANIFEST, for the process
+    const std::optional<std::string> manifest = ManifestOf(GetParam(), program.file);
     ASSERT_TRUE(manifest.has_value());
     std::smatch found;
     const bool declared = std::regex_search(*manifest, found, dpiAware);
