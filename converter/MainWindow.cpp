@@ -159,7 +159,7 @@ MainWindow::MainWindow(win::Application& application, std::vector<std::string> h
 }
 
 void MainWindow::ShowStatus(const std::string& text) {
-  status_.SetFontSize(kStatusPoints);
+  status_.SetFontSize(kStatusPoints, Dpi());
   status_.SetSimpleText(text);
 }
 

@@ -24,6 +24,7 @@ class MainWindow : public win::Form {
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void DpiChanged() override { status_.FollowDpi(Dpi()); }
 
  private:
   // Whenever the window becomes active again, whatever the last road left in the status line.

@@ -167,7 +167,11 @@ void FolderPage::ShowFolder(std::vector<std::string> subfolders) {
     shown.push_back({folderLines_[i], kIndent * static_cast<int>(i < levels_ ? i : levels_)});
   folders_.SetLines(shown);
   folders_.Select(levels_ > 0 ? static_cast<int>(levels_) - 1 : -1);
-  const int width = win::Scale(kFolderListWidth, win::ScreenDpi());
+  ShowChosenFolder();
+}
+
+void FolderPage::ShowChosenFolder() {
+  const int width = win::Scale(kFolderListWidth, Dpi());
   chosenFolder_.SetText(folder_rules::ShortenPath(openFolder_, width, [this](const std::string& text) {
     return chosenFolder_.TextWidth(text);
   }));

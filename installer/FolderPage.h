@@ -17,6 +17,7 @@ class FolderPage : public win::Form {
 
  protected:
   LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void DpiChanged() override { ShowChosenFolder(); }  // shortened again in the new font
 
  private:
   void FillDrives();
@@ -27,6 +28,8 @@ class FolderPage : public win::Form {
   void OpenFolderOf(char letter);
   void Open(const std::string& folder);
   void ShowFolder(std::vector<std::string> subfolders);
+  // The open folder in its label, shortened to the folder list's width.
+  void ShowChosenFolder();
   void OpenFolderAtChosenLine();
 
   Wizard& wizard_;

@@ -15,9 +15,12 @@ class ReadyPage : public win::Form {
   ReadyPage(win::Application& application, Wizard& wizard);
 
   void ShowProgramFolder(const std::string& folder) { programFolder_.SetText(folder); }
-  void SetStatusFontSize(int points) { status_.SetFontSize(points); }
+  void SetStatusFontSize(int points) { status_.SetFontSize(points, Dpi()); }
   // Painted at once: a procedure goes on without returning to the message loop.
   void SetStatus(const std::string& text);
+
+ protected:
+  void DpiChanged() override { status_.FollowDpi(Dpi()); }
 
  private:
   Wizard& wizard_;

@@ -117,13 +117,18 @@ StatusBar::~StatusBar() {
   if (font_ && IsWindow(Handle())) SendMessageW(Handle(), WM_SETFONT, 0, FALSE);
 }
 
-void StatusBar::SetFontSize(int points) {
-  if (points == points_ && font_) return;
-  Gdi font = MakeFontOfPoints(points, ScreenDpi());
+void StatusBar::SetFontSize(int points, int dpi) {
+  if (points == points_ && dpi == dpi_ && font_) return;
+  Gdi font = MakeFontOfPoints(points, dpi);
   if (!font) return;
   SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), TRUE);
   font_ = std::move(font);
   points_ = points;
+  dpi_ = dpi;
+}
+
+void StatusBar::FollowDpi(int dpi) {
+  if (font_) SetFontSize(points_, dpi);
 }
 
 }  // namespace win

@@ -60,12 +60,16 @@ class StatusBar : public Control {
   StatusBar& operator=(StatusBar&&) = default;
   ~StatusBar();  // the bar lets go of its font before the font is deleted
   void SetSimpleText(std::string_view text);
-  // The system's message-font face at this size; the bar keeps the font.
-  void SetFontSize(int points);
+  // The system's message-font face at this size, for the bar's window at this DPI; the bar
+  // keeps the font.
+  void SetFontSize(int points, int dpi);
+  // The size set last, made again for the window's new DPI; nothing when none was set.
+  void FollowDpi(int dpi);
 
  private:
   Gdi font_;
   int points_ = 0;
+  int dpi_ = 0;  // of font_
 };
 
 // Read-only lines.

@@ -1,6 +1,7 @@
 // Screen resolution and fonts: layouts are designed at 96 DPI and scaled to the screen's.
 #pragma once
 
+#include "Dpi.h"
 #include "Handles.h"
 
 #include <string>
@@ -15,11 +16,10 @@ struct FontChoice {
   int height = 0;
 };
 
-int ScreenDpi();
 int Scale(int pixelsAt96, int dpi);
 
 Gdi MakeFont(const FontChoice& choice, int dpi);
-// The system's message-font face at a size in points.
+// The system's message-font face at a size in points, for a window at this DPI.
 Gdi MakeFontOfPoints(int points, int dpi);
 
 }  // namespace win

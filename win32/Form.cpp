@@ -12,6 +12,7 @@
 namespace win {
 
 namespace {
+constexpr UINT kGetDpiScaledSize = 0x02E4;  // WM_GETDPISCALEDSIZE, Windows 10 1703 and later
 constexpr int kDropDownLines = 8;  // the open list of a drop-down shows about this many lines
 
 struct ClassOfKind {
@@ -85,17 +86,32 @@ Gdi LoadPicture(const std::string& name) {
   return bitmap;
 }
 
-// A designed position keeps the window where it was meant to be when it fits the work area of the
-// monitor there; otherwise the window moves just enough to fit, and one larger than the work area
-// keeps its top-left corner (caption and system menu) on the screen.
-void FitToWorkArea(int& left, int& top, int width, int height) {
-  MONITORINFO monitor{};
-  monitor.cbSize = sizeof monitor;
-  if (!GetMonitorInfoW(MonitorFromPoint(POINT{left, top}, MONITOR_DEFAULTTONEAREST), &monitor)) return;
-  const RECT& work = monitor.rcWork;
+// A window keeps its place when it fits the work area; otherwise it moves just enough to fit, and
+// one larger than the work area keeps its top-left corner (caption and system menu) on the screen.
+void FitToWorkArea(int& left, int& top, int width, int height, const RECT& work) {
   left = std::max<int>(std::min<int>(left, work.right - width), work.left);
   top = std::max<int>(std::min<int>(top, work.bottom - height), work.top);
 }
+
+RECT WorkArea(HMONITOR monitor) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (GetMonitorInfoW(monitor, &info)) return info.rcWork;
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  return work;
+}
+
+// The monitor that a form opens on: the main one for a centred form, else the one at its place.
+HMONITOR MonitorOf(const FormLayout& layout) {
+  if (layout.centred) return MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  return MonitorFromPoint(POINT{layout.left, layout.top}, MONITOR_DEFAULTTONEAREST);
+}
+
+bool HasOwnFont(const FontChoice& font) { return !font.face.empty() || font.height != 0; }
+
+// A drop-down's window height includes its open list.
+int WindowHeight(Kind kind, int height) { return kind == Kind::DropDown ? height * (kDropDownLines + 1) : height; }
 
 std::runtime_error CannotCreate() {
   return std::runtime_error("Не удалось создать окно программы: " + ErrorText(GetLastError()));
@@ -119,25 +135,33 @@ void Form::RegisterClass(const std::wstring& name) {
   RegisterClassExW(&wc);
 }
 
-Form::Form(Application& app, const FormLayout& layout) : app_(app), helpContext_(layout.helpContext) {
-  dpi_ = ScreenDpi();
+Form::Form(Application& app, const FormLayout& layout)
+    : app_(app),
+      helpContext_(layout.helpContext),
+      font_(layout.font),
+      clientWidth_(layout.clientWidth),
+      clientHeight_(layout.clientHeight) {
   const std::wstring windowClass = Wide(layout.windowClass);
   RegisterClass(windowClass);
   const Frame frame = FrameOf(layout.border);
-  RECT outer{0, 0, Scale(layout.clientWidth, dpi_), Scale(layout.clientHeight, dpi_)};
-  AdjustWindowRectEx(&outer, frame.style, FALSE, frame.exStyle);
-  const int width = outer.right - outer.left, height = outer.bottom - outer.top;
-  int left = layout.left, top = layout.top;
-  RECT work{};
-  if (layout.centred && SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) {
-    left = work.left + (work.right - work.left - width) / 2;
-    top = work.top + (work.bottom - work.top - height) / 2;
-  }
-  if (!layout.centred) FitToWorkArea(left, top, width, height);
+  style_ = frame.style;
+  exStyle_ = frame.exStyle;
+  // A per-monitor aware window takes the DPI of the monitor it is made on.
+  HMONITOR monitor = MonitorOf(layout);
+  dpi_ = MonitorDpi(monitor);
+  RECT place = Placement(layout, monitor, dpi_);
   // Owned by the application's taskbar window, when it has one; WM_NCCREATE stores hwnd_.
-  CreateWindowExW(frame.exStyle, windowClass.c_str(), Wide(layout.caption).c_str(), frame.style, left, top, width,
-                  height, app.TaskbarWindow(), nullptr, GetModuleHandleW(nullptr), this);
+  CreateWindowExW(frame.exStyle, windowClass.c_str(), Wide(layout.caption).c_str(), frame.style, place.left,
+                  place.top, place.right - place.left, place.bottom - place.top, app.TaskbarWindow(), nullptr,
+                  GetModuleHandleW(nullptr), this);
   if (!hwnd_) throw CannotCreate();
+  // The system is the judge of the window's DPI: should it differ, the window is placed for it.
+  if (const int dpi = WindowDpi(hwnd_); dpi != dpi_) {
+    dpi_ = dpi;
+    place = Placement(layout, MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), dpi_);
+    SetWindowPos(hwnd_, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   try {
     fonts_.push_back(MakeFont(layout.font, dpi_));
     CreateControls(layout, dpi_);
@@ -163,6 +187,24 @@ void Form::Show() {
 
 void Form::Hide() { ShowWindow(hwnd_, SW_HIDE); }
 
+SIZE Form::OuterSize(int dpi) const {
+  RECT outer{0, 0, Scale(clientWidth_, dpi), Scale(clientHeight_, dpi)};
+  AdjustWindowRectForDpi(outer, style_, exStyle_, dpi);
+  return {outer.right - outer.left, outer.bottom - outer.top};
+}
+
+RECT Form::Placement(const FormLayout& layout, HMONITOR monitor, int dpi) const {
+  const SIZE size = OuterSize(dpi);
+  const RECT work = WorkArea(monitor);
+  int left = layout.left, top = layout.top;
+  if (layout.centred) {
+    left = work.left + (work.right - work.left - size.cx) / 2;
+    top = work.top + (work.bottom - work.top - size.cy) / 2;
+  }
+  FitToWorkArea(left, top, size.cx, size.cy, work);
+  return {left, top, left + size.cx, top + size.cy};
+}
+
 void Form::CreateControls(const FormLayout& layout, int dpi) {
   // Creation order is the tab order; controls outside it come last, in table order.
   std::vector<size_t> order(layout.controls.size());
@@ -180,8 +222,7 @@ void Form::CreateControls(const FormLayout& layout, int dpi) {
     if (c.id == IDOK || c.id == IDCANCEL || FindId(c.id))
       throw std::logic_error("control id " + std::to_string(c.id) + " is taken");
     const int id = c.id;
-    // A drop-down's window height includes its open list.
-    const int height = Scale(c.box.height, dpi) * (c.kind == Kind::DropDown ? kDropDownLines + 1 : 1);
+    const int height = WindowHeight(c.kind, Scale(c.box.height, dpi));
     const std::wstring text = c.kind == Kind::Picture ? std::wstring() : Wide(c.text);
     HWND hwnd = CreateWindowExW(cls.exStyle, cls.name, text.c_str(), style, Scale(c.box.left, dpi),
                                 Scale(c.box.top, dpi), Scale(c.box.width, dpi), height,
@@ -189,7 +230,7 @@ void Form::CreateControls(const FormLayout& layout, int dpi) {
                                 GetModuleHandleW(nullptr), nullptr);
     if (!hwnd) throw CannotCreate();
     HGDIOBJ font = formFont;
-    if (!c.font.face.empty() || c.font.height != 0) {
+    if (HasOwnFont(c.font)) {
       fonts_.push_back(MakeFont(c.font, dpi));
       font = fonts_.back().Get();
     }
@@ -209,8 +250,40 @@ void Form::CreateControls(const FormLayout& layout, int dpi) {
         break;
       default: break;
     }
-    items_.push_back({c.kind, hwnd, id, c.dockBottom, Scale(c.box.height, dpi), nullptr, nullptr, nullptr});
+    items_.push_back({c.kind, hwnd, id, c.dockBottom, Scale(c.box.height, dpi), c.box, c.font, c.itemHeight, nullptr,
+                      nullptr, nullptr});
   }
+}
+
+// As CreateControls made them at this DPI: the same fonts, places and line heights.
+void Form::LayOut(int dpi) {
+  std::vector<Gdi> fonts;
+  fonts.push_back(MakeFont(font_, dpi));
+  const auto ours = [this](HGDIOBJ font) {
+    return std::any_of(fonts_.begin(), fonts_.end(), [&](const Gdi& own) { return own.Get() == font; });
+  };
+  for (Placed& item : items_) {
+    HGDIOBJ font = fonts.front().Get();
+    if (HasOwnFont(item.font)) {
+      fonts.push_back(MakeFont(item.font, dpi));
+      font = fonts.back().Get();
+    }
+    // A font that the control's owner gave it (a status line's size in points) is the owner's
+    // to make again, in DpiChanged.
+    if (ours(reinterpret_cast<HGDIOBJ>(SendMessageW(item.hwnd, WM_GETFONT, 0, 0))))
+      SendMessageW(item.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    item.height = Scale(item.box.height, dpi);
+    // A picture is drawn unscaled and keeps the size of its bitmap.
+    SetWindowPos(item.hwnd, nullptr, Scale(item.box.left, dpi), Scale(item.box.top, dpi), Scale(item.box.width, dpi),
+                 WindowHeight(item.kind, item.height),
+                 SWP_NOZORDER | SWP_NOACTIVATE | (item.kind == Kind::Picture ? SWP_NOSIZE : 0));
+    if (item.kind == Kind::Label) Label(item.hwnd).FitToText();
+    if (item.kind == Kind::ListBox && item.itemHeight > 0)
+      SendMessageW(item.hwnd, LB_SETITEMHEIGHT, 0, Scale(item.itemHeight, dpi));
+  }
+  fonts_ = std::move(fonts);  // the former fonts go once no control uses them
+  dpi_ = dpi;
+  InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 HWND Form::Item(int id) const { return const_cast<Form*>(this)->Find(id).hwnd; }
@@ -337,6 +410,20 @@ LRESULT Form::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
       DockControls();
       break;
+    case kGetDpiScaledSize: {  // Windows 10 1703 on: the designed client area at the new DPI, not the
+                                 // outer size scaled
+      *reinterpret_cast<SIZE*>(lParam) = OuterSize(static_cast<int>(wParam));
+      return TRUE;
+    }
+    case WM_DPICHANGED: {  // the window is on a monitor of another DPI
+      LayOut(HIWORD(wParam));
+      const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                   suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+      DockControls();
+      DpiChanged();
+      return 0;
+    }
     case WM_SYSCOMMAND:
       // A form under the application's taskbar window has no button to go to: the program goes.
       if ((wParam & 0xFFF0) == SC_MINIMIZE && app_.TaskbarWindow() &&
@@ -360,6 +447,7 @@ LRESULT CALLBACK Form::Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     self = static_cast<Form*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
     self->hwnd_ = hwnd;
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    ScaleNonClientArea(hwnd);
   } else {
     self = reinterpret_cast<Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   }

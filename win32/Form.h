@@ -1,7 +1,9 @@
 // A top-level window built from its form description: a table of its controls, each with its
 // kind, name, text, rectangle at 96 DPI, styles, tab order and font, laid out by one routine
-// scaled to the screen's DPI. Messages reach the form through one window procedure; an
-// exception that leaves a handler goes to the application's error report.
+// scaled to the DPI of the window's monitor, and laid out again when the window moves to a
+// monitor of another DPI. Every form opens inside its monitor's work area. Messages reach the
+// form through one window procedure; an exception that leaves a handler goes to the
+// application's error report.
 #pragma once
 
 #include "App.h"
@@ -65,7 +67,7 @@ struct FormLayout {
   int helpContext = 0;
   std::vector<ControlRow> controls;
   Border border = Border::Sizeable;
-  bool centred = false;                  // opens in the middle of the screen's work area
+  bool centred = false;                  // opens in the middle of the main monitor's work area
   int defaultButton = 0;                 // Enter presses this id unless another button has the focus
 };
 
@@ -78,6 +80,7 @@ class Form {
   virtual ~Form();
 
   HWND Handle() const { return hwnd_; }
+  int Dpi() const { return dpi_; }  // the DPI that the form is laid out at
   HWND Item(int id) const;  // a control of the description, by its id
   int HelpContext() const { return helpContext_; }
   // Makes the form visible and brings it to the front, where it becomes the active window.
@@ -91,6 +94,9 @@ class Form {
   void OnDoubleClick(int id, std::function<void()> handler);
   void OnActivate(std::function<void()> handler) { onActivate_ = std::move(handler); }
   virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
+  // After the form and its controls have been laid out at a new DPI: what the form's owner sized
+  // itself (a font in points, a text cut to a width) follows here.
+  virtual void DpiChanged() {}
 
   Application& app_;
 
@@ -100,7 +106,10 @@ class Form {
     HWND hwnd;
     int id;
     bool dockBottom;
-    int height;
+    int height;  // at the form's DPI
+    Box box;
+    FontChoice font;
+    int itemHeight;
     std::function<void()> onClick;
     std::function<void()> onChange;
     std::function<void()> onDoubleClick;
@@ -108,6 +117,13 @@ class Form {
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   static void RegisterClass(const std::wstring& name);
   void CreateControls(const FormLayout& layout, int dpi);
+  // The form's outer size at a DPI, placed on a monitor: centred on its work area or at the
+  // designed place, and moved inside the work area.
+  RECT Placement(const FormLayout& layout, HMONITOR monitor, int dpi) const;
+  // Fonts and places of every control made again at this DPI.
+  void LayOut(int dpi);
+  // The outer size of the window whose client area is the designed one at this DPI.
+  SIZE OuterSize(int dpi) const;
   void DockControls();
   void RestoreFocus();
   Placed& Find(int id);
@@ -124,6 +140,9 @@ class Form {
   std::vector<Gdi> pictures_;
   int defaultId_ = 0;
   int dpi_ = 96;
+  FontChoice font_;  // the form's
+  int clientWidth_ = 0, clientHeight_ = 0;  // at 96 DPI
+  DWORD style_ = 0, exStyle_ = 0;
   std::function<void()> onActivate_;
 };
 

@@ -2,6 +2,7 @@
 // answers, the help page behind F1, and its size and place at other screen resolutions.
 #include "WindowFixture.h"
 
+#include "ScreenDpi.h"
 #include "Text.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -176,46 +177,6 @@ TEST_F(WindowLayout, F1OpensTheHelpPageOrNamesTheMissingOne) {
   Settle();
 }
 
-struct DpiKey {
-  HKEY root;
-  const wchar_t* path;
-};
-const DpiKey kDpiKeys[] = {{HKEY_CURRENT_USER, L"Control Panel\\Desktop"}, {HKEY_CURRENT_CONFIG, L"Software\\Fonts"}};
-
-// The system's resolution, as the display settings set it: every program started after reads
-// it. What the prefix had comes back when this goes, whatever the test found.
-class SystemDpi {
- public:
-  SystemDpi() {
-    for (const DpiKey& key : kDpiKeys) {
-      DWORD value = 0, size = sizeof value;
-      previous_.push_back(RegGetValueW(key.root, key.path, L"LogPixels", RRF_RT_REG_DWORD, nullptr, &value, &size) ==
-                                  ERROR_SUCCESS
-                              ? std::optional<DWORD>(value)
-                              : std::nullopt);
-    }
-  }
-  SystemDpi(const SystemDpi&) = delete;
-  SystemDpi& operator=(const SystemDpi&) = delete;
-  ~SystemDpi() {
-    for (size_t i = 0; i < std::size(kDpiKeys); ++i) {
-      if (previous_[i]) {
-        RegSetKeyValueW(kDpiKeys[i].root, kDpiKeys[i].path, L"LogPixels", REG_DWORD, &*previous_[i], sizeof(DWORD));
-      } else {
-        RegDeleteKeyValueW(kDpiKeys[i].root, kDpiKeys[i].path, L"LogPixels");
-      }
-    }
-  }
-  bool Set(DWORD dpi) {
-    for (const DpiKey& key : kDpiKeys)
-      if (RegSetKeyValueW(key.root, key.path, L"LogPixels", REG_DWORD, &dpi, sizeof dpi) != ERROR_SUCCESS) return false;
-    return true;
-  }
-
- private:
-  std::vector<std::optional<DWORD>> previous_;
-};
-
 // The designed position 582, 187 holds while the window fits the work area of a 1024 x 768
 // screen; at 144 DPI it moves left just enough, and at 288 DPI, wider than the screen, it keeps
 // its top-left corner on the screen. At 96 and 144 DPI every control keeps its designed place.
@@ -230,7 +191,7 @@ TEST(WindowScreen, TheWindowFitsTheWorkAreaAtEveryDpi) {
     DWORD dpi;
     bool moves;
   };
-  SystemDpi system;
+  uidriver::SystemDpi system;
   for (const Dpi& d : {Dpi{96, false}, Dpi{144, true}, Dpi{288, true}}) {
     SCOPED_TRACE(d.dpi);
     ASSERT_TRUE(system.Set(d.dpi));
@@ -259,6 +220,49 @@ TEST(WindowScreen, TheWindowFitsTheWorkAreaAtEveryDpi) {
     PostMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_TRUE(program.Process().WaitExit(30000));
   }
+}
+
+// Moved to a monitor of 144 DPI, the window started at 96 lays itself out as a start at 144 does:
+// every control at its designed place and in the same font, and the window where the system
+// suggests, its client area the designed one at 144 DPI.
+TEST(WindowScreen, MovedToAMonitorOfAnotherDpiTheWindowIsAsIfStartedThere) {
+  ForgetSettings();
+  std::map<int, std::string> startedAt144;
+  {
+    uidriver::SystemDpi system;
+    ASSERT_TRUE(system.Set(144));
+    ConverterWindow program(QuorlaneExe(), fs::temp_directory_path().wstring());
+    ASSERT_TRUE(program.Up()) << "the window did not appear";
+    startedAt144 = uidriver::LookOfControls(program.Main());
+    PostMessageW(program.Main(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(program.Process().WaitExit(30000));
+  }
+  ConverterWindow program(QuorlaneExe(), fs::temp_directory_path().wstring());
+  ASSERT_TRUE(program.Up()) << "the window did not appear";
+  HWND main = program.Main();
+  RECT client{};
+  GetClientRect(main, &client);
+  ASSERT_EQ(client.right, 384) << "the tests' screen is at 96 DPI";
+  ASSERT_NE(uidriver::LookOfControls(main), startedAt144) << "the controls look the same at both DPIs";
+
+  RECT suggested{0, 0, MulDiv(384, 144, 96), MulDiv(124, 144, 96)};
+  AdjustWindowRectEx(&suggested, static_cast<DWORD>(GetWindowLongPtrW(main, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongPtrW(main, GWL_EXSTYLE)));
+  OffsetRect(&suggested, 10 - suggested.left, 20 - suggested.top);
+  uidriver::SendDpiChanged(main, 144, suggested);
+  RECT window{};
+  GetWindowRect(main, &window);
+  EXPECT_EQ(window.left, suggested.left);
+  EXPECT_EQ(window.top, suggested.top);
+  EXPECT_EQ(window.right, suggested.right);
+  EXPECT_EQ(window.bottom, suggested.bottom);
+  GetClientRect(main, &client);
+  EXPECT_EQ(client.right, MulDiv(384, 144, 96));
+  EXPECT_EQ(client.bottom, MulDiv(124, 144, 96));
+  ExpectDesignedPlaces(program, 144);
+  EXPECT_EQ(uidriver::LookOfControls(main), startedAt144);
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(program.Process().WaitExit(30000));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ File::File(const std::string& path) {
   const size_t optional = coff + 20;
   const uint16_t magic = U16(optional);
   if (magic != 0x10B && magic != 0x20B) Broken("unknown optional header");
+  wide_ = magic == 0x20B;
   imageVersion_[0] = U16(optional + 44);
   imageVersion_[1] = U16(optional + 46);
   const size_t directories = optional + (magic == 0x10B ? 96 : 112);
@@ -75,6 +76,31 @@ std::vector<std::string> File::Imports() const {
     names.push_back(bytes_.substr(start, end - start));
   }
   return names;
+}
+
+std::map<std::string, std::vector<std::string>> File::ImportedFunctions() const {
+  std::map<std::string, std::vector<std::string>> functions;
+  if (!importRva_) return functions;
+  const auto text = [this](size_t start, const char* what) {
+    const size_t end = bytes_.find('\0', start);
+    if (end == std::string::npos) Broken(what);
+    return bytes_.substr(start, end - start);
+  };
+  const size_t entrySize = wide_ ? 8 : 4;
+  for (size_t at = Offset(importRva_);; at += 20) {
+    const uint32_t name = U32(at + 12);
+    if (name == 0) break;
+    std::vector<std::string>& names = functions[text(Offset(name), "an unterminated DLL name")];
+    // The lookup table, or the address table when a linker left the lookup table out.
+    const uint32_t table = U32(at) != 0 ? U32(at) : U32(at + 16);
+    for (size_t entry = Offset(table);; entry += entrySize) {
+      const uint32_t low = U32(entry), high = wide_ ? U32(entry + 4) : 0;
+      if (low == 0 && high == 0) break;
+      const bool byOrdinal = wide_ ? (high & 0x80000000u) != 0 : (low & 0x80000000u) != 0;
+      if (!byOrdinal) names.push_back(text(Offset(low & 0x7FFFFFFFu) + 2, "an unterminated function name"));
+    }
+  }
+  return functions;
 }
 
 std::optional<std::string> File::Resource(uint32_t type, uint32_t name) const {

@@ -29,6 +29,9 @@ class File {
   uint16_t MajorImageVersion() const { return imageVersion_[0]; }
   uint16_t MinorImageVersion() const { return imageVersion_[1]; }
   std::vector<std::string> Imports() const;  // DLL names as the import table spells them
+  // The functions imported by name from each DLL, the DLL's name as the import table spells it
+  // (those imported by ordinal are left out).
+  std::map<std::string, std::vector<std::string>> ImportedFunctions() const;
   // The data of the first resource of a numbered type and name (any language).
   std::optional<std::string> Resource(uint32_t type, uint32_t name) const;
   VersionInfo Version() const;  // throws std::runtime_error when there is none or it is broken
@@ -46,6 +49,7 @@ class File {
   uint16_t machine_ = 0;
   uint32_t symbols_ = 0;
   uint16_t imageVersion_[2] = {0, 0};
+  bool wide_ = false;  // PE32+: 8-byte import entries
   uint32_t importRva_ = 0, resourceRva_ = 0;
   std::vector<Section> sections_;
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <iterator>
 #include <regex>
 #include <string>
 
@@ -17,16 +18,23 @@ struct Program {
   const char16_t* description;
   const char* level;  // requestedExecutionLevel of the manifest
   bool commonControls;  // whether the manifest asks for comctl32 version 6
-  // The manifest's dpiAware, or nullptr when it declares none: a program with windows lays them
-  // out for the screen's DPI itself and says so, or the system would stretch them blurred.
+  // The manifest's dpiAware and dpiAwareness, or nullptr where it declares none. A program with
+  // windows lays them out for each monitor's DPI itself and says so, or the system would stretch
+  // them blurred; one that makes no window of its own (a console program, the payload) has
+  // nothing for the system to scale and claims nothing.
   const char* dpiAware;
+  const char* dpiAwareness;
 };
 
+constexpr const char* kPerMonitor = "true/pm";                          // 8.1 on; 7 and 8: system DPI
+constexpr const char* kPerMonitorV2 = "PerMonitorV2, PerMonitor";      // 10 1703 on; 1607: the first
+
 const Program kPrograms[] = {
-    {"Quorlane.exe", u"Преобразование текстов для плейера", "asInvoker", true, "true"},
-    {"Tamberly.exe", u"Установка и удаление Quorlane", "requireAdministrator", true, "true"},
-    {"ARXIV.EXE", u"Распаковка файлов Quorlane", "asInvoker", false, nullptr},
-    {"quorlane-cli.exe", u"Преобразование текстов для плейера из командной строки", "asInvoker", false, nullptr},
+    {"Quorlane.exe", u"Преобразование текстов для плейера", "asInvoker", true, kPerMonitor, kPerMonitorV2},
+    {"Tamberly.exe", u"Установка и удаление Quorlane", "requireAdministrator", true, kPerMonitor, kPerMonitorV2},
+    {"ARXIV.EXE", u"Распаковка файлов Quorlane", "asInvoker", false, nullptr, nullptr},
+    {"quorlane-cli.exe", u"Преобразование текстов для плейера из командной строки", "asInvoker", false, nullptr,
+     nullptr},
 };
 
 const char* const kArchitectures[] = {"win32", "win64"};
@@ -92,25 +100,62 @@ TEST_P(Release, EveryProgramAsksForTheRightsItNeeds) {
   }
 }
 
-// The windows scale themselves by the system's DPI, read once when they are made: the one
-// setting that says so is dpiAware, and no per-monitor dpiAwareness overrides it, which would
-// ask them to follow every monitor's own DPI as well.
+// The windows follow each monitor's DPI. Windows 10 from 1607 reads dpiAwareness, in its own
+// namespace, and takes the first value it knows; older systems read only dpiAware, in the 2005
+// namespace. Each is said once, or the system may take another.
 TEST_P(Release, EveryProgramDeclaresHowItMeetsTheScreensDpi) {
-  const std::regex dpiAware("<dpiAware(\\s+xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\")?\\s*>"
-                            "\\s*([^<]*?)\\s*</dpiAware>");
+  const struct {
+    const char* element;
+    const char* space;
+    const char* Program::*value;
+  } settings[] = {
+      {"dpiAware", "http://schemas.microsoft.com/SMI/2005/WindowsSettings", &Program::dpiAware},
+      {"dpiAwareness", "http://schemas.microsoft.com/SMI/2016/WindowsSettings", &Program::dpiAwareness},
+  };
   for (const Program& program : kPrograms) {
     SCOPED_TRACE(program.file);
     const std::optional<std::string> manifest = ManifestOf(GetParam(), program.file);
     ASSERT_TRUE(manifest.has_value());
-    std::smatch found;
-    const bool declared = std::regex_search(*manifest, found, dpiAware);
-    ASSERT_EQ(declared, program.dpiAware != nullptr) << *manifest;
-    if (declared) {
-      EXPECT_EQ(found[2].str(), program.dpiAware);
-      EXPECT_EQ(std::distance(std::sregex_iterator(manifest->begin(), manifest->end(), dpiAware), {}), 1)
-          << "one dpiAware only";
+    for (const auto& setting : settings) {
+      SCOPED_TRACE(setting.element);
+      const std::string element = setting.element;
+      const std::regex declaration("<" + element + "(\\s[^>]*)?>\\s*([^<]*?)\\s*</" + element + ">");
+      const auto count = std::distance(std::sregex_iterator(manifest->begin(), manifest->end(), declaration), {});
+      const char* expected = program.*setting.value;
+      ASSERT_EQ(count, expected ? 1 : 0) << *manifest;
+      if (!expected) continue;
+      std::smatch found;
+      ASSERT_TRUE(std::regex_search(*manifest, found, declaration));
+      EXPECT_EQ(found[2].str(), expected);
+      EXPECT_EQ(found[1].str(), std::string(" xmlns=\"") + setting.space + "\"") << "the element's own namespace";
     }
-    EXPECT_EQ(manifest->find("dpiAwareness"), std::string::npos) << *manifest;
+  }
+}
+
+// Windows 7 lacks the functions that tell a monitor's or a window's DPI: a program that imported
+// one would not start there. They are looked up when the program runs.
+TEST_P(Release, NoProgramImportsTheDpiFunctionsThatWindows7Lacks) {
+  const char* const lacking[] = {
+      "GetDpiForWindow",           "GetDpiForSystem",
+      "AdjustWindowRectExForDpi",  "SystemParametersInfoForDpi",
+      "EnableNonClientDpiScaling", "GetSystemMetricsForDpi",
+      "SetProcessDpiAwarenessContext", "SetThreadDpiAwarenessContext",
+      "GetThreadDpiAwarenessContext",  "GetDpiForMonitor",
+      "SetProcessDpiAwareness",
+  };
+  for (const Program& program : kPrograms) {
+    SCOPED_TRACE(program.file);
+    const auto imports = pe::File(PathOf(GetParam(), program.file)).ImportedFunctions();
+    bool kernel = false;
+    for (const auto& [dll, functions] : imports) {
+      EXPECT_NE(Lower(dll), "shcore.dll");  // Windows 8.1 on
+      for (const std::string& function : functions)
+        EXPECT_EQ(std::find(std::begin(lacking), std::end(lacking), function), std::end(lacking))
+            << dll << " " << function;
+      if (Lower(dll) == "kernel32.dll")
+        kernel = std::find(functions.begin(), functions.end(), "GetProcAddress") != functions.end();
+    }
+    EXPECT_TRUE(kernel) << "the import table read whole: kernel32's GetProcAddress among the names";
   }
 }
 
