@@ -3,6 +3,7 @@
 #include "WindowFixture.h"
 
 #include "ScreenDpi.h"
+#include "Screenshot.h"
 #include "Text.h"
 
 #include <gtest/gtest.h>
@@ -222,18 +223,45 @@ TEST(WindowScreen, TheWindowFitsTheWorkAreaAtEveryDpi) {
   }
 }
 
+// What the screen shows of the length caption and of the status line's text (its left two
+// thirds: the size grip at its right end is drawn at the DPI that the system chooses), once the
+// window has painted them and shows them the same twice over.
+std::vector<BYTE> CaptionAndStatusPixels(ConverterWindow& window) {
+  RECT caption{}, status{};
+  GetWindowRect(window.Control(main_window::kLengthCaption), &caption);
+  GetWindowRect(window.Control(main_window::kStatus), &status);
+  status.right = status.left + (status.right - status.left) * 2 / 3;
+  std::vector<BYTE> last;
+  for (int i = 0; i < 20; ++i) {
+    RedrawWindow(window.Main(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    SendMessageTimeoutW(window.Main(), WM_NULL, 0, 0, SMTO_NORMAL, 10000, nullptr);
+    std::vector<BYTE> pixels = uidriver::ScreenPixels(caption);
+    const std::vector<BYTE> more = uidriver::ScreenPixels(status);
+    pixels.insert(pixels.end(), more.begin(), more.end());
+    if (pixels == last) break;
+    last = std::move(pixels);
+    Sleep(100);
+  }
+  return last;
+}
+
 // Moved to a monitor of 144 DPI, the window started at 96 lays itself out as a start at 144 does:
 // every control at its designed place and in the same font, and the window where the system
-// suggests, its client area the designed one at 144 DPI.
+// suggests, its client area the designed one at 144 DPI. The fonts are compared by what they
+// make of the texts: the sizes that the buttons' texts ask for, the width of N in its box, and the
+// caption and status line as the screen shows them.
 TEST(WindowScreen, MovedToAMonitorOfAnotherDpiTheWindowIsAsIfStartedThere) {
   ForgetSettings();
   std::map<int, std::string> startedAt144;
+  std::vector<BYTE> shownAt144;
   {
     uidriver::SystemDpi system;
     ASSERT_TRUE(system.Set(144));
     ConverterWindow program(QuorlaneExe(), fs::temp_directory_path().wstring());
     ASSERT_TRUE(program.Up()) << "the window did not appear";
     startedAt144 = uidriver::LookOfControls(program.Main());
+    ASSERT_TRUE(WaitUntil([&] { return program.Status() == kHelpHint; }));
+    shownAt144 = CaptionAndStatusPixels(program);
     PostMessageW(program.Main(), WM_CLOSE, 0, 0);
     EXPECT_TRUE(program.Process().WaitExit(30000));
   }
@@ -244,6 +272,7 @@ TEST(WindowScreen, MovedToAMonitorOfAnotherDpiTheWindowIsAsIfStartedThere) {
   GetClientRect(main, &client);
   ASSERT_EQ(client.right, 384) << "the tests' screen is at 96 DPI";
   ASSERT_NE(uidriver::LookOfControls(main), startedAt144) << "the controls look the same at both DPIs";
+  ASSERT_NE(startedAt144[main_window::kLengthBox].find(" wide"), std::string::npos) << "N's width in its box is read";
 
   RECT suggested{0, 0, MulDiv(384, 144, 96), MulDiv(124, 144, 96)};
   AdjustWindowRectEx(&suggested, static_cast<DWORD>(GetWindowLongPtrW(main, GWL_STYLE)), FALSE,
@@ -261,6 +290,8 @@ TEST(WindowScreen, MovedToAMonitorOfAnotherDpiTheWindowIsAsIfStartedThere) {
   EXPECT_EQ(client.bottom, MulDiv(124, 144, 96));
   ExpectDesignedPlaces(program, 144);
   EXPECT_EQ(uidriver::LookOfControls(main), startedAt144);
+  ASSERT_TRUE(WaitUntil([&] { return program.Status() == kHelpHint; }));
+  EXPECT_TRUE(CaptionAndStatusPixels(program) == shownAt144) << "the caption or the status line is drawn otherwise";
   PostMessageW(main, WM_CLOSE, 0, 0);
   EXPECT_TRUE(program.Process().WaitExit(30000));
 }

@@ -94,7 +94,7 @@ std::map<int, std::string> LookOfControls(HWND window) {
                        type == BS_AUTORADIOBUTTON || type == BS_3STATE || type == BS_AUTO3STATE;
       look += ", text asks " + (box ? std::string("a height of ") : Number(ideal.cx) + "x") + Number(ideal.cy);
     } else if (kind == L"Edit") {
-      const int length = GetWindowTextLengthW(child);
+      const int length = static_cast<int>(SendMessageW(child, WM_GETTEXTLENGTH, 0, 0));
       if (length >= 2) {
         const LRESULT first = SendMessageW(child, EM_POSFROMCHAR, 0, 0);
         const LRESULT last = SendMessageW(child, EM_POSFROMCHAR, static_cast<WPARAM>(length - 1), 0);

@@ -15,13 +15,8 @@ void Check(HRESULT hr, const char* step) {
 }
 }  // namespace
 
-void SaveScreenshot(HWND window, const std::wstring& pngFile) {
-  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
-  SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, nullptr);
-  RECT rect{};
-  if (!GetWindowRect(window, &rect)) throw std::runtime_error("screenshot: no such window");
+std::vector<BYTE> ScreenPixels(const RECT& rect) {
   const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-
   std::vector<BYTE> pixels(static_cast<size_t>(width) * height * 4);
   HDC screen = GetDC(nullptr);
   HDC memory = CreateCompatibleDC(screen);
@@ -36,6 +31,16 @@ void SaveScreenshot(HWND window, const std::wstring& pngFile) {
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
   if (rows != height) throw std::runtime_error("screenshot: the screen could not be read");
+  return pixels;
+}
+
+void SaveScreenshot(HWND window, const std::wstring& pngFile) {
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+  SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, nullptr);
+  RECT rect{};
+  if (!GetWindowRect(window, &rect)) throw std::runtime_error("screenshot: no such window");
+  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  std::vector<BYTE> pixels = ScreenPixels(rect);
 
   win::Com<IWICImagingFactory> factory;
   Check(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
