@@ -410,11 +410,11 @@ LRESULT Form::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
       DockControls();
       break;
-    case kGetDpiScaledSize: {  // Windows 10 1703 on: the designed client area at the new DPI, not the
-                                 // outer size scaled
+    case kGetDpiScaledSize:
+      // Before WM_DPICHANGED: the size that gives the designed client area at the new DPI, where
+      // the outer size scaled whole would give a frame's worth of pixels more or less.
       *reinterpret_cast<SIZE*>(lParam) = OuterSize(static_cast<int>(wParam));
       return TRUE;
-    }
     case WM_DPICHANGED: {  // the window is on a monitor of another DPI
       LayOut(HIWORD(wParam));
       const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);

@@ -122,6 +122,9 @@ TEST_F(Installer, MovedToAMonitorOfAnotherDpiEveryPageIsAsIfStartedThere) {
   };
   const auto scaled = [](int pixels) { return MulDiv(pixels, 144, 96); };
   ASSERT_EQ(ClientSize(welcome_).cx, kWelcome.width) << "the tests' screen is at 96 DPI";
+  // A line in the list of installed files, so that its font shows in its width.
+  const auto fillList = [this] { uidriver::SetText(Item(installed_, installed_page::kFiles), L"Quorlane.exe"); };
+  fillList();
 
   std::vector<std::map<int, std::string>> at96, moved;
   for (size_t i = 0; i < pages.size(); ++i) {
@@ -159,11 +162,14 @@ TEST_F(Installer, MovedToAMonitorOfAnotherDpiEveryPageIsAsIfStartedThere) {
   uidriver::SystemDpi system;
   ASSERT_TRUE(system.Set(144));
   Start(start_);
+  fillList();
   const HWND startedAt144[] = {welcome_, folder_, ready_, installed_};
   for (size_t i = 0; i < pages.size(); ++i) {
     SCOPED_TRACE(Text(startedAt144[i]));
     const std::map<int, std::string> looks = uidriver::LookOfControls(startedAt144[i]);
     EXPECT_NE(looks, at96[i]) << "the controls look the same at both DPIs";
+    if (startedAt144[i] == installed_)
+      EXPECT_NE(looks.at(installed_page::kFiles).find(" wide"), std::string::npos) << "the list's text width is read";
     EXPECT_EQ(moved[i], looks);
   }
 }
