@@ -109,6 +109,7 @@ void Conversion::Work() {
     target->Commit();
     if (recoded) replaced = recoded->Replaced();
   } catch (const Stopped&) {
+    // As asked: the output is deleted below like that of a failed run, and nothing is reported.
   } catch (...) {
     error = std::current_exception();
   }
@@ -153,7 +154,7 @@ Outcome Conversion::Run(win::Application& app, const std::function<void(int32_t)
   worker_.join();
   show();  // where the worker's last step left the bar
   std::lock_guard<std::mutex> guard(lock_);
-  if (error_) std::rethrow_exception(error_);
+  if (error_ && !cancelled_) std::rethrow_exception(error_);  // no box while the session ends
   return {cancelled_, replaced_};
 }
 

@@ -152,6 +152,9 @@ RoadEnd ConverterWindow::WaitEnd(int timeoutMs) {
       if (!Answer(box, replace_ ? IDYES : IDNO)) return true;
       box = nullptr;
     }
+    // While the bar shows, a look that asks the window's thread nothing: the conversion's own
+    // thread is not to share the processor with a driver that keeps the window busy answering.
+    if (IsWindowVisible(ProgressBar())) return false;
     return Status().rfind(kSaving, 0) == 0 && Idle();
   }, timeoutMs);
   end_.secondsFromSave = Seconds() - startedAt_;
