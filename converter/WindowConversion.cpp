@@ -46,14 +46,14 @@ Conversion::Conversion(const Request& request, const file_messages::FileTexts& t
       progress_(size_),
       wake_(NewEvent(false)),
       answered_(NewEvent(false)),
-      cancel_(NewEvent(true)),
-      done_(NewEvent(true)) {}
+      cancel_(NewEvent(true)) {}
 
 Conversion::~Conversion() {
-  if (!worker_.joinable()) return;
-  cancelled_ = true;
-  SetEvent(cancel_.Get());
-  worker_.join();
+  if (worker_) Cancel();
+}
+
+void Conversion::WaitForWorker() {
+  if (worker_) WaitForSingleObject(worker_.Get(), INFINITE);
 }
 
 void Conversion::ThrowIfCancelled() const {
@@ -63,21 +63,22 @@ void Conversion::ThrowIfCancelled() const {
 void Conversion::Cancel() {
   cancelled_ = true;
   SetEvent(cancel_.Get());
-  if (worker_.joinable()) WaitForSingleObject(done_.Get(), INFINITE);
+  WaitForWorker();
 }
 
 bool Conversion::AskFromWorker(const codepage::Fault& fault) {
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    question_ = &fault;  // the fault's bytes stay where they are while this thread waits
-  }
+  question_ = &fault;  // the fault's bytes stay where they are while this thread waits
   SetEvent(wake_.Get());
   const HANDLE either[] = {answered_.Get(), cancel_.Get()};
   const DWORD woken = WaitForMultipleObjects(2, either, FALSE, INFINITE);
-  std::lock_guard<std::mutex> guard(lock_);
   question_ = nullptr;  // unless the window's thread took it already
   if (woken != WAIT_OBJECT_0) throw Stopped();
   return answer_;
+}
+
+DWORD WINAPI Conversion::WorkerStart(void* self) {
+  static_cast<Conversion*>(self)->Work();
+  return 0;
 }
 
 void Conversion::Work() {
@@ -115,45 +116,34 @@ void Conversion::Work() {
   }
   target.reset();
   source.Reset();
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    error_ = error;
-    replaced_ = replaced;
-  }
-  SetEvent(done_.Get());
+  error_ = error;
+  replaced_ = replaced;
 }
 
 Outcome Conversion::Run(win::Application& app, const std::function<void(int32_t)>& showProgress,
                         const std::function<bool(const codepage::Fault&)>& ask) {
-  worker_ = std::thread([this] { Work(); });
+  worker_.Reset(CreateThread(nullptr, 0, WorkerStart, this, 0, nullptr));
+  if (!worker_) throw std::runtime_error("Не удалось начать преобразование: " + win::ErrorText(GetLastError()));
   int32_t shown = -1;
   const auto show = [&] {
     const int32_t position = position_;
     if (position >= 0 && position != shown) showProgress(shown = position);
   };
   for (;;) {
-    const HANDLE events[] = {done_.Get(), wake_.Get()};
+    const HANDLE events[] = {worker_.Get(), wake_.Get()};
     const DWORD woken = MsgWaitForMultipleObjectsEx(2, events, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (woken == WAIT_OBJECT_0) break;
     app.ProcessMessages();
     show();
-    const codepage::Fault* question = nullptr;
-    {
-      std::lock_guard<std::mutex> guard(lock_);
-      question = std::exchange(question_, nullptr);  // asked once, however often the loop wakes
-    }
+    // Taken, so that it is asked once however often the loop wakes.
+    const codepage::Fault* question = question_.exchange(nullptr);
     if (question && !cancelled_) {
-      const bool replace = ask(*question);
-      {
-        std::lock_guard<std::mutex> guard(lock_);
-        answer_ = replace;
-      }
+      answer_ = ask(*question);
       SetEvent(answered_.Get());
     }
   }
-  worker_.join();
+  worker_.Reset();
   show();  // where the worker's last step left the bar
-  std::lock_guard<std::mutex> guard(lock_);
   if (error_ && !cancelled_) std::rethrow_exception(error_);  // no box while the session ends
   return {cancelled_, replaced_};
 }

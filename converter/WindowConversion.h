@@ -25,9 +25,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 namespace window_conversion {
 
@@ -75,9 +73,11 @@ class Conversion {
  private:
   class Stopped;
   class CancellableSource;
+  static DWORD WINAPI WorkerStart(void* self);
   void Work();
   bool AskFromWorker(const codepage::Fault& fault);
   void ThrowIfCancelled() const;
+  void WaitForWorker();
 
   Request request_;
   win::File source_;                             // the worker's once it runs
@@ -88,17 +88,14 @@ class Conversion {
   win::Kernel wake_;      // the worker has news: a position, a question
   win::Kernel answered_;  // the window's thread has answered the question
   win::Kernel cancel_;
-  win::Kernel done_;      // the worker has let both files go
+  win::Kernel worker_;    // signalled once the worker has let both files go and ended
   std::atomic<bool> cancelled_{false};
   std::atomic<int32_t> position_{-1};  // the bar's last position, -1 before the first step
-
-  std::mutex lock_;                         // guards the three below
-  const codepage::Fault* question_ = nullptr;  // to be asked; the worker waits for the answer
-  bool answer_ = false;
+  std::atomic<const codepage::Fault*> question_{nullptr};  // to be asked; the worker waits for the answer
+  std::atomic<bool> answer_{false};
+  // The worker's last word, read once it has ended (the wait for its end orders the two).
   std::exception_ptr error_;
   uint64_t replaced_ = 0;
-
-  std::thread worker_;
 };
 
 }  // namespace window_conversion
