@@ -10,8 +10,8 @@
 #include "Utf8To1251.h"
 #include "WindowMessages.h"
 #include "WindowStart.h"
+#include "WindowConversion.h"
 
-#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -264,6 +264,9 @@ LRESULT MainWindow::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_HELP:
       OpenHelpPage();
       return TRUE;
+    case WM_ENDSESSION:
+      if (wParam) EndSession();
+      return 0;
     default:
       return win::Form::WindowProc(msg, wParam, lParam);
   }
@@ -272,31 +275,32 @@ LRESULT MainWindow::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 void MainWindow::ConvertToRecords(const std::string& sourcePath, const std::string& targetPath,
                                   RecordShape shape, bool fromUtf8) {
   Converting converting(convertButton_, progress_);  // outlives both files: idle again after they are closed
-  win::File source = files::OpenSource(sourcePath, window_messages::kFileTexts);
-  files::PendingTarget target(targetPath, source.Get(), window_messages::kFileTexts);
+  const records::Layout layout = shape.wrapWords ? records::Layout::kWrapped : records::Layout::kPadded;
+  window_conversion::Conversion conversion({sourcePath, targetPath, shape.n, layout, fromUtf8},
+                                           window_messages::kFileTexts);
   converting.Begin();
   StoreSetting(window_start::kRecordLengthValue, window_start::StoredRecordLength(shape.n));
-  const uint64_t size = files::FileSize(source.Get(), sourcePath);
-  const records::Progress progress(size);
-  progress_.SetMax(progress.Max());
-  files::FileSource file(source.Get(), sourcePath);
-  files::FileSink out(target.Handle(), targetPath);
-  // Recoded, the engine counts the bytes that it gets, fewer than the file's: the bar follows
-  // the file. Small blocks keep the two counts close.
-  std::optional<codepage::Utf8To1251> recoded;
-  if (fromUtf8) {
-    recoded.emplace(file, window_messages::RecodeFault);
-    recoded->AllowReplacement([this](const codepage::Fault& fault) { return AskToReplace(fault); });
+  progress_.SetMax(conversion.ProgressMax());
+  running_ = &conversion;
+  window_conversion::Outcome outcome;
+  try {
+    outcome = conversion.Run(
+        app_, [this](int32_t position) { progress_.SetPosition(position); },
+        [this](const codepage::Fault& fault) { return AskToReplace(fault); });
+  } catch (...) {
+    running_ = nullptr;
+    throw;
   }
-  records::Source& in = recoded ? static_cast<records::Source&>(*recoded) : file;
-  const size_t block = recoded ? size_t{64 * 1024} : records::kBlockSize;
-  const records::Layout layout = shape.wrapWords ? records::Layout::kWrapped : records::Layout::kPadded;
-  records::Convert(in, size, shape.n, out, [&](uint64_t count) {
-    progress_.SetPosition(progress.Position(recoded ? recoded->Consumed() : count));
-    app_.ProcessMessages();
-  }, block, layout);
-  target.Commit();
+  running_ = nullptr;
   // Before the button comes back, so that the end of the conversion shows the whole status.
-  if (recoded && recoded->Replaced() > 0)
-    ShowStatus(kSaving + names::FileNamePart(targetPath) + window_messages::ReplacedCount(recoded->Replaced()));
+  if (!outcome.cancelled && outcome.replaced > 0)
+    ShowStatus(kSaving + names::FileNamePart(targetPath) + window_messages::ReplacedCount(outcome.replaced));
+}
+
+void MainWindow::EndSession() {
+  // Windows may end the process as soon as this returns: the output must be gone by then, and
+  // the target as it was. The queue of dropped files ends here too.
+  if (!running_) return;
+  running_->Cancel();
+  app_.Terminate();
 }

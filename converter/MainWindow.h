@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+namespace window_conversion {
+class Conversion;
+}
+
 class MainWindow : public win::Form {
  public:
   // Throws std::runtime_error when the window cannot be made. handedFiles: sources given to the
@@ -51,10 +55,13 @@ class MainWindow : public win::Form {
   // At the first character of a recoded text that 1251 lacks: whether to replace it and every
   // later one (yes) or stop with the usual fault (no).
   bool AskToReplace(const codepage::Fault& fault) const;
-  // Writes the record file; errors of either file leave it with their text. fromUtf8: the source
-  // is recoded from UTF-8 to the player's code page on the way.
+  // Writes the record file on a thread of its own (converter/WindowConversion) and returns once it
+  // is settled, the window's messages taken meanwhile; errors of either file leave it with their
+  // text. fromUtf8: the source is recoded from UTF-8 to the player's code page on the way.
   void ConvertToRecords(const std::string& sourcePath, const std::string& targetPath, RecordShape shape,
                         bool fromUtf8);
+  // The session ends: a conversion under way is stopped, its output deleted, and the program ends.
+  void EndSession();
 
   const std::string programFolder_;  // both dialogs open here, and the help page lives here
   win::Edit lengthBox_;              // N
@@ -66,4 +73,5 @@ class MainWindow : public win::Form {
   win::FileDialog saveDialog_;
   std::vector<std::string> handedFiles_;  // until the window is up
   bool busy_ = false;  // a dialog or a conversion of ours is under way
+  window_conversion::Conversion* running_ = nullptr;  // while ConvertToRecords waits for it
 };

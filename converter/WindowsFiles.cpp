@@ -39,8 +39,9 @@ std::wstring FolderOf(const std::wstring& path) {
 }  // namespace
 
 win::File OpenSource(const std::string& path, const file_messages::FileTexts& texts) {
+  // Read once from start to end: the system's cache reads ahead further and keeps less behind.
   win::File file(CreateFileW(win::Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr));
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file) throw records::FileError(texts.cannotOpen(path, win::ErrorText(GetLastError())));
   return file;
 }

@@ -144,7 +144,18 @@ std::string ConverterWindow::Start(const ConverterRoad& road) {
 
 RoadEnd ConverterWindow::WaitEnd(int timeoutMs) {
   HWND box = nullptr;
+  // The end as the user sees it: the bar gone once it was seen, the button back. Whether the run
+  // succeeded is read afterwards, and that reading is not the conversion's time.
+  bool barSeen = false;
+  double barGoneAt = 0;
   const bool ended = WaitUntil([&] {
+    // Converting with no box up (a box of the window's disables it): a look that asks the window's
+    // thread nothing, so that the conversion does not share the processor with a driver that keeps
+    // the window and Wine's server busy answering.
+    if (IsWindowVisible(ProgressBar()) && IsWindowEnabled(main_)) {
+      barSeen = true;
+      return false;
+    }
     if ((box = FindMessageBox(Pid()))) {
       if (!IsQuestion(box) || !end_.replaceQuestion.empty()) return true;
       // The question comes once, at the first character that 1251 lacks; the road goes on after it.
@@ -152,9 +163,11 @@ RoadEnd ConverterWindow::WaitEnd(int timeoutMs) {
       if (!Answer(box, replace_ ? IDYES : IDNO)) return true;
       box = nullptr;
     }
+    if (IsWindowVisible(ProgressBar())) return false;
+    if (barSeen && barGoneAt == 0) barGoneAt = Seconds();
     return Status().rfind(kSaving, 0) == 0 && Idle();
   }, timeoutMs);
-  end_.secondsFromSave = Seconds() - startedAt_;
+  end_.secondsFromSave = (barGoneAt != 0 ? barGoneAt : Seconds()) - startedAt_;
   if (!ended) {
     end_.stuck = "the conversion did not end";
   } else if (box) {

@@ -53,7 +53,7 @@ struct RoadEnd {
   bool replaced = false;   // the save dialog asked whether to replace the target, and heard yes
   std::string stuck;       // a step that did not come (a dialog, the end), or empty
   std::wstring status;     // the status line at the end
-  double secondsFromSave = 0;  // for scripts/bench: from accepting the save dialog to the end seen
+  double secondsFromSave = 0;  // for scripts/bench: from accepting the save dialog to the bar gone
 };
 
 class ConverterWindow {

@@ -1,0 +1,151 @@
+#include "WindowConversion.h"
+
+#include "Text.h"
+#include "WindowMessages.h"
+
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+namespace window_conversion {
+
+namespace {
+
+win::Kernel NewEvent(bool manualReset) {
+  win::Kernel event(CreateEventW(nullptr, manualReset, FALSE, nullptr));
+  if (!event) throw std::runtime_error("Не удалось начать преобразование: " + win::ErrorText(GetLastError()));
+  return event;
+}
+
+}  // namespace
+
+// Thrown on the worker where it finds that it is to stop; never leaves it.
+class Conversion::Stopped {};
+
+// The file, looked at for a request to stop before every block: a block is the longest that the
+// window's thread waits for the worker to let go.
+class Conversion::CancellableSource : public records::Source {
+ public:
+  CancellableSource(const Conversion& owner, HANDLE file, const std::string& path)
+      : owner_(owner), file_(file, path) {}
+  size_t Read(char* buffer, size_t size) override {
+    owner_.ThrowIfCancelled();
+    return file_.Read(buffer, size);
+  }
+
+ private:
+  const Conversion& owner_;
+  files::FileSource file_;
+};
+
+Conversion::Conversion(const Request& request, const file_messages::FileTexts& texts)
+    : request_(request),
+      source_(files::OpenSource(request.sourcePath, texts)),
+      target_(std::make_unique<files::PendingTarget>(request.targetPath, source_.Get(), texts)),
+      size_(files::FileSize(source_.Get(), request.sourcePath)),
+      progress_(size_),
+      wake_(NewEvent(false)),
+      answered_(NewEvent(false)),
+      cancel_(NewEvent(true)) {}
+
+Conversion::~Conversion() {
+  if (worker_) Cancel();
+}
+
+void Conversion::WaitForWorker() {
+  if (worker_) WaitForSingleObject(worker_.Get(), INFINITE);
+}
+
+void Conversion::ThrowIfCancelled() const {
+  if (cancelled_) throw Stopped();
+}
+
+void Conversion::Cancel() {
+  cancelled_ = true;
+  SetEvent(cancel_.Get());
+  WaitForWorker();
+}
+
+bool Conversion::AskFromWorker(const codepage::Fault& fault) {
+  question_ = &fault;  // the fault's bytes stay where they are while this thread waits
+  SetEvent(wake_.Get());
+  const HANDLE either[] = {answered_.Get(), cancel_.Get()};
+  const DWORD woken = WaitForMultipleObjects(2, either, FALSE, INFINITE);
+  question_ = nullptr;  // unless the window's thread took it already
+  if (woken != WAIT_OBJECT_0) throw Stopped();
+  return answer_;
+}
+
+DWORD WINAPI Conversion::WorkerStart(void* self) {
+  static_cast<Conversion*>(self)->Work();
+  return 0;
+}
+
+void Conversion::Work() {
+  // Let go on this thread, before the end is signalled: unless committed, the output is deleted.
+  win::File source = std::move(source_);
+  std::unique_ptr<files::PendingTarget> target = std::move(target_);
+  uint64_t replaced = 0;
+  std::exception_ptr error;
+  try {
+    CancellableSource file(*this, source.Get(), request_.sourcePath);
+    files::FileSink out(target->Handle(), request_.targetPath);
+    // Recoded, the engine counts the bytes that it gets, fewer than the file's: the bar follows
+    // the file. Small blocks keep the two counts close.
+    std::optional<codepage::Utf8To1251> recoded;
+    if (request_.fromUtf8) {
+      recoded.emplace(file, window_messages::RecodeFault);
+      recoded->AllowReplacement([this](const codepage::Fault& fault) { return AskFromWorker(fault); });
+    }
+    records::Source& in = recoded ? static_cast<records::Source&>(*recoded) : file;
+    const size_t block = recoded ? size_t{64 * 1024} : records::kBlockSize;
+    records::Convert(
+        in, size_, request_.n, out,
+        [&](uint64_t count) {
+          position_ = progress_.Position(recoded ? recoded->Consumed() : count);
+          SetEvent(wake_.Get());
+        },
+        block, request_.layout);
+    ThrowIfCancelled();
+    target->Commit();
+    if (recoded) replaced = recoded->Replaced();
+  } catch (const Stopped&) {
+    // As asked: the output is deleted below like that of a failed run, and nothing is reported.
+  } catch (...) {
+    error = std::current_exception();
+  }
+  target.reset();
+  source.Reset();
+  error_ = error;
+  replaced_ = replaced;
+}
+
+Outcome Conversion::Run(win::Application& app, const std::function<void(int32_t)>& showProgress,
+                        const std::function<bool(const codepage::Fault&)>& ask) {
+  worker_.Reset(CreateThread(nullptr, 0, WorkerStart, this, 0, nullptr));
+  if (!worker_) throw std::runtime_error("Не удалось начать преобразование: " + win::ErrorText(GetLastError()));
+  int32_t shown = -1;
+  const auto show = [&] {
+    const int32_t position = position_;
+    if (position >= 0 && position != shown) showProgress(shown = position);
+  };
+  for (;;) {
+    const HANDLE events[] = {worker_.Get(), wake_.Get()};
+    const DWORD woken = MsgWaitForMultipleObjectsEx(2, events, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (woken == WAIT_OBJECT_0) break;
+    app.ProcessMessages();
+    show();
+    // Taken, so that it is asked once however often the loop wakes.
+    const codepage::Fault* question = question_.exchange(nullptr);
+    if (question && !cancelled_) {
+      answer_ = ask(*question);
+      SetEvent(answered_.Get());
+    }
+  }
+  worker_.Reset();
+  show();  // where the worker's last step left the bar
+  if (error_ && !cancelled_) std::rethrow_exception(error_);  // no box while the session ends
+  return {cancelled_, replaced_};
+}
+
+}  // namespace window_conversion

@@ -1,0 +1,101 @@
+// The window's conversion on a thread of its own: the text is read, converted and written at the
+// engine's speed while the window's thread keeps answering the user and the system (a window
+// that does not take its messages for seconds is "not responding" to Windows). The window's
+// thread keeps everything that shows: the bar, and the question about characters that 1251
+// lacks, asked once while the worker waits for the answer.
+//
+// Who owns what: the window's thread opens both files (a file that is refused is refused before
+// the bar shows) and hands them to the worker, which from then on alone reads the source, writes
+// the output, flushes it and gives it the target's name, or deletes it on any way out short of
+// that. The window's thread waits for the worker's end inside Run, taking its messages meanwhile,
+// so that the road through the dialogs goes on only once the output is settled.
+#pragma once
+
+#include "App.h"
+#include "FileMessages.h"
+#include "Handles.h"
+#include "Records.h"
+#include "Utf8To1251.h"
+#include "WindowsFiles.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace window_conversion {
+
+struct Request {
+  std::string sourcePath;
+  std::string targetPath;
+  int32_t n;
+  records::Layout layout;
+  bool fromUtf8;  // the source is recoded from UTF-8 to the player's code page on the way
+};
+
+// How a run ended when it threw nothing.
+struct Outcome {
+  bool cancelled = false;  // Cancel stopped it: the output is gone, the target as it was
+  uint64_t replaced = 0;   // characters that 1251 lacks, replaced with the user's consent
+};
+
+class Conversion {
+ public:
+  // Opens the source and makes the output beside the target, worded by texts. Throws
+  // records::FileError (files::OutputError for the output) before anything is written.
+  Conversion(const Request& request, const file_messages::FileTexts& texts);
+  Conversion(const Conversion&) = delete;
+  Conversion& operator=(const Conversion&) = delete;
+  // A worker still running is cancelled and waited for.
+  ~Conversion();
+
+  // The bar's range for this source.
+  int32_t ProgressMax() const { return progress_.Max(); }
+
+  // On the window's thread: starts the worker and takes the application's messages until it has
+  // ended. showProgress gets the bar's position as it moves (the last one at the end); ask is
+  // put the question at the first character that 1251 lacks, while the worker waits for it.
+  // Rethrows the worker's error: a file's (records::FileError) or the text's
+  // (codepage::RecodeError).
+  Outcome Run(win::Application& app, const std::function<void(int32_t position)>& showProgress,
+              const std::function<bool(const codepage::Fault&)>& ask);
+
+  // From a handler of the window's thread called during Run (the session is ending): stops the
+  // worker at its next block and returns once the output is deleted, or, should the worker be
+  // giving it the target's name already, once it has. The worker never waits for the window's
+  // thread here, so this cannot deadlock.
+  void Cancel();
+
+ private:
+  class Stopped;
+  class CancellableSource;
+  static DWORD WINAPI WorkerStart(void* self);
+  void Work();
+  bool AskFromWorker(const codepage::Fault& fault);
+  void ThrowIfCancelled() const;
+  void WaitForWorker();
+
+  Request request_;
+  win::File source_;                             // the worker's once it runs
+  std::unique_ptr<files::PendingTarget> target_;  // the worker's once it runs
+  uint64_t size_;
+  records::Progress progress_;
+
+  win::Kernel wake_;      // the worker has news: a position, a question
+  win::Kernel answered_;  // the window's thread has answered the question
+  win::Kernel cancel_;
+  win::Kernel worker_;    // signalled once the worker has let both files go and ended
+  std::atomic<bool> cancelled_{false};
+  std::atomic<int32_t> position_{-1};  // the bar's last position, -1 before the first step
+  std::atomic<const codepage::Fault*> question_{nullptr};  // to be asked; the worker waits for the answer
+  std::atomic<bool> answer_{false};
+  // The worker's last word, read once it has ended (the wait for its end orders the two).
+  std::exception_ptr error_;
+  uint64_t replaced_ = 0;
+};
+
+}  // namespace window_conversion
