@@ -108,7 +108,11 @@ HandedOver::HandedOver(const tamberly::Command& command) {
   if (GetFileType(pipe) == FILE_TYPE_PIPE) result_ = win::File(pipe);
 }
 
-HandedOver::~HandedOver() {
+HandedOver::~HandedOver() { LeaveForRestart(); }
+
+void HandedOver::LeaveForRestart() {
+  if (left_) return;
+  left_ = true;
   // This copy's folder was made for it alone, in the temporary folder: both go at the next restart.
   const std::wstring own = OwnPath();
   std::wstring temp(32768, L'\0');
@@ -126,6 +130,7 @@ void HandedOver::WaitForOriginal(unsigned long timeoutMs) {
 }
 
 void HandedOver::Report(int exitCode) {
+  LeaveForRestart();  // before the original ends: once it has, the run is over for whoever waits
   if (!result_) return;
   const DWORD code = static_cast<DWORD>(exitCode);
   DWORD written = 0;

@@ -31,10 +31,13 @@ class HandedOver {
 
   // Waits, at most timeoutMs, until the original has ended, so that its file may go.
   void WaitForOriginal(unsigned long timeoutMs);
-  // Tells the original the result it is to end with (a silent run's original waits for it).
+  // Tells the original the result it is to end with (a silent run's original waits for it),
+  // once this copy's file and folder are left for deletion at the next restart.
   void Report(int exitCode);
 
  private:
+  void LeaveForRestart();
+  bool left_ = false;
   win::Kernel original_;
   win::File result_;
 };

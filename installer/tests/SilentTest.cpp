@@ -76,6 +76,32 @@ std::vector<std::string> InstalledFiles() {
   return names;
 }
 
+// The files that Windows is to delete at the next restart, as MoveFileEx records them.
+std::vector<std::string> DeletedAtRestart() {
+  std::vector<std::string> names;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ, &key) !=
+      ERROR_SUCCESS)
+    return names;
+  std::wstring data(65536, L'\0');
+  DWORD size = static_cast<DWORD>(data.size() * sizeof(wchar_t)), type = 0;
+  if (RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+                       &size) == ERROR_SUCCESS && type == REG_MULTI_SZ) {
+    data.resize(size / sizeof(wchar_t));
+    // Pairs of names: the file, then an empty name for a deletion.
+    std::vector<std::wstring> texts;
+    for (size_t at = 0; at < data.size();) {
+      const size_t end = data.find(L'\0', at);
+      texts.push_back(data.substr(at, (end == std::wstring::npos ? data.size() : end) - at));
+      at = end == std::wstring::npos ? data.size() : end + 1;
+    }
+    for (size_t i = 0; i + 1 < texts.size(); i += 2)
+      if (!texts[i].empty() && texts[i + 1].empty()) names.push_back(win::Utf8(texts[i]));
+  }
+  RegCloseKey(key);
+  return names;
+}
+
 class Silent : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -161,9 +187,20 @@ TEST_F(Silent, InstallsIntoTheDefaultFolderAgainIntoItAloneAndTheEntryRemovesIt)
   // The entry's quiet command, as Windows runs it, started where a script might be: in the folder.
   const std::optional<std::string> quiet = installed::EntryText(L"QuietUninstallString");
   ASSERT_TRUE(quiet);
+  const size_t pendingBefore = DeletedAtRestart().size();
   Ended removal = RunCommandLine(*quiet, TempFolder());
   EXPECT_EQ(removal.code, kDone);
   ExpectNothingLeft(default_);
+  // What ran from the temporary folder goes at the next restart: the copy, and the folder's
+  // original that was moved out of the way, each with its folder.
+  std::vector<std::string> pending = DeletedAtRestart();
+  ASSERT_GE(pending.size(), pendingBefore);
+  pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(pendingBefore));
+  const auto underTemp = [&](const std::string& name) {
+    return name.find(TempFolder().substr(2) + "\\Tamberly-") != std::string::npos;
+  };
+  EXPECT_EQ(std::count_if(pending.begin(), pending.end(), underTemp), 4) << pending.size();
+  for (const std::string& name : pending) EXPECT_TRUE(underTemp(name)) << name;
 }
 
 TEST_F(Silent, InstallsIntoTheFolderNamedWholeAndRemovesIt) {
