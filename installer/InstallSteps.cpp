@@ -172,8 +172,9 @@ std::string MakePrivateTempFolder() {
   for (int attempt = 0; attempt < 100; ++attempt) {
     LARGE_INTEGER tick;
     QueryPerformanceCounter(&tick);
-    const std::wstring folder = temp + L"Tamberly-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                std::to_wstring(static_cast<unsigned long long>(tick.QuadPart) % 1000000007ULL);
+    const std::wstring folder =
+        temp + win::Wide("Tamberly-" + std::to_string(GetCurrentProcessId()) + "-" +
+                         std::to_string(static_cast<unsigned long long>(tick.QuadPart) % 1000000007ULL));
     if (CreateDirectoryW(folder.c_str(), &attributes)) return win::Utf8(folder);
     if (GetLastError() != ERROR_ALREADY_EXISTS) return "";
   }

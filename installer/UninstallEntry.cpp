@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include <cstdio>
 
 namespace install {
 
@@ -21,9 +20,7 @@ std::string Uninstaller(const std::string& programFolder) {
 std::string Today() {
   SYSTEMTIME now;
   GetLocalTime(&now);
-  char text[16];
-  std::snprintf(text, sizeof text, "%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
-  return text;
+  return std::to_string(now.wYear * 10000 + now.wMonth * 100 + now.wDay);
 }
 
 }  // namespace

@@ -59,9 +59,9 @@ inline std::optional<DWORD> EntryNumber(const wchar_t* name) {
 
 // Today in the local calendar as yyyymmdd.
 inline std::string Today() {
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  return std::to_string(now.wYear * 10000 + now.wMonth * 100 + now.wDay);
+  wchar_t text[32];
+  if (!GetDateFormatW(LOCALE_INVARIANT, 0, nullptr, L"yyyyMMdd", text, 32)) return "";
+  return win::Utf8(text);
 }
 
 // The bytes of the files in a folder, in KiB rounded up.
