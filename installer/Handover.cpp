@@ -1,5 +1,6 @@
 #include "Handover.h"
 
+#include "Busy.h"
 #include "Install.h"
 #include "InstallRecord.h"
 #include "InstallSteps.h"
@@ -81,9 +82,12 @@ int HandOver(const tamberly::Command& command) {
   startup.lpAttributeList = attributes;
   PROCESS_INFORMATION info{};
   const std::wstring current = win::Wide(folder);
-  const BOOL started = listed && CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                                EXTENDED_STARTUPINFO_PRESENT, nullptr, current.c_str(),
-                                                &startup.StartupInfo, &info);
+  // A virus scanner may hold the file just written for a moment.
+  const bool started = listed && win::RetryWhileBusy([&] {
+                         return CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                               EXTENDED_STARTUPINFO_PRESENT, nullptr, current.c_str(),
+                                               &startup.StartupInfo, &info) != FALSE;
+                       });
   DeleteProcThreadAttributeList(attributes);
   if (!started) {
     DeleteRetrying(copy);
