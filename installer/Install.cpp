@@ -7,6 +7,9 @@
 #include "Product.h"
 #include "FileMessages.h"
 #include "Text.h"
+#include "UninstallEntry.h"
+
+#include <shlobj.h>
 
 #include <stdexcept>
 
@@ -153,8 +156,6 @@ bool RunPayload(const std::string& programFolder, Pages& pages, win::File* paylo
   return true;
 }
 
-namespace {
-
 bool SameFolder(const std::string& a, const std::string& b) {
   auto trimmed = [](std::string path) {
     while (path.size() > 3 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
@@ -165,6 +166,17 @@ bool SameFolder(const std::string& a, const std::string& b) {
          CSTR_EQUAL;
 }
 
+std::string DefaultProgramFolder() {
+  PWSTR path = nullptr;
+  if (FAILED(SHGetKnownFolderPath(FOLDERID_ProgramFiles, 0, nullptr, &path)) || !path) return "";
+  std::string folder = win::Utf8(path);
+  CoTaskMemFree(path);
+  if (!folder.empty() && folder.back() == '\\') folder.pop_back();
+  return folder + "\\Quorlane";
+}
+
+namespace {
+
 // Files of the program's names that an earlier installation of ours did not put there: the
 // folder is not the recorded one.
 std::vector<std::string> ForeignProgramFiles(const std::string& programFolder) {
@@ -173,12 +185,71 @@ std::vector<std::string> ForeignProgramFiles(const std::string& programFolder) {
   std::vector<std::string> found;
   for (const char* name : product::kProgramFiles)
     if (FileExists(programFolder + "\\" + name)) found.push_back(name);
+  if (FileExists(programFolder + "\\" + product::kUninstaller)) found.push_back(product::kUninstaller);
   return found;
+}
+
+// What the program's files take on disk, in KiB rounded up, for the uninstall entry.
+uint32_t ProgramSizeKiB(const std::string& programFolder) {
+  uint64_t bytes = 0;
+  auto add = [&](const std::string& name) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (GetFileAttributesExW(win::Wide(programFolder + "\\" + name).c_str(), GetFileExInfoStandard, &data))
+      bytes += (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  };
+  for (const char* name : product::kProgramFiles) add(name);
+  add(product::kUninstaller);
+  return static_cast<uint32_t>((bytes + 1023) / 1024);
+}
+
+// This installer's copy in the program folder, made new (never written through what was there),
+// which the uninstall entry starts. False (after its message) when it could not be written.
+bool WriteUninstaller(const HeldFolder& folder, const std::string& programFolder, Pages& pages) {
+  const std::string file = programFolder + "\\" + product::kUninstaller;
+  try {
+    const std::string bytes = OwnProgramBytes();
+    if (!folder.DeleteFileInside(product::kUninstaller)) throw std::runtime_error(file_messages::UnableToCreate(file));
+    WriteNewFile(file, bytes);
+    return true;
+  } catch (const std::exception& e) {
+    pages.ShowMessage(std::string(e.what()) + "\r\nПрограмму нельзя будет удалить из списка установленных программ.");
+    return false;
+  }
+}
+
+// The shortcuts' files, "" where the shell names no such folder.
+std::string DesktopShortcut(Pages& pages) {
+  const std::string desktop = GetSpecialFolderPath(pages.Owner(), 0);
+  return desktop.empty() ? "" : desktop + product::kDesktopShortcut;
+}
+std::string StartMenuShortcut(Pages& pages) {
+  const std::string programs = GetSpecialFolderPath(pages.Owner(), 1);
+  return programs.empty() ? "" : programs + product::kStartMenuShortcut;
+}
+
+// Gets the running installer's copy out of the program folder: Windows deletes no running
+// program's file, but lets it be moved on its volume, into a new private folder that goes at the
+// next restart with it. Left for the next restart where it lies when even that is refused.
+// False when something stays until then in the program folder.
+bool MoveRunningUninstallerAway(const HeldFolder& folder, const std::string& programFolder) {
+  const std::string away = MakePrivateTempFolder();
+  if (!away.empty()) {
+    const std::string target = away + "\\" + product::kUninstaller;
+    if (folder.MoveFileOut(product::kUninstaller, target)) {
+      DeleteAtRestart(target);
+      DeleteAtRestart(away);
+      return true;
+    }
+    RemoveFolderRetrying(away);
+  }
+  DeleteAtRestart(programFolder + "\\" + product::kUninstaller);
+  DeleteAtRestart(programFolder);  // once empty, then
+  return false;
 }
 
 }  // namespace
 
-void InstallProgram(const std::string& programFolder, Pages& pages, const BeforePayloadStart& beforePayloadStart) {
+Outcome InstallProgram(const std::string& programFolder, Pages& pages, const BeforePayloadStart& beforePayloadStart) {
   auto notInstalled = [&] {
     pages.SetStatusFontSize(11);
     pages.SetStatus(kNotInstalled);
@@ -189,7 +260,7 @@ void InstallProgram(const std::string& programFolder, Pages& pages, const Before
   if (IsFullPath(programFolder) && folder.Hold(programFolder) == HeldFolder::Outcome::Link) {
     pages.ShowMessage(LinkRefusal(folder.Link()));
     notInstalled();
-    return;
+    return Outcome::kLinkRefused;
   }
   if (folder.Complete()) {
     std::vector<std::string> foreign = ForeignProgramFiles(programFolder);
@@ -199,7 +270,7 @@ void InstallProgram(const std::string& programFolder, Pages& pages, const Before
       if (!pages.Ask("В папке\r\n" + programFolder + "\r\nуже есть файлы с именами файлов программы:\r\n" + names +
                      "\r\nИх оставила там не установка Quorlane. Заменить их?")) {
         notInstalled();
-        return;
+        return Outcome::kForeignFilesKept;
       }
     }
   }
@@ -224,28 +295,49 @@ void InstallProgram(const std::string& programFolder, Pages& pages, const Before
   try {
     win::File payload;
     if (!PrepareProgramFolder(programFolder, pages, folder, &payload)) {
+      const bool link = !folder.Link().empty();
       folder.RemoveMadeFolders();
       takeBack();
-      return;
+      return link ? Outcome::kLinkRefused : Outcome::kFolderUnusable;
     }
     Pause(200);
     pages.SetStatus("Подождите немного...");
     if (!RunPayload(programFolder, pages, &payload, beforePayloadStart)) {
       clearFolder();
       takeBack();
-      return;
+      return Outcome::kUnpackFailed;
     }
     unpacked = true;
     DeleteProgramFile(folder, pages, "ARXIV.EXE");
-    // Written once the program is there: a failed installation leaves an earlier shortcut alone.
+    const bool uninstallerWritten = WriteUninstaller(folder, programFolder, pages);
+    // Written once the program is there: a failed installation leaves earlier shortcuts alone.
     // Without a desktop folder there is nowhere sensible for the link: it is left out.
-    std::string desktop = GetSpecialFolderPath(pages.Owner(), 0);
-    if (!desktop.empty()) {
+    const std::string converter = programFolder + "\\" + product::kProgramFiles[0];
+    const std::string desktopLink = DesktopShortcut(pages), startMenuLink = StartMenuShortcut(pages);
+    if (!desktopLink.empty()) {
       std::string program = programFolder + "\\QUORLANE.EXE";
-      CreateShortcut(program, desktop + "QUORLANE.lnk", programFolder, "/H", program, 0);
+      CreateShortcut(program, desktopLink, programFolder, "/H", program, 0);
+    }
+    if (!startMenuLink.empty())
+      CreateShortcut(converter, startMenuLink, programFolder, "", converter, 0, product::kShortcutDescription);
+    // The entry lists the recorded installation only: one that went without registration has
+    // nothing for its uninstaller to remove, and a record naming another folder keeps its entry.
+    Outcome outcome = Outcome::kDone;
+    std::string recorded, dateText;
+    if (!ReadInstallRecord(recorded, dateText)) {
+      outcome = Outcome::kNotRegistered;
+    } else if (SameFolder(recorded, programFolder)) {
+      if (!uninstallerWritten) {
+        outcome = Outcome::kNotRegistered;
+      } else if (!WriteUninstallEntry(recorded, ProgramSizeKiB(programFolder))) {
+        pages.ShowMessage("Программа не внесена в список установленных программ Windows.\r\n"
+                          "Удалить её можно, запустив установщик ещё раз.");
+        outcome = Outcome::kNotRegistered;
+      }
     }
     pages.SetStatusFontSize(11);
     pages.SetStatus("Установка закончена");
+    return outcome;
   } catch (...) {
     // The error itself reaches the user through the application's report. Once the program is
     // unpacked, it and its record stay.
@@ -257,39 +349,56 @@ void InstallProgram(const std::string& programFolder, Pages& pages, const Before
   }
 }
 
-void RemoveProgram(const std::string& programFolder, Pages& pages) {
+Outcome RemoveProgram(const std::string& programFolder, Pages& pages) {
   if (!IsFullPath(programFolder)) {  // an empty folder from a damaged record would mean a drive's root
     pages.ShowMessage("Папка программы указана неверно: \"" + programFolder + "\"\r\nНичего не удалено.");
-    return;
+    return Outcome::kFolderUnusable;
   }
   HeldFolder folder;
   HeldFolder::Outcome outcome = folder.Hold(programFolder);
   if (outcome == HeldFolder::Outcome::Link) {
     pages.ShowMessage(LinkRefusal(folder.Link()));
-    return;
+    return Outcome::kLinkRefused;
   }
   if (outcome == HeldFolder::Outcome::Failed) {
     pages.ShowMessage("Папку программы не удалось открыть:\r\n" + programFolder + "\r\n" +
                       win::ErrorText(folder.Error()) + "\r\nНичего не удалено.");
-    return;
+    return Outcome::kFolderUnusable;
   }
-  // What could not be deleted keeps the record, so that a later removal finishes the work.
+  // What could not be deleted keeps the record, the entry and the shortcuts, so that a later
+  // removal finishes the work.
   std::string kept;
   for (const char* name : product::kProgramFiles)
     if (folder.Complete() && !folder.DeleteFileInside(name))
       kept += std::string(name) + ": " + win::ErrorText(GetLastError()) + "\r\n";
-  pages.ShowProgramFiles(ListFiles(programFolder));
-  Pause(500);
   if (!kept.empty()) {
+    pages.ShowProgramFiles(ListFiles(programFolder));
+    Pause(500);
     pages.ShowMessage("Не удалось удалить файлы программы:\r\n" + kept +
                       "Закройте Quorlane, если она запущена, и удалите программу ещё раз.");
-    return;
+    return Outcome::kFilesLeft;
   }
-  if (!folder.RemoveProgramFolder())
+  bool restartNeeded = false;
+  if (folder.Complete() && !folder.DeleteFileInside(product::kUninstaller))
+    restartNeeded = !MoveRunningUninstallerAway(folder, programFolder);
+  pages.ShowProgramFiles(ListFiles(programFolder));
+  Pause(500);
+  bool shortcutsGone = true;
+  for (const std::string& link : {DesktopShortcut(pages), StartMenuShortcut(pages)})
+    if (!link.empty() && !DeleteRetrying(link)) shortcutsGone = false;
+  if (restartNeeded)
+    pages.ShowMessage("Файл " + std::string(product::kUninstaller) + " и папка программы будут удалены после перезагрузки:\r\n" +
+                      programFolder);
+  else if (!folder.RemoveProgramFolder())
     pages.ShowMessage(
         "Удаление неполное: возможно, у Вас нет прав администратора\r\nили в папке остались Ваши файлы");
-  if (DeleteInstallRecord(product::kVendorKey, product::kProductKey))
-    pages.ShowMessage("Программа удалена из реестра.\r\nУдалите ярлык");
+  if (!DeleteUninstallEntry()) {
+    pages.ShowMessage("Запись Quorlane в списке установленных программ Windows не удалось удалить.");
+    return Outcome::kNotRegistered;
+  }
+  if (!DeleteInstallRecord(product::kVendorKey, product::kProductKey)) return Outcome::kNotRegistered;
+  pages.ShowMessage(shortcutsGone ? "Программа удалена из реестра." : "Программа удалена из реестра.\r\nУдалите ярлык");
+  return restartNeeded ? Outcome::kRestartNeeded : Outcome::kDone;
 }
 
 }  // namespace install

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include "CommandLine.h"
 #include "Handles.h"
 #include "ProgramFolder.h"
 #include "Registry.h"
@@ -37,10 +38,16 @@ using BeforePayloadStart = std::function<void()>;
 // How long the payload may take to unpack before the installation is called failed.
 inline constexpr unsigned long PayloadTimeoutMs = 60000;
 
-// Everything of an installation into programFolder; what failed is taken back and told. Throws
-// (after taking back) what the user can only be shown as an error.
-void InstallProgram(const std::string& programFolder, Pages& pages,
-                    const BeforePayloadStart& beforePayloadStart = nullptr);
+// How a procedure ended, as a run without pages reports it in its exit code; the pages have been
+// told already.
+using Outcome = tamberly::ExitCode;
+
+// Everything of an installation into programFolder: the program files, the installer's copy
+// that removes them, the record, the uninstall entry, the desktop and Start-menu shortcuts; what
+// failed is taken back and told. Throws (after taking back) what the user can only be shown as
+// an error.
+Outcome InstallProgram(const std::string& programFolder, Pages& pages,
+                       const BeforePayloadStart& beforePayloadStart = nullptr);
 // True when this run wrote the record. The opener is the registry's, or a test's.
 bool RegisterInstallation(const std::string& programFolder, Pages& pages,
                           const win::KeyOpener& open = win::OpenKeyDirect);
@@ -55,7 +62,17 @@ void DeleteProgramFile(const HeldFolder& folder, Pages& pages, const std::string
 // true when it unpacked the program files. Every failure has been told the user.
 bool RunPayload(const std::string& programFolder, Pages& pages, win::File* payload = nullptr,
                 const BeforePayloadStart& beforePayloadStart = nullptr);
-void RemoveProgram(const std::string& programFolder, Pages& pages);
+// Removes what an installation into programFolder left: the program files, the installer's copy
+// (moved out of the way, or left to the next restart, when it runs), the folder when nothing else
+// is in it, both shortcuts, the uninstall entry and the record. When a program file cannot be
+// deleted, the record, the entry and the shortcuts stay for a later removal to finish.
+Outcome RemoveProgram(const std::string& programFolder, Pages& pages);
+
+// The folder where Quorlane goes when nobody chose one: Quorlane under the Program Files folder
+// that this process sees. "" when the system names none.
+std::string DefaultProgramFolder();
+// Whether two paths name the same folder, as the file system compares names.
+bool SameFolder(const std::string& a, const std::string& b);
 
 // The message that refuses a folder on whose path `link` is a junction or a symbolic link.
 std::string LinkRefusal(const std::string& link);

@@ -16,6 +16,7 @@
 #include "Handles.h"
 #include "ModalWait.h"
 #include "PayloadCodes.h"
+#include "ProgramFolder.h"
 #include "Text.h"
 
 namespace install {
@@ -64,7 +65,7 @@ std::string GetSpecialFolderPath(HWND owner, int selector) {
 
 bool CreateShortcut(const std::string& target, const std::string& linkFile,
                     const std::string& workingDirectory, const std::string& arguments,
-                    const std::string& iconFile, int iconIndex) {
+                    const std::string& iconFile, int iconIndex, const std::string& description) {
   win::Com<IShellLinkW> link;
   HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
                                 IID_IShellLinkW, link.PutVoid());
@@ -76,6 +77,7 @@ bool CreateShortcut(const std::string& target, const std::string& linkFile,
     return false;
   if (FAILED(link->SetArguments(win::Wide(arguments).c_str()))) return false;
   if (FAILED(link->SetWorkingDirectory(win::Wide(workingDirectory).c_str()))) return false;
+  if (!description.empty() && FAILED(link->SetDescription(win::Wide(description).c_str()))) return false;
   win::Com<IPersistFile> file;
   hr = link->QueryInterface(IID_IPersistFile, file.PutVoid());
   if (FAILED(hr)) throw std::runtime_error("Объект ярлыка не сохраняется в файл: " + win::ErrorText(hr));
@@ -92,7 +94,10 @@ std::string_view ResourceBytes(const std::string& resourceType, const std::strin
 
 void ExtractResourceToFile(const std::string& resourceType, const std::string& resourceName,
                            const std::string& fileName) {
-  std::string_view data = ResourceBytes(resourceType, resourceName);
+  WriteNewFile(fileName, ResourceBytes(resourceType, resourceName));
+}
+
+void WriteNewFile(const std::string& fileName, std::string_view data) {
   const std::wstring path = win::Wide(fileName);
   // Deleted, not opened: a link of that name would take our bytes wherever it points.
   DWORD attributes = GetFileAttributesW(path.c_str());
@@ -110,6 +115,74 @@ void ExtractResourceToFile(const std::string& resourceType, const std::string& r
     DeleteFileW(path.c_str());  // a cut-off program must not stay behind
     throw std::runtime_error(file_messages::WriteFailed(fileName, win::ErrorText(error)));
   }
+}
+
+namespace {
+
+win::File& OwnProgramHold() {
+  static win::File hold;
+  return hold;
+}
+
+std::wstring OwnProgramPath() {
+  std::wstring path(32768, L'\0');
+  path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+  return path;
+}
+
+}  // namespace
+
+void HoldOwnProgram() {
+  // Others may read it (a scanner) but neither write, rename nor delete it while we run.
+  OwnProgramHold() = win::File(CreateFileW(OwnProgramPath().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                           OPEN_EXISTING, 0, nullptr));
+}
+
+void ReleaseOwnProgram() { OwnProgramHold().Reset(); }
+
+std::string OwnProgramBytes() {
+  win::File opened;
+  HANDLE file = OwnProgramHold().Get();
+  if (!OwnProgramHold()) {
+    opened = win::File(CreateFileW(OwnProgramPath().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr));
+    file = opened.Get();
+  }
+  const std::string name = win::Utf8(OwnProgramPath());
+  LARGE_INTEGER size{}, start{};
+  if (file == INVALID_HANDLE_VALUE || !GetFileSizeEx(file, &size) || size.QuadPart > (256 << 20) ||
+      !SetFilePointerEx(file, start, nullptr, FILE_BEGIN))
+    throw std::runtime_error(file_messages::ReadFailed(name, win::ErrorText(GetLastError())));
+  std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
+  DWORD read = 0;
+  if (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) || read != bytes.size())
+    throw std::runtime_error(file_messages::ReadFailed(name, win::ErrorText(GetLastError())));
+  return bytes;
+}
+
+std::string MakePrivateTempFolder() {
+  std::wstring temp(32768, L'\0');
+  temp.resize(GetTempPathW(static_cast<DWORD>(temp.size()), temp.data()));
+  if (temp.empty()) return "";
+  if (temp.back() != L'\\') temp += L'\\';
+  win::Local security = ProtectedFolderSecurity();
+  if (!security) return "";
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, security.Get(), FALSE};
+  // A name that is taken belongs to somebody else: only a folder this call made is used.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    LARGE_INTEGER tick;
+    QueryPerformanceCounter(&tick);
+    const std::wstring folder =
+        temp + win::Wide("Tamberly-" + std::to_string(GetCurrentProcessId()) + "-" +
+                         std::to_string(static_cast<unsigned long long>(tick.QuadPart) % 1000000007ULL));
+    if (CreateDirectoryW(folder.c_str(), &attributes)) return win::Utf8(folder);
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return "";
+  }
+  return "";
+}
+
+bool DeleteAtRestart(const std::string& path) {
+  return MoveFileExW(win::Wide(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
 }
 
 win::File HoldFile(const std::string& path) {

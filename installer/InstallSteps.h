@@ -28,7 +28,7 @@ std::string GetSpecialFolderPath(HWND owner, int selector);
 // Throws when the shell's link object cannot be made.
 bool CreateShortcut(const std::string& target, const std::string& linkFile,
                     const std::string& workingDirectory, const std::string& arguments,
-                    const std::string& iconFile, int iconIndex);
+                    const std::string& iconFile, int iconIndex, const std::string& description = "");
 
 // The bytes of a resource of this program. Throws when it is missing.
 std::string_view ResourceBytes(const std::string& resourceType, const std::string& resourceName);
@@ -38,6 +38,23 @@ std::string_view ResourceBytes(const std::string& resourceType, const std::strin
 // Throws when the resource is missing or the file cannot be written in full.
 void ExtractResourceToFile(const std::string& resourceType, const std::string& resourceName,
                            const std::string& fileName);
+
+// Makes fileName new with exactly `bytes`, in the way ExtractResourceToFile does.
+void WriteNewFile(const std::string& fileName, std::string_view bytes);
+
+// Holds this program's own file from the start of the run, so that nobody can change or replace
+// it under the name it was started by; later reads go through that hold.
+void HoldOwnProgram();
+// Lets the hold go: a copy of this program that it started may move this program's file away.
+void ReleaseOwnProgram();
+// The bytes of this program's file, through the hold when there is one. Throws when unreadable.
+std::string OwnProgramBytes();
+
+// A new folder under this user's temporary folder, made here and now (never one found there),
+// readable by users and changeable only by administrators and the system. "" when none could be made.
+std::string MakePrivateTempFolder();
+// Asks Windows to delete a file, or an empty folder, at the next restart. False when refused.
+bool DeleteAtRestart(const std::string& path);
 
 // Opens a file for reading and lets others only read it: while the handle is held nobody can
 // write, rename or delete it. A link is opened as itself. An empty handle when it cannot be opened.

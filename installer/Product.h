@@ -15,6 +15,21 @@ inline constexpr char kProductKey[] = "Quorlane";
 inline constexpr char kPathValue[] = "PathToProg";
 inline constexpr char kDateValue[] = "dattim";
 
+// The uninstall entry that Apps & features lists, in the record's registry view:
+// HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Quorlane.
+inline constexpr char kUninstallKey[] = "Microsoft\\Windows\\CurrentVersion\\Uninstall";
+inline constexpr char kEntryKey[] = "Quorlane";
+inline constexpr char kDisplayName[] = "Quorlane";
+inline constexpr char kPublisher[] = "Zembrook";
+
+// The installer's copy in the program folder, which the entry starts to remove the program.
+inline constexpr char kUninstaller[] = "Tamberly.exe";
+// The shortcuts: on the installing user's desktop (the converter with "/H"), and in the all-users
+// Start menu's programs.
+inline constexpr char kDesktopShortcut[] = "QUORLANE.lnk";
+inline constexpr char kStartMenuShortcut[] = "Quorlane.lnk";
+inline constexpr char kShortcutDescription[] = "Подготовка текстов для карманного плеера";
+
 // The files that the payload unpacks into the program folder, in the payload's order: the
 // converter first, then its companions from installer/payload.
 inline constexpr std::array<const char*, 6> kProgramFiles = {

@@ -2,6 +2,7 @@
 
 #include <sddl.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "Busy.h"
@@ -203,39 +204,82 @@ bool HeldFolder::Complete() const { return !held_.empty() && missing_.empty(); }
 
 bool HeldFolder::MadeProgramFolder() const { return Complete() && held_.back().made; }
 
+namespace {
+
+// Opens the file `name` of the held folder as itself for deletion or renaming; an empty handle,
+// with the last error set, for anything that is no file lying in the folder under that name.
+// `missing` tells that there was nothing of that name.
+win::File OpenInside(const std::wstring& folderPath, const std::wstring& folderFinal, const std::wstring& name,
+                     bool& missing, bool& isFolder) {
+  missing = isFolder = false;
+  win::File file(CreateFileW(Child(folderPath, name).c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file) {
+    DWORD error = GetLastError();
+    missing = IsMissing(error);
+    SetLastError(error);
+    return file;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file.Get(), &info)) return win::File();
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    isFolder = true;  // a folder of that name is not a program file
+    return win::File();
+  }
+  // Only a file that lies in the held folder under this name; whatever a link led to stays.
+  if (!SameText(FinalPath(file.Get()), Child(folderFinal, name))) {
+    SetLastError(ERROR_CANT_RESOLVE_FILENAME);
+    return win::File();
+  }
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {  // refused at once: time will not change it
+    SetLastError(ERROR_ACCESS_DENIED);
+    return win::File();
+  }
+  return file;
+}
+
+}  // namespace
+
 bool HeldFolder::DeleteFileInside(const std::string& name) const {
   if (!Complete()) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
   const Folder& folder = held_.back();
-  const std::wstring path = Child(folder.path, win::Wide(name));
   return RetryWhileHeld([&] {
-    win::File file(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!file) {
-      DWORD error = GetLastError();
-      if (IsMissing(error)) return true;  // nothing there is as deleted as can be
-      SetLastError(error);
-      return false;
-    }
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(file.Get(), &info)) return false;
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-      return true;  // a folder of that name is not a program file
-    // Only a file that lies in the held folder under this name; whatever a link led to stays.
-    if (!SameText(FinalPath(file.Get()), Child(folder.finalPath, win::Wide(name)))) {
-      SetLastError(ERROR_CANT_RESOLVE_FILENAME);
-      return false;
-    }
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {  // refused at once: time will not change it
-      SetLastError(ERROR_ACCESS_DENIED);
-      return false;
-    }
+    bool missing = false, isFolder = false;
+    win::File file = OpenInside(folder.path, folder.finalPath, win::Wide(name), missing, isFolder);
+    if (missing || isFolder) return true;  // nothing there is as deleted as can be
+    if (!file) return false;
     FILE_DISPOSITION_INFO dispose{TRUE};
     return SetFileInformationByHandle(file.Get(), FileDispositionInfo, &dispose, sizeof dispose) != FALSE;
   });
+}
+
+bool HeldFolder::MoveFileOut(const std::string& name, const std::string& target) const {
+  if (!Complete()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  const Folder& folder = held_.back();
+  bool missing = false, isFolder = false;
+  win::File file = OpenInside(folder.path, folder.finalPath, win::Wide(name), missing, isFolder);
+  if (!file) {
+    if (isFolder) SetLastError(ERROR_DIRECTORY);
+    return false;
+  }
+  // Without a root handle the new name is the file system's own full name of it (\??\C:\...).
+  std::wstring to = win::Wide(target);
+  to = to.compare(0, 2, L"\\\\") == 0 ? L"\\??\\UNC\\" + to.substr(2) : L"\\??\\" + to;
+  // FILE_RENAME_INFO ends in the new name, of its length.
+  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + (to.size() + 1) * sizeof(wchar_t));
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = FALSE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(to.size() * sizeof(wchar_t));
+  std::copy(to.begin(), to.end(), rename->FileName);
+  return SetFileInformationByHandle(file.Get(), FileRenameInfo, rename, static_cast<DWORD>(buffer.size())) != FALSE;
 }
 
 bool HeldFolder::RemoveEmpty(Folder& folder) {

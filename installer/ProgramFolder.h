@@ -40,6 +40,11 @@ class HeldFolder {
   // True when no file of that name is left; a folder of that name is no file and stays.
   bool DeleteFileInside(const std::string& name) const;
 
+  // Moves the file `name` of the program folder, as itself and through a handle that lies in the
+  // held folder, to `target` on the same volume: a running program's file, which Windows will not
+  // delete, can still be moved out of the way. False when it could not be (another volume, too).
+  bool MoveFileOut(const std::string& name, const std::string& target) const;
+
   // Lets the program folder go and removes it when it is empty, through a handle on the very
   // folder that was held. True when it is gone.
   bool RemoveProgramFolder();

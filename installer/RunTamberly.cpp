@@ -1,6 +1,11 @@
 #include "RunTamberly.h"
 
+#include "CommandLine.h"
 #include "Dialogs.h"
+#include "Handover.h"
+#include "InstallSteps.h"
+#include "Silent.h"
+#include "Text.h"
 #include "Wizard.h"
 
 #include <windows.h>
@@ -46,11 +51,10 @@ void LoadDllsFromSystem32Only() {
 
 }  // namespace
 
-int RunTamberly(install::BeforePayloadStart beforePayloadStart) {
-  LoadDllsFromSystem32Only();
-  ComApartment com;
-  win::Application application;
-  application.SetTitle(ProgramName());
+namespace {
+
+int RunWizard(win::Application& application, const tamberly::Command& command,
+              install::BeforePayloadStart beforePayloadStart) {
   std::unique_ptr<Wizard> wizard;
   try {
     application.MakeTaskbarWindow();  // one button, whichever page is up
@@ -61,5 +65,38 @@ int RunTamberly(install::BeforePayloadStart beforePayloadStart) {
     win::ShowMessage(nullptr, e.what(), application.Title(), MB_OK | MB_ICONERROR);
     return 1;
   }
-  return application.Run(wizard->FirstPage());
+  const bool installedPage = command.mode == tamberly::Command::Mode::WizardInstalled;
+  return application.Run(installedPage ? wizard->InstalledFirstPage() : wizard->FirstPage());
+}
+
+}  // namespace
+
+int RunTamberly(install::BeforePayloadStart beforePayloadStart) {
+  LoadDllsFromSystem32Only();
+  install::HoldOwnProgram();  // before anybody could replace it: the uninstaller is copied from it
+  const tamberly::Command command = tamberly::ParseCommandLine(win::Utf8(GetCommandLineW()));
+  ComApartment com;
+  win::Application application;
+  application.SetTitle(ProgramName());
+  if (command.mode == tamberly::Command::Mode::Invalid || command.mode == tamberly::Command::Mode::Help) {
+    const bool help = command.mode == tamberly::Command::Mode::Help;
+    if (!command.quiet)
+      win::ShowMessage(nullptr, tamberly::UsageText(), application.Title(), MB_OK | (help ? MB_ICONINFORMATION : MB_ICONERROR));
+    return static_cast<int>(help ? tamberly::ExitCode::kDone : tamberly::ExitCode::kBadArguments);
+  }
+  if (!command.handedOver && install::RunsFromProgramFolder()) return install::HandOver(command);
+
+  std::unique_ptr<install::HandedOver> handedOver;
+  if (command.handedOver) {
+    handedOver = std::make_unique<install::HandedOver>(command);
+    // The wizard's original ends at once; a silent one waits for the result, and its file is
+    // moved out of the way meanwhile.
+    if (!command.quiet) handedOver->WaitForOriginal(30000);
+  }
+  const bool silent = command.mode == tamberly::Command::Mode::SilentInstall ||
+                      command.mode == tamberly::Command::Mode::SilentRemove;
+  const int code = silent ? install::RunSilent(command, beforePayloadStart)
+                          : RunWizard(application, command, std::move(beforePayloadStart));
+  if (handedOver) handedOver->Report(code);
+  return code;
 }

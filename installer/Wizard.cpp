@@ -9,6 +9,7 @@
 #include "ReadyPage.h"
 #include "WelcomePage.h"
 
+#include <exception>
 #include <utility>
 
 // What the procedures see of the pages: the ready page's status line, whichever page started
@@ -55,6 +56,18 @@ Wizard::Wizard(win::Application& application, install::BeforePayloadStart before
 Wizard::~Wizard() = default;
 
 HWND Wizard::FirstPage() const { return welcome_->Handle(); }
+
+HWND Wizard::InstalledFirstPage() {
+  std::string path, dateText;
+  try {
+    if (!ReadInstallRecord(path, dateText)) return FirstPage();
+  } catch (const std::exception&) {
+    return FirstPage();  // the welcome page's "Далее ->" tells what is wrong with the record
+  }
+  programFolder_ = path;
+  ShowInstalledProgram();
+  return installed_->Handle();
+}
 
 void Wizard::LeaveWelcomePage() {
   std::string path, dateText;

@@ -27,6 +27,9 @@ class Wizard {
   Wizard& operator=(const Wizard&) = delete;
 
   HWND FirstPage() const;
+  // The page to start on when asked for the already-installed one (the uninstall entry's command):
+  // it, showing the recorded folder, when there is a record; else the welcome page.
+  HWND InstalledFirstPage();
 
   // "Далее ->" on the welcome page: with an installation on record, the already-installed page
   // comes in front of the welcome page, which stays usable; otherwise the folder page replaces it.

@@ -211,6 +211,35 @@ TEST_F(InstallSteps, TheFoldersMadeAreRemovedDeepestFirstWhileEmpty) {
   }
 }
 
+TEST_F(InstallSteps, AFileHeldOpenIsMovedOutOfTheHeldFolderAsItself) {
+  install::HeldFolder folder;
+  ASSERT_EQ(folder.Hold(dir_ + "\\вложенная\\папка"), install::HeldFolder::Outcome::Held);
+  const std::string file = dir_ + "\\вложенная\\папка\\Tamberly.exe", away = dir_ + "\\в сторону.exe";
+  std::ofstream(win::Wide(file).c_str(), std::ios::binary) << "program";
+  {
+    // Held as a running program's file is held: others may read it and move it, not write it.
+    win::File running(CreateFileW(win::Wide(file).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(running);
+    EXPECT_TRUE(folder.MoveFileOut("Tamberly.exe", away)) << win::ErrorText(GetLastError());
+  }
+  EXPECT_FALSE(install::FileExists(file));
+  EXPECT_EQ(ReadAll(away), "program");
+  EXPECT_TRUE(folder.RemoveProgramFolder());  // nothing is left in it
+
+  // Nothing of that name, a folder of that name, a target already taken: nothing moves.
+  install::HeldFolder top;
+  ASSERT_EQ(top.Hold(dir_), install::HeldFolder::Outcome::Held);
+  EXPECT_FALSE(top.MoveFileOut("нет такого.exe", dir_ + "\\x.exe"));
+  ASSERT_TRUE(install::MakeFolders(dir_ + "\\папка"));
+  EXPECT_FALSE(top.MoveFileOut("папка", dir_ + "\\y"));
+  EXPECT_TRUE(install::FolderExists(dir_ + "\\папка"));
+  std::ofstream(win::Wide(dir_ + "\\мой.txt").c_str()) << "mine";
+  EXPECT_FALSE(top.MoveFileOut("мой.txt", away));
+  EXPECT_EQ(ReadAll(away), "program");
+  EXPECT_EQ(ReadAll(dir_ + "\\мой.txt"), "mine");
+}
+
 TEST_F(InstallSteps, AFileIsDeletedInTheHeldFolderOnly) {
   install::HeldFolder folder;
   ASSERT_EQ(folder.Hold(dir_), install::HeldFolder::Outcome::Held);

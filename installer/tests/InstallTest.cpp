@@ -16,6 +16,7 @@
 
 #include "Driver.h"
 #include "InstallRecord.h"
+#include "Installed.h"
 #include "InstallSteps.h"
 #include "Product.h"
 #include "Text.h"
@@ -52,14 +53,20 @@ class Procedures : public ::testing::Test {
     root_ = win::Utf8(temp) + "Program Files " + std::to_string(GetCurrentProcessId());
     folder_ = root_ + "\\Мой Quorlane";
     desktop_ = install::GetSpecialFolderPath(nullptr, 0);
-    DeleteInstallRecord(product::kVendorKey, product::kProductKey);
-    DeleteFileW(win::Wide(desktop_ + "QUORLANE.lnk").c_str());
+    startMenuLink_ = installed::CommonPrograms() + "Quorlane.lnk";
+    Forget();
   }
   void TearDown() override {
-    DeleteInstallRecord(product::kVendorKey, product::kProductKey);
-    DeleteFileW(win::Wide(desktop_ + "QUORLANE.lnk").c_str());
+    Forget();
     uidriver::RemoveTree(root_);
     CoUninitialize();
+  }
+  // No record, no entry, no shortcut.
+  void Forget() {
+    DeleteInstallRecord(product::kVendorKey, product::kProductKey);
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, installed::kEntry, KEY_WOW64_32KEY, 0);
+    DeleteFileW(win::Wide(desktop_ + "QUORLANE.lnk").c_str());
+    DeleteFileW(win::Wide(startMenuLink_).c_str());
   }
   std::vector<std::string> Files() {
     std::vector<std::string> names = install::ListFiles(folder_);
@@ -77,7 +84,7 @@ class Procedures : public ::testing::Test {
                                  nullptr, OPEN_EXISTING, 0, nullptr));
   }
 
-  std::string root_, desktop_;
+  std::string root_, desktop_, startMenuLink_;
   std::string folder_;  // the program folder
 };
 
@@ -101,6 +108,14 @@ std::string Source(const std::string& name) {
   return ReadAll(path);
 }
 
+// What an installation leaves in the folder: the program files and the installer's copy.
+Texts SortedInstalledFiles() {
+  Texts names = SortedProgramFiles();
+  names.push_back(product::kUninstaller);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 void ExpectTheSixAsPacked(const std::string& folder) {
   for (const std::string& name : SortedProgramFiles()) {
     std::string expected = Source(name);
@@ -119,7 +134,11 @@ TEST_F(Procedures, FirstInstallLeavesSixFilesRecordAndShortcut) {
                                    "Подождите немного...", "Установка закончена"}));
   EXPECT_EQ(pages.fontSizes, (std::vector<int>{11, 11}));
   EXPECT_TRUE(pages.messages.empty()) << pages.messages.front();
-  EXPECT_EQ(Files(), SortedProgramFiles());  // and no ARXIV.EXE
+  EXPECT_EQ(Files(), SortedInstalledFiles());  // and no ARXIV.EXE
+  // The copy that removes the program is this very program (the test's, here), byte for byte.
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  EXPECT_TRUE(ReadAll(folder_ + "\\" + product::kUninstaller) == ReadAll(win::Utf8(self)));
   std::string path;
   ASSERT_TRUE(Recorded(&path));
   EXPECT_EQ(path, folder_);
@@ -135,8 +154,66 @@ TEST_F(Procedures, FirstInstallLeavesSixFilesRecordAndShortcut) {
   ASSERT_EQ(again.statuses.size(), 3u);
   EXPECT_EQ(again.statuses[0].rfind(" -> " + folder_ + " ", 0), 0u) << again.statuses[0];
   EXPECT_EQ(again.statuses[2], "Установка закончена");
-  EXPECT_EQ(Files(), SortedProgramFiles());
+  EXPECT_EQ(Files(), SortedInstalledFiles());
   ExpectTheSixAsPacked(folder_);
+}
+
+// The entry's values as Apps & features reads them, all of them worked out from the folder.
+void ExpectTheEntryOf(const std::string& folder) {
+  using installed::EntryNumber;
+  using installed::EntryText;
+  EXPECT_EQ(EntryText(L"DisplayName"), "Quorlane");
+  EXPECT_EQ(EntryText(L"DisplayVersion"), PROJECT_VERSION);
+  EXPECT_EQ(EntryText(L"Publisher"), "Zembrook");
+  EXPECT_EQ(EntryText(L"InstallLocation"), folder);
+  EXPECT_EQ(EntryText(L"DisplayIcon"), folder + "\\Quorlane.exe,0");
+  EXPECT_EQ(EntryNumber(L"EstimatedSize"), installed::FolderKiB(folder));
+  EXPECT_EQ(EntryText(L"InstallDate"), installed::Today());
+  EXPECT_EQ(EntryNumber(L"NoModify"), 1u);
+  EXPECT_EQ(EntryNumber(L"NoRepair"), 1u);
+  EXPECT_EQ(EntryText(L"UninstallString"), "\"" + folder + "\\Tamberly.exe\" /remove");
+  EXPECT_EQ(EntryText(L"QuietUninstallString"), "\"" + folder + "\\Tamberly.exe\" /S /remove");
+}
+
+TEST_F(Procedures, TheEntryAndTheStartMenuShortcutComeAndGoWithTheInstallation) {
+  Recorder pages;
+  EXPECT_EQ(install::InstallProgram(folder_, pages), install::Outcome::kDone);
+  ASSERT_TRUE(pages.messages.empty()) << pages.messages.front();
+  ExpectTheEntryOf(folder_);
+  const installed::Shortcut link = installed::ReadShortcut(startMenuLink_);
+  ASSERT_TRUE(link.read) << startMenuLink_;
+  EXPECT_EQ(link.target, folder_ + "\\Quorlane.exe");
+  EXPECT_EQ(link.arguments, "");
+  EXPECT_EQ(link.folder, folder_);
+  EXPECT_EQ(link.icon, folder_ + "\\Quorlane.exe");
+  EXPECT_EQ(link.iconIndex, 0);
+  EXPECT_FALSE(link.description.empty());
+  EXPECT_TRUE(installed::ReadShortcut(desktop_ + "QUORLANE.lnk").read);
+
+  // An installation again puts back what was changed or lost since.
+  HKEY entry = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, installed::kEntry, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &entry), 0);
+  const DWORD one = 1;
+  RegSetValueExW(entry, L"EstimatedSize", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+  RegSetValueExW(entry, L"DisplayVersion", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"0.1"), 8);
+  RegDeleteValueW(entry, L"QuietUninstallString");
+  RegCloseKey(entry);
+  DeleteFileW(win::Wide(startMenuLink_).c_str());
+  Touch("мой текст.txt");  // not the program's: its bytes are not counted as the program's
+  Recorder again;
+  EXPECT_EQ(install::InstallProgram(folder_, again), install::Outcome::kDone);
+  DeleteFileW(win::Wide(folder_ + "\\мой текст.txt").c_str());
+  ExpectTheEntryOf(folder_);
+  EXPECT_TRUE(installed::ReadShortcut(startMenuLink_).read);
+
+  // Removal takes all of it away.
+  Recorder removal;
+  EXPECT_EQ(install::RemoveProgram(folder_, removal), install::Outcome::kDone);
+  EXPECT_EQ(removal.messages, Texts{"Программа удалена из реестра."});
+  EXPECT_FALSE(installed::EntryExists());
+  EXPECT_FALSE(install::FileExists(startMenuLink_));
+  EXPECT_FALSE(install::FileExists(desktop_ + "QUORLANE.lnk"));
+  EXPECT_FALSE(install::FolderExists(folder_));
 }
 
 TEST_F(Procedures, AnErrorAfterRegistrationLeavesNoSuccessBehind) {
@@ -157,7 +234,7 @@ TEST_F(Procedures, AForeignArxivInTheFolderIsNeverRun) {
   install::InstallProgram(folder_, pages);
   EXPECT_FALSE(install::FileExists(folder_ + "\\probe.txt"));  // the probe would leave this
   EXPECT_EQ(pages.statuses.back(), "Установка закончена");
-  EXPECT_EQ(Files(), SortedProgramFiles());
+  EXPECT_EQ(Files(), SortedInstalledFiles());
 }
 
 TEST_F(Procedures, ARecordedFolderThatCannotBeMadeStopsEverything) {
@@ -165,7 +242,7 @@ TEST_F(Procedures, ARecordedFolderThatCannotBeMadeStopsEverything) {
   std::ofstream(win::Wide(root_ + "\\file").c_str()) << "x";
   folder_ = root_ + "\\file\\Quorlane";  // a file stands where a folder must be
   Recorder pages;
-  install::InstallProgram(folder_, pages);
+  EXPECT_EQ(install::InstallProgram(folder_, pages), install::Outcome::kFolderUnusable);
   EXPECT_EQ(pages.messages, (Texts{"Не удалось создать папку:\r\n" + folder_}));
   EXPECT_EQ(pages.statuses.back(), " Установка не выполнена");
   std::string path;
@@ -185,7 +262,7 @@ TEST_F(Procedures, AReadOnlyProgramFileIsNotDeletedButStillReplaced) {
   // Nothing is deleted before the payload has unpacked; the payload replaces it.
   EXPECT_TRUE(pages.messages.empty()) << pages.messages.front();
   EXPECT_EQ(pages.statuses.back(), "Установка закончена");
-  EXPECT_EQ(Files(), SortedProgramFiles());
+  EXPECT_EQ(Files(), SortedInstalledFiles());
   ExpectTheSixAsPacked(folder_);
 }
 
@@ -263,11 +340,13 @@ TEST_F(Procedures, RemovalKeepsTheUsersFilesAndTellsWhatHappened) {
   EXPECT_EQ(pages.listings, std::vector<Texts>{Texts{"мой текст.txt"}});
   EXPECT_EQ(pages.messages,
             (Texts{"Удаление неполное: возможно, у Вас нет прав администратора\r\nили в папке остались Ваши файлы",
-                   "Программа удалена из реестра.\r\nУдалите ярлык"}));
+                   "Программа удалена из реестра."}));
   EXPECT_EQ(Files(), Texts{"мой текст.txt"});
   std::string path;
   EXPECT_FALSE(Recorded(&path));
-  EXPECT_TRUE(install::FileExists(desktop_ + "QUORLANE.lnk"));  // the shortcut is the user's to delete
+  // Both shortcuts went with the program: nothing is left for the user to delete.
+  EXPECT_FALSE(install::FileExists(desktop_ + "QUORLANE.lnk"));
+  EXPECT_FALSE(install::FileExists(install::GetSpecialFolderPath(nullptr, 1) + "Quorlane.lnk"));
 
   // A clean install removes whole; with the record gone already, no registry message.
   DeleteFileW(win::Wide(folder_ + "\\мой текст.txt").c_str());
@@ -327,7 +406,8 @@ TEST_F(Procedures, FilesOfTheProgramsNamesThatAreNotOursAreReplacedOnlyWhenTheUs
     SCOPED_TRACE(yes ? "Да" : "Нет");
     Recorder pages;
     pages.answer = yes;
-    install::InstallProgram(folder_, pages);
+    EXPECT_EQ(install::InstallProgram(folder_, pages),
+              yes ? install::Outcome::kDone : install::Outcome::kForeignFilesKept);
     ASSERT_EQ(pages.questions.size(), 1u);
     EXPECT_NE(pages.questions[0].find("Test1.txt, styles.css"), std::string::npos) << pages.questions[0];
     EXPECT_NE(pages.questions[0].find(folder_), std::string::npos) << pages.questions[0];
@@ -340,7 +420,7 @@ TEST_F(Procedures, FilesOfTheProgramsNamesThatAreNotOursAreReplacedOnlyWhenTheUs
       EXPECT_FALSE(install::FileExists(desktop_ + "QUORLANE.lnk"));
     } else {
       EXPECT_EQ(pages.statuses.back(), "Установка закончена");
-      EXPECT_EQ(Files(), SortedProgramFiles());
+      EXPECT_EQ(Files(), SortedInstalledFiles());
       ExpectTheSixAsPacked(folder_);
     }
   }
@@ -358,18 +438,19 @@ TEST_F(Procedures, ARemovalThatCannotDeleteAFileKeepsTheRecordAndASecondOneFinis
     win::File open = HoldConverterOpen();
     ASSERT_TRUE(open);
     Recorder pages;
-    install::RemoveProgram(folder_, pages);
+    EXPECT_EQ(install::RemoveProgram(folder_, pages), install::Outcome::kFilesLeft);
     ASSERT_EQ(pages.messages.size(), 1u);
     EXPECT_EQ(pages.messages[0].rfind("Не удалось удалить файлы программы:\r\nQuorlane.exe: ", 0), 0u) << pages.messages[0];
     EXPECT_NE(pages.messages[0].find("Закройте Quorlane"), std::string::npos);
-    EXPECT_EQ(pages.listings, std::vector<Texts>{Texts{"Quorlane.exe"}});
+    // The installer's copy stays with the record, for the removal that finishes the work.
+    EXPECT_EQ(pages.listings, std::vector<Texts>{(Texts{"Quorlane.exe", product::kUninstaller})});
     std::string path;
     ASSERT_TRUE(Recorded(&path));
     EXPECT_EQ(path, folder_);
   }
   Recorder second;
   install::RemoveProgram(folder_, second);
-  EXPECT_EQ(second.messages, Texts{"Программа удалена из реестра.\r\nУдалите ярлык"});
+  EXPECT_EQ(second.messages, Texts{"Программа удалена из реестра."});
   EXPECT_FALSE(install::FolderExists(folder_));
   std::string path;
   EXPECT_FALSE(Recorded(&path));
@@ -448,30 +529,6 @@ TEST_F(Procedures, AFolderThatTheInstallerMakesIsChangeableOnlyByAdministrators)
   }
 }
 
-// Wine makes no link that it reports as one (its CreateSymbolicLinkW makes nothing), but it shows
-// a Linux symbolic link in the prefix's drive as a reparse point and, opened, follows it: the
-// closest it has to a junction that another user re-points. Made by Linux's own ln.
-bool MakeLinuxLink(const std::string& link, const std::string& target) {
-  using UnixName = char*(CDECL*)(LPCWSTR);
-  auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
-  if (!unixName) return false;
-  char* linkName = unixName(win::Wide(link).c_str());
-  char* targetName = unixName(win::Wide(target).c_str());
-  if (!linkName || !targetName) return false;
-  std::wstring command = L"Z:\\bin\\ln -s \"" + win::Wide(targetName) + L"\" \"" + win::Wide(linkName) + L"\"";
-  HeapFree(GetProcessHeap(), 0, linkName);
-  HeapFree(GetProcessHeap(), 0, targetName);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-    return false;
-  WaitForSingleObject(info.hProcess, 30000);
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
-  return (GetFileAttributesW(win::Wide(link).c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
 TEST_F(Procedures, ALinkOnTheWayToTheProgramFolderIsRefusedAndNothingIsWrittenOrDeleted) {
   // Another user's folder, with a file of theirs under a program file's name.
   const std::string elsewhere = root_ + "\\чужая папка";
@@ -486,11 +543,11 @@ TEST_F(Procedures, ALinkOnTheWayToTheProgramFolderIsRefusedAndNothingIsWrittenOr
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(MakeLinuxLink(c.link, elsewhere)) << "no link made";
+    ASSERT_TRUE(installed::MakeLinuxLink(c.link, elsewhere)) << "no link made";
     const std::string refusal = install::LinkRefusal(c.link);
     EXPECT_NE(refusal.find(c.link), std::string::npos);
     Recorder install;
-    install::InstallProgram(c.folder, install);
+    EXPECT_EQ(install::InstallProgram(c.folder, install), install::Outcome::kLinkRefused);
     EXPECT_EQ(install.messages, Texts{refusal});
     EXPECT_EQ(install.statuses, Texts{" Установка не выполнена"});
     std::string path;
@@ -501,7 +558,7 @@ TEST_F(Procedures, ALinkOnTheWayToTheProgramFolderIsRefusedAndNothingIsWrittenOr
     ASSERT_EQ(WriteInstallPath(c.folder), 1);
     ASSERT_EQ(WriteInstallDate(), 1);
     Recorder remove;
-    install::RemoveProgram(c.folder, remove);
+    EXPECT_EQ(install::RemoveProgram(c.folder, remove), install::Outcome::kLinkRefused);
     EXPECT_EQ(remove.messages, Texts{refusal});
     EXPECT_TRUE(Recorded(&path));
     DeleteInstallRecord(product::kVendorKey, product::kProductKey);
@@ -518,7 +575,7 @@ TEST_F(Procedures, ALinkOnTheWayToTheProgramFolderIsRefusedAndNothingIsWrittenOr
 
 TEST_F(Procedures, AFailingPayloadIsNeverReportedAsFinished) {
   Recorder pages;
-  install::InstallProgram(folder_, pages);
+  EXPECT_EQ(install::InstallProgram(folder_, pages), install::Outcome::kUnpackFailed);
   ASSERT_FALSE(pages.statuses.empty());
   EXPECT_EQ(pages.statuses.back(), " Установка не выполнена");
   EXPECT_EQ(std::count(pages.statuses.begin(), pages.statuses.end(), "Установка закончена"), 0);
@@ -528,6 +585,8 @@ TEST_F(Procedures, AFailingPayloadIsNeverReportedAsFinished) {
   std::string path;
   EXPECT_FALSE(Recorded(&path));
   EXPECT_FALSE(install::FileExists(desktop_ + "QUORLANE.lnk"));
+  EXPECT_FALSE(install::FileExists(startMenuLink_));
+  EXPECT_FALSE(installed::EntryExists());
   EXPECT_EQ(Files(), Texts{"probe.txt"});
 }
 

@@ -137,8 +137,10 @@ class ReadyInstaller : public ::testing::Test {
 
   void ExpectTheProgramFiles() {
     std::vector<std::string> sorted(product::kProgramFiles.begin(), product::kProgramFiles.end());
-    std::sort(sorted.begin(), sorted.end());
-    EXPECT_EQ(uidriver::FolderEntries(win::Wide(target_)), sorted);  // and no payload file, no temporary file
+    std::vector<std::string> installed = sorted;
+    installed.push_back(product::kUninstaller);  // the installer's copy, which removes the program
+    std::sort(installed.begin(), installed.end());
+    EXPECT_EQ(uidriver::FolderEntries(win::Wide(target_)), installed);  // and no payload file, no temporary file
     for (const std::string& name : sorted) EXPECT_TRUE(ReadAll(target_ + "\\" + name) == Source(name)) << name;
   }
 

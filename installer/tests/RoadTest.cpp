@@ -142,7 +142,10 @@ TEST_F(Road, FirstInstallThenConvertThenReinstallThenRemove) {
   ASSERT_TRUE(ReadInstallRecord(path, date));
   EXPECT_EQ(path, target_);
   EXPECT_FALSE(date.empty());
-  EXPECT_EQ(SortedFiles(target_), SortedProgramFiles());
+  std::vector<std::string> installed = SortedProgramFiles();
+  installed.push_back(product::kUninstaller);
+  std::sort(installed.begin(), installed.end());
+  EXPECT_EQ(SortedFiles(target_), installed);
   Link link = ReadLink(link_);
   EXPECT_EQ(link.target, target_ + "\\QUORLANE.EXE");
   EXPECT_EQ(link.arguments, "/H");
@@ -193,13 +196,13 @@ TEST_F(Road, FirstInstallThenConvertThenReinstallThenRemove) {
   Start(start_);
   ASSERT_NO_FATAL_FAILURE(Go(welcome_, welcome_page::kNextButton, installed_, false));
   HWND memo = Item(installed_, installed_page::kFiles);
-  EXPECT_TRUE(uidriver::WaitUntil([&] { return MemoLines(memo).size() == 7; }));
+  EXPECT_TRUE(uidriver::WaitUntil([&] { return MemoLines(memo).size() == 8; }));
   std::vector<std::string> listed = MemoLines(memo);
   std::sort(listed.begin(), listed.end());
-  std::vector<std::string> seven = SortedProgramFiles();
-  seven.push_back("Test1_.txt");
-  std::sort(seven.begin(), seven.end());
-  EXPECT_EQ(listed, seven);
+  std::vector<std::string> eight = installed;
+  eight.push_back("Test1_.txt");
+  std::sort(eight.begin(), eight.end());
+  EXPECT_EQ(listed, eight);
   EXPECT_EQ(Text(Item(installed_, installed_page::kFolderCaption)), "Папка: " + target_);
 
   // Installing again writes no record and shows no box; the files come back whole.
@@ -217,7 +220,7 @@ TEST_F(Road, FirstInstallThenConvertThenReinstallThenRemove) {
   EXPECT_EQ(removal.messages,
             (std::vector<std::string>{
                 "Удаление неполное: возможно, у Вас нет прав администратора\r\nили в папке остались Ваши файлы",
-                "Программа удалена из реестра.\r\nУдалите ярлык"}));
+                "Программа удалена из реестра."}));
   EXPECT_FALSE(removal.pageUsableBehindABox);
   EXPECT_TRUE(IsWindowEnabled(welcome_) && IsWindowEnabled(installed_));  // and all usable again after
   EXPECT_EQ(SortedFiles(target_), std::vector<std::string>{"Test1_.txt"});
@@ -225,7 +228,7 @@ TEST_F(Road, FirstInstallThenConvertThenReinstallThenRemove) {
   EXPECT_FALSE(ReadInstallRecord(path, date));
 }
 
-TEST_F(Road, CleanRemovalLeavesTheVendorKeyAndTheShortcut) {
+TEST_F(Road, CleanRemovalLeavesTheVendorKeyAndNoShortcut) {
   ToReadyPage(name_);
   ASSERT_EQ(Press(ready_, ready_page::kInstallButton).statuses.back(), kFinished);
   // Back twice to the welcome page: "Далее ->" now finds the record.
@@ -233,12 +236,12 @@ TEST_F(Road, CleanRemovalLeavesTheVendorKeyAndTheShortcut) {
   ASSERT_NO_FATAL_FAILURE(Go(folder_, folder_page::kBackButton, welcome_));
   ASSERT_NO_FATAL_FAILURE(Go(welcome_, welcome_page::kNextButton, installed_, false));
   installer_road::Outcome removal = Press(installed_, installed_page::kRemoveButton);
-  EXPECT_EQ(removal.messages, std::vector<std::string>{"Программа удалена из реестра.\r\nУдалите ярлык"});
+  EXPECT_EQ(removal.messages, std::vector<std::string>{"Программа удалена из реестра."});
   EXPECT_FALSE(install::FolderExists(target_));
   HKEY vendor = nullptr;
   EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Zembrook", 0, KEY_READ | KEY_WOW64_32KEY, &vendor), 0);
   if (vendor) RegCloseKey(vendor);
-  EXPECT_TRUE(install::FileExists(link_));
+  EXPECT_FALSE(install::FileExists(link_));
 }
 
 TEST_F(Road, AReadOnlyProgramFileIsReplacedWithoutAWord) {

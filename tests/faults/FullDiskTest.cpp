@@ -292,6 +292,38 @@ TEST_F(InstallerOnAFullDisk, AFailedUnpackLeavesNoRecordShortcutOrPartialFile) {
   }
 }
 
+// Without pages the same refusal ends with its own exit code: 6, the README's "the payload did
+// not unpack the program files", and 11, "another error stopped the procedure (a full disk)",
+// when not even the payload's file fits.
+TEST_F(InstallerOnAFullDisk, ASilentInstallEndsWithTheCodeOfWhatFailedAndLeavesNothing) {
+  const uint64_t payload = PayloadSize(gTamberly);
+  ASSERT_GT(payload, 64 * KiB) << "no payload in the installer";
+  struct Row {
+    const char* what;
+    uint64_t free;
+    DWORD code;
+  } rows[] = {
+      {"too small for the payload itself", Pages(payload) / 2 / 4096 * 4096, 11},
+      {"room for the payload, not for the converter it unpacks", Pages(payload) + 16 * KiB, 6},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Empty();
+    RemoveRecord();
+    DeleteFileW(Shortcut().c_str());
+    LeaveFree(row.free);
+    uidriver::Program program(gTamberly, root_, L"", L"/S /D=" + drive_ + L"\\Квор лейн");
+    ASSERT_TRUE(program.WaitExit(120000)) << "the installation did not end";
+    EXPECT_EQ(program.ExitCode(), row.code);
+    EXPECT_FALSE(RecordExists()) << "a record names a folder without its program";
+    EXPECT_FALSE(Exists(Shortcut())) << "a shortcut points at a folder without its program";
+    std::map<std::wstring, uint64_t> left = Listing(root_);
+    left.erase(kBallast);
+    EXPECT_TRUE(left.empty()) << "left on the drive:\n" << Show(left);
+  }
+  RemoveRecord();
+}
+
 // Every file under the folder with its bytes, the record's path and date, and the shortcut's bytes.
 std::map<std::wstring, std::string> InstallationState(const std::wstring& folder) {
   std::map<std::wstring, std::string> state;

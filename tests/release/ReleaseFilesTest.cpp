@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Dist, Release, ::testing::Values(std::string("win32"), 
 
 TEST(Release, SizesOfTheRelease) {
   const auto size = [](const char* file) { return std::filesystem::file_size(PathOf("win32", file)); };
-  EXPECT_LE(size("Tamberly.exe"), 1024u * 1024u);  // its payload included
+  EXPECT_LE(size("Tamberly.exe"), 1280u * 1024u);  // its payload included
   EXPECT_LE(size("Quorlane.exe"), 512u * 1024u);
 }
 

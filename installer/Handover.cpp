@@ -1,0 +1,145 @@
+#include "Handover.h"
+
+#include "Busy.h"
+#include "Install.h"
+#include "InstallRecord.h"
+#include "InstallSteps.h"
+#include "Product.h"
+#include "Text.h"
+
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace install {
+
+namespace {
+
+std::wstring OwnPath() {
+  std::wstring path(32768, L'\0');
+  path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+  return path;
+}
+
+std::string FolderOf(const std::wstring& file) { return win::Utf8(file.substr(0, file.find_last_of(L'\\'))); }
+
+// An inherited handle comes as a number; anything else given as one is ignored.
+HANDLE AsHandle(uint64_t value) { return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(value)); }
+
+}  // namespace
+
+bool RunsFromProgramFolder() {
+  std::string recorded, dateText;
+  try {
+    if (!ReadInstallRecord(recorded, dateText)) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  return SameFolder(FolderOf(OwnPath()), recorded);
+}
+
+int HandOver(const tamberly::Command& command) {
+  const int failed = static_cast<int>(tamberly::ExitCode::kHandoverFailed);
+  const std::string folder = MakePrivateTempFolder();
+  if (folder.empty()) return failed;
+  const std::string copy = folder + "\\" + product::kUninstaller;
+  try {
+    WriteNewFile(copy, OwnProgramBytes());
+  } catch (const std::exception&) {
+    RemoveFolderRetrying(folder);
+    return failed;
+  }
+  ReleaseOwnProgram();  // the copy moves this file out of the program folder
+  // This process's current folder must not keep the program folder from being removed.
+  SetCurrentDirectoryW(win::Wide(folder).c_str());
+
+  HANDLE self = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0))
+    return failed;
+  win::Kernel original(self);
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &inherited, 0)) return failed;
+  win::Kernel reading(readEnd), writing(writeEnd);
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+
+  const std::wstring program = win::Wide(copy);
+  std::wstring commandLine = L"\"" + program + L"\" " +
+                             win::Wide(tamberly::HandoverArgument(reinterpret_cast<uintptr_t>(self),
+                                                                  reinterpret_cast<uintptr_t>(writeEnd)));
+  if (!command.arguments.empty()) commandLine += L" " + win::Wide(command.arguments);
+  // The copy inherits these two handles and nothing else of this process.
+  HANDLE handed[] = {self, writeEnd};
+  SIZE_T size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  std::vector<unsigned char> list(size);
+  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list.data());
+  if (!InitializeProcThreadAttributeList(attributes, 1, 0, &size)) return failed;
+  const bool listed = UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handed,
+                                                sizeof handed, nullptr, nullptr) != FALSE;
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.lpAttributeList = attributes;
+  PROCESS_INFORMATION info{};
+  const std::wstring current = win::Wide(folder);
+  // A virus scanner may hold the file just written for a moment.
+  const bool started = listed && win::RetryWhileBusy([&] {
+                         return CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                               EXTENDED_STARTUPINFO_PRESENT, nullptr, current.c_str(),
+                                               &startup.StartupInfo, &info) != FALSE;
+                       });
+  DeleteProcThreadAttributeList(attributes);
+  if (!started) {
+    DeleteRetrying(copy);
+    RemoveFolderRetrying(folder);
+    return failed;
+  }
+  win::Kernel process(info.hProcess), thread(info.hThread);
+  original.Reset();
+  writing.Reset();  // the copy holds the only write end: its end is the pipe's end
+  if (!command.quiet) return 0;
+
+  DWORD result = 0, read = 0;
+  if (ReadFile(reading.Get(), &result, sizeof result, &read, nullptr) && read == sizeof result)
+    return static_cast<int>(result);
+  return failed;
+}
+
+HandedOver::HandedOver(const tamberly::Command& command) {
+  // Only what was inherited as what it claims to be is used.
+  HANDLE process = AsHandle(command.originalProcess), pipe = AsHandle(command.resultPipe);
+  if (GetProcessId(process) != 0) original_ = win::Kernel(process);
+  if (GetFileType(pipe) == FILE_TYPE_PIPE) result_ = win::File(pipe);
+}
+
+HandedOver::~HandedOver() { LeaveForRestart(); }
+
+void HandedOver::LeaveForRestart() {
+  if (left_) return;
+  left_ = true;
+  // This copy's folder was made for it alone, in the temporary folder: both go at the next restart.
+  const std::wstring own = OwnPath();
+  std::wstring temp(32768, L'\0');
+  temp.resize(GetTempPathW(static_cast<DWORD>(temp.size()), temp.data()));
+  const std::string folder = FolderOf(own);
+  if (temp.empty() || !SameFolder(FolderOf(temp + L"x"), FolderOf(win::Wide(folder))) ||
+      folder.rfind("Tamberly-") != folder.find_last_of('\\') + 1)
+    return;
+  DeleteAtRestart(win::Utf8(own));
+  DeleteAtRestart(folder);
+}
+
+void HandedOver::WaitForOriginal(unsigned long timeoutMs) {
+  if (original_) WaitForSingleObject(original_.Get(), timeoutMs);
+}
+
+void HandedOver::Report(int exitCode) {
+  LeaveForRestart();  // before the original ends: once it has, the run is over for whoever waits
+  if (!result_) return;
+  const DWORD code = static_cast<DWORD>(exitCode);
+  DWORD written = 0;
+  WriteFile(result_.Get(), &code, sizeof code, &written, nullptr);
+  result_.Reset();
+}
+
+}  // namespace install

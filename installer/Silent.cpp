@@ -1,0 +1,56 @@
+#include "Silent.h"
+
+#include "InstallRecord.h"
+
+#include <exception>
+
+namespace install {
+
+namespace {
+
+class QuietPages : public Pages {
+ public:
+  HWND Owner() override { return nullptr; }
+  void SetStatusFontSize(int) override {}
+  void SetStatus(const std::string&) override {}
+  void ShowMessage(const std::string&) override {}
+  // Nobody is there to say Yes: what asks for a Yes is not done.
+  bool Ask(const std::string&) override { return false; }
+  void ShowProgramFiles(const std::vector<std::string>&) override {}
+};
+
+Outcome Install(const tamberly::Command& command, Pages& pages, const BeforePayloadStart& beforePayloadStart) {
+  std::string folder = command.folder, recorded, dateText;
+  // Installed already: again into the recorded folder, and into no other.
+  if (ReadInstallRecord(recorded, dateText)) {
+    if (!folder.empty() && !SameFolder(folder, recorded)) return Outcome::kOtherFolderRecorded;
+    folder = recorded;
+  }
+  if (folder.empty()) folder = DefaultProgramFolder();
+  if (folder.empty()) return Outcome::kFolderUnusable;
+  return InstallProgram(folder, pages, beforePayloadStart);
+}
+
+Outcome Remove(Pages& pages) {
+  std::string recorded, dateText;
+  if (!ReadInstallRecord(recorded, dateText)) return Outcome::kNotInstalled;
+  return RemoveProgram(recorded, pages);
+}
+
+}  // namespace
+
+int RunSilent(const tamberly::Command& command, const BeforePayloadStart& beforePayloadStart) {
+  QuietPages pages;
+  Outcome outcome = Outcome::kBadArguments;
+  try {
+    if (command.mode == tamberly::Command::Mode::SilentInstall)
+      outcome = Install(command, pages, beforePayloadStart);
+    else if (command.mode == tamberly::Command::Mode::SilentRemove)
+      outcome = Remove(pages);
+  } catch (const std::exception&) {
+    outcome = Outcome::kFailed;  // a damaged record, a full disk: the procedure took back what it could
+  }
+  return static_cast<int>(outcome);
+}
+
+}  // namespace install

@@ -1,0 +1,98 @@
+#include "CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace {
+
+using tamberly::Command;
+using Mode = tamberly::Command::Mode;
+
+struct Case {
+  const char* line;
+  Mode mode;
+  const char* folder;
+  bool quiet;
+};
+
+TEST(CommandLine, ModesAndTheFolder) {
+  const Case cases[] = {
+      {"Tamberly.exe", Mode::Wizard, "", false},
+      {"\"C:\\Program Files\\Quorlane\\Tamberly.exe\"", Mode::Wizard, "", false},
+      {"\"C:\\Program Files\\Quorlane\\Tamberly.exe\"   ", Mode::Wizard, "", false},
+      {"\"C:\\Program Files\\Quorlane\\Tamberly.exe\" /remove", Mode::WizardInstalled, "", false},
+      {"Tamberly.exe /REMOVE", Mode::WizardInstalled, "", false},
+      {"Tamberly.exe /?", Mode::Help, "", false},
+      {"Tamberly.exe /S", Mode::SilentInstall, "", true},
+      {"Tamberly.exe /s", Mode::SilentInstall, "", true},
+      {"Tamberly.exe\t/S\t", Mode::SilentInstall, "", true},
+      {"Tamberly.exe /S /D=C:\\Программы\\Мой Quorlane", Mode::SilentInstall, "C:\\Программы\\Мой Quorlane", true},
+      // Taken whole: two blanks inside, a "/S" inside, the blanks at the end dropped.
+      {"Tamberly.exe /S /D=D:\\a  b /S c  ", Mode::SilentInstall, "D:\\a  b /S c", true},
+      {"Tamberly.exe /S /D=\\\\server\\share\\Q", Mode::SilentInstall, "\\\\server\\share\\Q", true},
+      {"\"C:\\x y\\Tamberly.exe\" /S /remove", Mode::SilentRemove, "", true},
+      {"Tamberly.exe /remove /S", Mode::SilentRemove, "", true},
+      // Refused.
+      {"Tamberly.exe /S /remove /D=C:\\Q", Mode::Invalid, "C:\\Q", true},
+      {"Tamberly.exe /D=C:\\Q", Mode::Invalid, "C:\\Q", false},
+      {"Tamberly.exe /S /D=", Mode::Invalid, "", true},
+      {"Tamberly.exe /S /D=Quorlane", Mode::Invalid, "Quorlane", true},
+      {"Tamberly.exe /S /D=C:Quorlane", Mode::Invalid, "C:Quorlane", true},
+      {"Tamberly.exe /S /D=\"C:\\Q\"", Mode::Invalid, "\"C:\\Q\"", true},
+      {"Tamberly.exe /S /S", Mode::Invalid, "", true},
+      {"Tamberly.exe /silent", Mode::Invalid, "", false},
+      {"Tamberly.exe /S/D=C:\\Q", Mode::Invalid, "", false},
+      {"Tamberly.exe /remove /remove", Mode::Invalid, "", false},
+      {"Tamberly.exe x", Mode::Invalid, "", false},
+      {"Tamberly.exe /? /S", Mode::Invalid, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const Command command = tamberly::ParseCommandLine(c.line);
+    EXPECT_EQ(command.mode, c.mode);
+    EXPECT_EQ(command.folder, c.folder);
+    EXPECT_EQ(command.quiet, c.quiet);
+    EXPECT_FALSE(command.handedOver);
+  }
+}
+
+TEST(CommandLine, TheHandoverComesFirstAndTheRestIsPassedOnAsTyped) {
+  const std::string line = "\"C:\\Temp\\t 1\\Tamberly.exe\" " + tamberly::HandoverArgument(1234, 18446744073709551615u) +
+                           " /S /D=C:\\Мой  Q";
+  const Command command = tamberly::ParseCommandLine(line);
+  EXPECT_TRUE(command.handedOver);
+  EXPECT_EQ(command.originalProcess, 1234u);
+  EXPECT_EQ(command.resultPipe, 18446744073709551615u);
+  EXPECT_EQ(command.mode, Mode::SilentInstall);
+  EXPECT_EQ(command.folder, "C:\\Мой  Q");
+  EXPECT_EQ(command.arguments, "/S /D=C:\\Мой  Q");
+
+  // What a program folder's copy passes on is what it was given, whatever that was.
+  EXPECT_EQ(tamberly::ParseCommandLine("T.exe  /remove").arguments, "/remove");
+  EXPECT_EQ(tamberly::ParseCommandLine("T.exe").arguments, "");
+
+  for (const char* bad : {"T.exe /handover=1 /S", "T.exe /handover=1,x /S", "T.exe /handover=,2 /S",
+                          "T.exe /handover=99999999999999999999,1 /S"}) {
+    SCOPED_TRACE(bad);
+    const Command refused = tamberly::ParseCommandLine(bad);
+    EXPECT_FALSE(refused.handedOver);
+    EXPECT_EQ(refused.mode, Mode::Invalid);
+  }
+  // Only as the first argument.
+  EXPECT_EQ(tamberly::ParseCommandLine("T.exe /S /handover=1,2").mode, Mode::Invalid);
+}
+
+TEST(CommandLine, EveryExitCodeIsListedOnceAndZeroMeansDone) {
+  std::set<int> codes;
+  for (const auto& [code, text] : tamberly::ExitCodeTexts()) {
+    EXPECT_TRUE(codes.insert(static_cast<int>(code)).second) << static_cast<int>(code);
+    EXPECT_FALSE(text.empty());
+    EXPECT_NE(tamberly::UsageText().find(std::to_string(static_cast<int>(code)) + " - " + text), std::string::npos);
+  }
+  EXPECT_EQ(static_cast<int>(tamberly::ExitCodeTexts().front().first), 0);
+  EXPECT_EQ(codes.count(1), 0u);  // 1 is the wizard's: its pages could not be made
+}
+
+}  // namespace
