@@ -87,7 +87,7 @@ struct Words {
       if (*--to == ' ') return to;
     return nullptr;
   }
-  static void RowMasks(const char*, size_t, uint64_t&, uint64_t&, uint64_t&) {}
+  static void RowMasks(const char*, size_t, uint64_t&, uint64_t&) {}
 };
 
 #if defined(__i386__) || defined(__x86_64__)
@@ -147,16 +147,18 @@ struct Sse2 {
       if (*--to == ' ') return to;
     return nullptr;
   }
-  // The spaces, CRs and LFs among the 16 x vectors bytes at p, one bit per byte.
-  QUORLANE_SSE2_CODE static void RowMasks(const char* p, size_t vectors, uint64_t& spaces, uint64_t& crs,
-                                          uint64_t& lfs) {
+  // The spaces, and the CRs followed by an LF, among the 16 x vectors bytes at p, one bit per
+  // byte; the byte after them is read too.
+  QUORLANE_SSE2_CODE static void RowMasks(const char* p, size_t vectors, uint64_t& spaces, uint64_t& crlfs) {
     const __m128i space = _mm_set1_epi8(' '), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-    spaces = crs = lfs = 0;
+    spaces = crlfs = 0;
     for (size_t i = 0; i < vectors; ++i) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i + 1));
       spaces |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space)))} << (16 * i);
-      crs |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)))} << (16 * i);
-      lfs |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))} << (16 * i);
+      crlfs |= uint64_t{static_cast<uint16_t>(
+                   _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(next, lf))))}
+               << (16 * i);
     }
   }
 };
@@ -437,7 +439,7 @@ void RecordWriter::Finish() {
 template <class K>
 const char* RecordWriter::WrapRows(const char* p, const char* end) {
   if (!K::kRowMasks || n_ > 62) return p;
-  switch ((n_ + 2 + 15) / 16) {  // vectors over the window and the LF after it, fixed for the loop
+  switch ((n_ + 1 + 15) / 16) {  // vectors over the window, fixed for the loop
     case 1: return WrapRowsOf<K, 1>(p, end);
     case 2: return WrapRowsOf<K, 2>(p, end);
     case 3: return WrapRowsOf<K, 3>(p, end);
@@ -457,11 +459,11 @@ struct RowWalk {
 template <class K, size_t kVectors>
 inline void NextRow(RowWalk& w, size_t width, uint64_t window) {
   constexpr size_t kSpan = 16 * kVectors;
-  uint64_t spaces, crs, lfs;
-  K::RowMasks(w.p, kVectors, spaces, crs, lfs);
+  uint64_t spaces, crlfs;
+  K::RowMasks(w.p, kVectors, spaces, crlfs);
   // A CR LF ends the line where a byte of the line stands before it; at the row's first byte,
   // only when the line is open.
-  const uint64_t ends = crs & (lfs >> 1) & window & ~(w.open ^ 1);
+  const uint64_t ends = crlfs & window & ~(w.open ^ 1);
   const uint64_t breaks = spaces & window & ~uint64_t{1};  // never the row's first byte
   const uint64_t hasEnd = ends != 0, hasBreak = breaks != 0;
   const size_t endAt = static_cast<size_t>(__builtin_ctzll(ends | uint64_t{1} << 63));
