@@ -236,6 +236,23 @@ TEST_P(WrappedRecords, FindsBreaksAtEveryOffsetOfTheWindow) {
     }
 }
 
+TEST_P(WrappedRecords, FindsLineEndsAtEveryOffsetOfTheWindow) {
+  // A row's window is looked at many bytes at a time for CR LFs as well as spaces: a line end at
+  // any offset, its CR and LF on either side of a vector's edge, with N at every width of the
+  // window, must end the row there; and a CR LF at a line's start must stay text.
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += std::string(1 + i % 7, 'w') + ' ';
+  for (size_t at = 0; at < 70; ++at)
+    for (int32_t n : {1, 14, 15, 16, 17, 26, 31, 32, 33, 47, 48, 62, 63, 64}) {
+      std::string line(at, 'x');
+      if (at > 2) line[at / 2] = ' ';
+      const std::string source = line + "\r\n\r\nab\r\r\n" + line + " \r\n" + words + "\r\n" + words + line;
+      const std::string expected = ReferenceWrappedRecords(source, static_cast<size_t>(n));
+      for (size_t block : {size_t{7}, size_t{4096}})
+        ASSERT_EQ(Wrapped(source, n, block), expected) << "line end at " << at << " N " << n << " block " << block;
+    }
+}
+
 TEST_P(WrappedRecords, HugeLengthStreamsAndKeepsOnlyTheWordAfterTheLastSpace) {
   // N near the 32-bit limit: a short line is one row of N bytes, its spaces streamed.
   StringSource in("ab\r\ncd");
