@@ -246,13 +246,13 @@ RecordWriter::RecordWriter(int32_t n, Sink& out, size_t batch, Layout layout)
       vector_(VectorCodeInUse()),
       reciprocal_(Reciprocal(n_)),
       out_(out),
-      batch_(std::max<size_t>(batch, 1) + kSlack),
+      batch_(new char[std::max<size_t>(batch, 1) + kSlack]),  // not cleared: written before it is read
       capacity_(std::max<size_t>(batch, 1)),
       wrap_(layout == Layout::kWrapped) {}
 
 void RecordWriter::Put(const char* data, size_t size) {
   if (used_ + size <= capacity_) {
-    std::memcpy(batch_.data() + used_, data, size);
+    std::memcpy(batch_.get() + used_, data, size);
     used_ += size;
     return;
   }
@@ -261,7 +261,7 @@ void RecordWriter::Put(const char* data, size_t size) {
     out_.Write(data, size);
     return;
   }
-  std::memcpy(batch_.data(), data, size);
+  std::memcpy(batch_.get(), data, size);
   used_ = size;
 }
 
@@ -269,12 +269,12 @@ void RecordWriter::Flush() {
   if (used_ == 0) return;
   size_t used = used_;
   used_ = 0;
-  out_.Write(batch_.data(), used);
+  out_.Write(batch_.get(), used);
 }
 
 void RecordWriter::EmitSpaces(uint64_t count) {
   if (used_ + count <= capacity_) {
-    std::memset(batch_.data() + used_, ' ', static_cast<size_t>(count));
+    std::memset(batch_.get() + used_, ' ', static_cast<size_t>(count));
     used_ += static_cast<size_t>(count);
     return;
   }
@@ -299,16 +299,16 @@ inline char* RecordWriter::Pad(char* out, uint64_t length) {
 }
 
 char* RecordWriter::PadLong(char* out, uint64_t pad) {
-  used_ = static_cast<size_t>(out - batch_.data());
+  used_ = static_cast<size_t>(out - batch_.get());
   if (used_ > capacity_) Flush();
   EmitSpaces(pad);
-  return batch_.data() + used_;
+  return batch_.get() + used_;
 }
 
 template <class K>
 void RecordWriter::EndLine(uint64_t length) {
   lineLength_ = 0;
-  used_ = static_cast<size_t>(Pad<K>(batch_.data() + used_, length) - batch_.data());
+  used_ = static_cast<size_t>(Pad<K>(batch_.get() + used_, length) - batch_.get());
   if (used_ > capacity_) Flush();
 }
 
@@ -340,7 +340,7 @@ void RecordWriter::FeedPadded(const char* p, const char* const end) {
       Put("\r", 1);  // the CR stays in the line (it is counted already)
     }
   }
-  char* const base = batch_.data();
+  char* const base = batch_.get();
   char* const limit = base + capacity_;
   char* out = base + used_;
   uint64_t length = lineLength_;
@@ -484,7 +484,7 @@ const char* RecordWriter::WrapRowsOf(const char* p, const char* end) {
   constexpr size_t kSpan = 16 * kVectors;
   const size_t width = n_;
   const uint64_t window = (uint64_t{1} << (width + 1)) - 1;  // the row's N + 1 bytes
-  char* const base = batch_.data();
+  char* const base = batch_.get();
   char* const limit = base + capacity_;
   RowWalk walk{p, base + used_, lineOpen_ ? uint64_t{1} : 0};
   while (static_cast<size_t>(end - walk.p) > kSpan) {
@@ -612,7 +612,7 @@ void RecordWriter::Wrap(const char* p, const char* end, bool lineEnds) {
   // here after its carried row), the last few of the piece by the loops below.
   p = WrapRows<K>(p, end);
   if (n <= kWidePad) {  // the player's widths: straight into the batch, a word at a time
-    char* const base = batch_.data();
+    char* const base = batch_.get();
     char* const limit = base + capacity_;
     char* out = base + used_;
     const size_t width = n_;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -113,7 +114,7 @@ class RecordWriter {
   bool vector_;              // the SSE2 build of the loops, chosen when the writer is made
   uint64_t reciprocal_;      // takes L mod N without a division
   Sink& out_;
-  std::vector<char> batch_;  // capacity_ bytes and some slack for whole-word stores past it
+  std::unique_ptr<char[]> batch_;  // capacity_ bytes and some slack for whole-word stores past it
   size_t capacity_;
   size_t used_ = 0;
   uint64_t lineLength_ = 0;  // bytes of the open line, a held CR included
