@@ -1,6 +1,7 @@
 // Times the record engine on a file, natively, as the yardstick for the window's speed and for the
 // cost of word wrap.
-// Usage: records_bench [--wrap] N SOURCE TARGET  -> prints the seconds taken
+// Usage: records_bench [--wrap] [--words] N SOURCE TARGET  -> prints the seconds taken
+// (--words: the word build of the engine's loops, as on a processor without SSE2)
 #include "Integer.h"
 #include "Records.h"
 
@@ -42,13 +43,19 @@ class StreamSink : public records::Sink {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool wrap = argc > 1 && std::string(argv[1]) == "--wrap";
-  if (wrap) {
-    --argc;
-    ++argv;
+  const char* const program = argv[0];
+  bool wrap = false, unknown = false;
+  for (; argc > 1 && std::string(argv[1]).rfind("--", 0) == 0; --argc, ++argv) {
+    const std::string option = argv[1];
+    if (option == "--wrap")
+      wrap = true;
+    else if (option == "--words")
+      records::ForceWordCode(true);
+    else
+      unknown = true;
   }
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s [--wrap] N SOURCE TARGET\n", argv[0]);
+  if (unknown || argc != 4) {
+    std::fprintf(stderr, "usage: %s [--wrap] [--words] N SOURCE TARGET\n", program);
     return 2;
   }
   try {

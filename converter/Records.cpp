@@ -1,11 +1,15 @@
 #include "Records.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <utility>
 
-#if defined(__SSE2__)
+#include "Processor.h"
+
+#if defined(__i386__) || defined(__x86_64__)
 #include <emmintrin.h>
 #endif
 
@@ -23,156 +27,182 @@ const char* Spaces() {
 // runtime per line cost more than the line (under Wine, msvcrt's memchr goes a byte at a time).
 // Stores may run up to kSlack bytes past the batch's capacity; the batch is flushed once a
 // line's bytes have passed it.
-#if defined(__SSE2__)
-// x86-64 always has SSE2. The 32-bit release may run on a processor without it (Windows 7 does
-// not ask for it), so it takes the plain word path below.
-constexpr size_t kStep = 16;
-// Copies kStep bytes from p to out; returns the offset of the first CR among them, or kStep.
-inline size_t CopyToCr(const char* p, char* out) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
-  const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
-  return mask ? static_cast<size_t>(__builtin_ctz(mask)) : kStep;
-}
-inline void StoreSpaces(char* out) {  // 64 spaces
-  const __m128i spaces = _mm_set1_epi8(' ');
-  for (int i = 0; i < 4; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i), spaces);
-}
-inline void CopyStep(const char* from, char* to) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-}
-// The first CR in [p, end), or nullptr: for long runs, four steps at a time.
-inline const char* ScanCr(const char* p, const char* end) {
-  const __m128i cr = _mm_set1_epi8('\r');
-  auto at = [&](const char* q) {
-    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), cr);
-  };
-  for (; end - p >= 64; p += 64)
-    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(at(p), at(p + 16)), _mm_or_si128(at(p + 32), at(p + 48)))))
-      break;
-  for (; end - p >= 16; p += 16)
-    if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(at(p))))
-      return p + __builtin_ctz(mask);
-  for (; p < end; ++p)
-    if (*p == '\r') return p;
-  return nullptr;
-}
-// The spaces and the CRs among the 16 x vectors bytes at p, one bit per byte.
-constexpr bool kRowMasks = true;
-inline void RowMasks(const char* p, size_t vectors, uint64_t& spaces, uint64_t& crs) {
-  const __m128i space = _mm_set1_epi8(' '), cr = _mm_set1_epi8('\r');
-  spaces = crs = 0;
-  for (size_t i = 0; i < vectors; ++i) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    spaces |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space)))) << (16 * i);
-    crs |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)))) << (16 * i);
-  }
-}
-// The spaces among the 16 bytes at p, one bit per byte.
-inline unsigned LastSpaces16(const char* p) {
-  return static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(' '))));
-}
-// The last space in [from, to), or nullptr: a row's break is looked for from its far end.
-inline const char* LastSpace(const char* from, const char* to) {
-  const __m128i space = _mm_set1_epi8(' ');
-  for (; to - from >= 16; to -= 16)
-    if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(to - 16)), space))))
-      return to - 16 + (31 - __builtin_clz(mask));
-  while (to > from)
-    if (*--to == ' ') return to;
-  return nullptr;
-}
-#else
-constexpr size_t kStep = 8;
-inline size_t CopyToCr(const char* p, char* out) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = kOnes * 0x80, kCrs = kOnes * '\r';
-  uint64_t word;
-  std::memcpy(&word, p, 8);
-  std::memcpy(out, &word, 8);
-  word ^= kCrs;  // a CR becomes a zero byte
-  // The lowest flagged byte is the first zero byte exactly (bytes above it may be flagged
-  // wrongly); the byte order is little-endian on every target of this program.
-  const uint64_t zeros = (word - kOnes) & ~word & kHighs;
-  return zeros ? static_cast<size_t>(__builtin_ctzll(zeros)) / 8 : kStep;
-}
-inline void StoreSpaces(char* out) {
-  constexpr uint64_t kBlanks = 0x2020202020202020ull;
-  for (int i = 0; i < 8; ++i) std::memcpy(out + 8 * i, &kBlanks, 8);
-}
-inline void CopyStep(const char* from, char* to) {
-  uint64_t word;
-  std::memcpy(&word, from, 8);
-  std::memcpy(to, &word, 8);
-}
-inline const char* ScanCr(const char* p, const char* end) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = kOnes * 0x80, kCrs = kOnes * '\r';
-  for (; end - p >= 8; p += 8) {
+//
+// The inner loops come in two builds, on the same templates: one over SSE2 vectors, one over
+// plain 64-bit words. x86-64 always has SSE2; the 32-bit release may run on a processor without
+// it (Windows 7 does not ask for it), so there the SSE2 build is compiled for SSE2 alone
+// (kSse2Code) and taken only when the processor says it has SSE2 (VectorCodeInUse below).
+
+// Plain 64-bit words: every processor.
+struct Words {
+  static constexpr size_t kStep = 8;
+  static constexpr bool kRowMasks = false;  // the rows go by the general way
+  // Copies kStep bytes from p to out; returns the offset of the first CR among them, or kStep.
+  static size_t CopyToCr(const char* p, char* out) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = kOnes * 0x80, kCrs = kOnes * '\r';
     uint64_t word;
     std::memcpy(&word, p, 8);
-    word ^= kCrs;
-    if (const uint64_t zeros = (word - kOnes) & ~word & kHighs)
-      return p + __builtin_ctzll(zeros) / 8;
+    std::memcpy(out, &word, 8);
+    word ^= kCrs;  // a CR becomes a zero byte
+    // The lowest flagged byte is the first zero byte exactly (bytes above it may be flagged
+    // wrongly); the byte order is little-endian on every target of this program.
+    const uint64_t zeros = (word - kOnes) & ~word & kHighs;
+    return zeros ? static_cast<size_t>(__builtin_ctzll(zeros)) / 8 : kStep;
   }
-  for (; p < end; ++p)
-    if (*p == '\r') return p;
-  return nullptr;
-}
-constexpr bool kRowMasks = false;  // the rows go by the general way
-inline void RowMasks(const char*, size_t, uint64_t&, uint64_t&) {}
-inline unsigned LastSpaces16(const char*) { return 0; }
-inline const char* LastSpace(const char* from, const char* to) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull, kLows = kOnes * 0x7F, kHighs = kOnes * 0x80,
-                     kBlanks = kOnes * ' ';
-  for (; to - from >= 8; to -= 8) {
+  static void StoreSpaces(char* out) {  // 64 spaces
+    constexpr uint64_t kBlanks = 0x2020202020202020ull;
+    for (int i = 0; i < 8; ++i) std::memcpy(out + 8 * i, &kBlanks, 8);
+  }
+  static void CopyStep(const char* from, char* to) {
     uint64_t word;
-    std::memcpy(&word, to - 8, 8);
-    word ^= kBlanks;  // a space becomes a zero byte
-    // Exact for every byte, not only the lowest: no carry crosses a byte here.
-    if (const uint64_t zeros = ~(((word & kLows) + kLows) | word) & kHighs)
-      return to - 8 + (63 - __builtin_clzll(zeros)) / 8;
+    std::memcpy(&word, from, 8);
+    std::memcpy(to, &word, 8);
   }
-  while (to > from)
-    if (*--to == ' ') return to;
-  return nullptr;
-}
+  // The first CR in [p, end), or nullptr.
+  static const char* ScanCr(const char* p, const char* end) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = kOnes * 0x80, kCrs = kOnes * '\r';
+    for (; end - p >= 8; p += 8) {
+      uint64_t word;
+      std::memcpy(&word, p, 8);
+      word ^= kCrs;
+      if (const uint64_t zeros = (word - kOnes) & ~word & kHighs) return p + __builtin_ctzll(zeros) / 8;
+    }
+    for (; p < end; ++p)
+      if (*p == '\r') return p;
+    return nullptr;
+  }
+  // The last space in [from, to), or nullptr: a row's break is looked for from its far end.
+  static const char* LastSpace(const char* from, const char* to) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kLows = kOnes * 0x7F, kHighs = kOnes * 0x80,
+                       kBlanks = kOnes * ' ';
+    for (; to - from >= 8; to -= 8) {
+      uint64_t word;
+      std::memcpy(&word, to - 8, 8);
+      word ^= kBlanks;  // a space becomes a zero byte
+      // Exact for every byte, not only the lowest: no carry crosses a byte here.
+      if (const uint64_t zeros = ~(((word & kLows) + kLows) | word) & kHighs)
+        return to - 8 + (63 - __builtin_clzll(zeros)) / 8;
+    }
+    while (to > from)
+      if (*--to == ' ') return to;
+    return nullptr;
+  }
+  static void RowMasks(const char*, size_t, uint64_t&, uint64_t&) {}
+};
+
+#if defined(__i386__) || defined(__x86_64__)
+constexpr bool kHasSse2Code = true;
+#if defined(__SSE2__)
+#define QUORLANE_SSE2_CODE
+#define QUORLANE_SSE2_ENTRY
+#else
+// Only these functions may use SSE2; the entries pull every loop they run into themselves, so
+// that the vector helpers are inlined into code compiled for SSE2.
+#define QUORLANE_SSE2_CODE __attribute__((target("sse2")))
+#define QUORLANE_SSE2_ENTRY __attribute__((target("sse2"), flatten))
 #endif
+
+// SSE2 vectors of 16 bytes.
+struct Sse2 {
+  static constexpr size_t kStep = 16;
+  static constexpr bool kRowMasks = true;
+  QUORLANE_SSE2_CODE static size_t CopyToCr(const char* p, char* out) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+    return mask ? static_cast<size_t>(__builtin_ctz(mask)) : kStep;
+  }
+  QUORLANE_SSE2_CODE static void StoreSpaces(char* out) {
+    const __m128i spaces = _mm_set1_epi8(' ');
+    for (int i = 0; i < 4; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i), spaces);
+  }
+  QUORLANE_SSE2_CODE static void CopyStep(const char* from, char* to) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+  }
+  // For long runs, four steps at a time.
+  QUORLANE_SSE2_CODE static const char* ScanCr(const char* p, const char* end) {
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; end - p >= 64; p += 64) {
+      const __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), cr);
+      const __m128i b = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), cr);
+      const __m128i c = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)), cr);
+      const __m128i d = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48)), cr);
+      if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)))) break;
+    }
+    for (; end - p >= 16; p += 16)
+      if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+              _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), cr))))
+        return p + __builtin_ctz(mask);
+    for (; p < end; ++p)
+      if (*p == '\r') return p;
+    return nullptr;
+  }
+  QUORLANE_SSE2_CODE static const char* LastSpace(const char* from, const char* to) {
+    const __m128i space = _mm_set1_epi8(' ');
+    for (; to - from >= 16; to -= 16)
+      if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+              _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(to - 16)), space))))
+        return to - 16 + (31 - __builtin_clz(mask));
+    while (to > from)
+      if (*--to == ' ') return to;
+    return nullptr;
+  }
+  // The spaces, and the CRs followed by an LF, among the 16 x vectors bytes at p, one bit per
+  // byte; the byte after them is read too.
+  QUORLANE_SSE2_CODE static void RowMasks(const char* p, size_t vectors, uint64_t& spaces, uint64_t& crlfs) {
+    const __m128i space = _mm_set1_epi8(' '), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    spaces = crlfs = 0;
+    for (size_t i = 0; i < vectors; ++i) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i + 1));
+      spaces |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space)))} << (16 * i);
+      crlfs |= uint64_t{static_cast<uint16_t>(
+                   _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(next, lf))))}
+               << (16 * i);
+    }
+  }
+};
+#else
+constexpr bool kHasSse2Code = false;
+#define QUORLANE_SSE2_ENTRY
+using Sse2 = Words;  // never chosen: VectorCodeInUse is false here
+#endif
+
+const char kBlankStep[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+
 // Copies size bytes, a step at a time; the last step overlaps the one before.
+template <class K>
 inline void CopyRun(char* to, const char* from, size_t size) {
-  if (size < kStep) {
+  if (size < K::kStep) {
     for (size_t i = 0; i < size; ++i) to[i] = from[i];
     return;
   }
   size_t i = 0;
-  for (; i + kStep <= size; i += kStep) CopyStep(from + i, to + i);
-  if (i < size) CopyStep(from + size - kStep, to + size - kStep);
+  for (; i + K::kStep <= size; i += K::kStep) K::CopyStep(from + i, to + i);
+  if (i < size) K::CopyStep(from + size - K::kStep, to + size - K::kStep);
 }
 constexpr size_t kWidePad = 64;  // paddings up to this go out as whole words
 // Writes a row of `row` bytes from p at out, padded with spaces to n <= kWidePad bytes, by whole
 // steps and whole-word stores: up to kWidePad + kStep bytes past out + n may be written over.
 // Whole steps may read past the row's bytes, never past blockEnd.
+template <class K>
 inline char* PutRow(char* out, const char* p, size_t row, size_t n, const char* blockEnd) {
-  if (static_cast<size_t>(blockEnd - p) >= row + kStep) {
-    for (size_t i = 0; i < row; i += kStep) CopyStep(p + i, out + i);
+  if (static_cast<size_t>(blockEnd - p) >= row + K::kStep) {
+    for (size_t i = 0; i < row; i += K::kStep) K::CopyStep(p + i, out + i);
   } else {
-    CopyRun(out, p, row);
+    CopyRun<K>(out, p, row);
   }
-  StoreSpaces(out + row);
+  K::StoreSpaces(out + row);
   return out + n;
 }
 constexpr size_t kSlack = 256;
 // A run this long without a CR is searched for its end in one go; one this long is written
 // straight from the caller's block instead of being copied into the batch. No C runtime call
 // either: under Wine its memchr goes a byte at a time.
-constexpr size_t kLongRun = 16 * kStep;
+template <class K>
+constexpr size_t kLongRun = 16 * K::kStep;
 constexpr size_t kDirect = 64 * 1024;
 constexpr char kCr[] = "\r";
-const char kBlankStep[kStep] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-#if defined(__SSE2__)
-                                ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-#endif
-};
 
 // x mod n for 32-bit x as two multiplications (the division it replaces
 // is the dearest instruction of a short line): with M = floor((2^64 - 1) / n) + 1, the remainder
@@ -196,17 +226,33 @@ uint32_t CheckedLength(int32_t n) {
 }
 }  // namespace
 
+namespace {
+std::atomic<bool> wordCodeForced{false};
+}  // namespace
+
+void ForceWordCode(bool force) { wordCodeForced = force; }
+
+bool VectorCodeInUse() {
+  static const bool sse2 = kHasSse2Code && processor::HasSse2();
+  static const bool asked = [] {
+    const char* words = std::getenv("QUORLANE_WORD_CODE");
+    return words != nullptr && std::strcmp(words, "1") == 0;
+  }();
+  return sse2 && !asked && !wordCodeForced;
+}
+
 RecordWriter::RecordWriter(int32_t n, Sink& out, size_t batch, Layout layout)
     : n_(CheckedLength(n)),
+      vector_(VectorCodeInUse()),
       reciprocal_(Reciprocal(n_)),
       out_(out),
-      batch_(std::max<size_t>(batch, 1) + kSlack),
+      batch_(new char[std::max<size_t>(batch, 1) + kSlack]),  // not cleared: written before it is read
       capacity_(std::max<size_t>(batch, 1)),
       wrap_(layout == Layout::kWrapped) {}
 
 void RecordWriter::Put(const char* data, size_t size) {
   if (used_ + size <= capacity_) {
-    std::memcpy(batch_.data() + used_, data, size);
+    std::memcpy(batch_.get() + used_, data, size);
     used_ += size;
     return;
   }
@@ -215,7 +261,7 @@ void RecordWriter::Put(const char* data, size_t size) {
     out_.Write(data, size);
     return;
   }
-  std::memcpy(batch_.data(), data, size);
+  std::memcpy(batch_.get(), data, size);
   used_ = size;
 }
 
@@ -223,12 +269,12 @@ void RecordWriter::Flush() {
   if (used_ == 0) return;
   size_t used = used_;
   used_ = 0;
-  out_.Write(batch_.data(), used);
+  out_.Write(batch_.get(), used);
 }
 
 void RecordWriter::EmitSpaces(uint64_t count) {
   if (used_ + count <= capacity_) {
-    std::memset(batch_.data() + used_, ' ', static_cast<size_t>(count));
+    std::memset(batch_.get() + used_, ' ', static_cast<size_t>(count));
     used_ += static_cast<size_t>(count);
     return;
   }
@@ -241,43 +287,60 @@ void RecordWriter::EmitSpaces(uint64_t count) {
 
 // Pads a finished line of the given length at out, the batch's write position (at most kSlack -
 // kWidePad bytes past its capacity); returns the new position. Inline: it runs for every line.
+template <class K>
 inline char* RecordWriter::Pad(char* out, uint64_t length) {
   const uint64_t n = n_;
   const uint64_t r = length <= UINT32_MAX ? FastMod(static_cast<uint32_t>(length), reciprocal_, n_) : length % n;
   if (r == 0) return out;
   const uint64_t pad = n - r;
   if (pad > kWidePad) return PadLong(out, pad);
-  StoreSpaces(out);
+  K::StoreSpaces(out);
   return out + pad;
 }
 
 char* RecordWriter::PadLong(char* out, uint64_t pad) {
-  used_ = static_cast<size_t>(out - batch_.data());
+  used_ = static_cast<size_t>(out - batch_.get());
   if (used_ > capacity_) Flush();
   EmitSpaces(pad);
-  return batch_.data() + used_;
+  return batch_.get() + used_;
 }
 
+template <class K>
 void RecordWriter::EndLine(uint64_t length) {
   lineLength_ = 0;
-  used_ = static_cast<size_t>(Pad(batch_.data() + used_, length) - batch_.data());
+  used_ = static_cast<size_t>(Pad<K>(batch_.get() + used_, length) - batch_.get());
   if (used_ > capacity_) Flush();
 }
 
 void RecordWriter::Feed(const char* data, size_t size) {
-  const char* p = data;
-  const char* const end = data + size;
-  if (wrap_) return FeedWrapped(p, end);
+  if (vector_)
+    FeedVectors(data, data + size);
+  else
+    FeedWith<Words>(data, data + size);
+}
+
+QUORLANE_SSE2_ENTRY void RecordWriter::FeedVectors(const char* p, const char* end) { FeedWith<Sse2>(p, end); }
+
+template <class K>
+void RecordWriter::FeedWith(const char* p, const char* end) {
+  if (wrap_)
+    FeedWrapped<K>(p, end);
+  else
+    FeedPadded<K>(p, end);
+}
+
+template <class K>
+void RecordWriter::FeedPadded(const char* p, const char* const end) {
   if (heldCr_ && p < end) {
     heldCr_ = false;
     if (*p == '\n' && lineLength_ >= 2) {  // a byte precedes the CR: the line is complete
       ++p;
-      EndLine(lineLength_ - 1);
+      EndLine<K>(lineLength_ - 1);
     } else {
       Put("\r", 1);  // the CR stays in the line (it is counted already)
     }
   }
-  char* const base = batch_.data();
+  char* const base = batch_.get();
   char* const limit = base + capacity_;
   char* out = base + used_;
   uint64_t length = lineLength_;
@@ -288,17 +351,17 @@ void RecordWriter::Feed(const char* data, size_t size) {
       Flush();
       out = base;
     }
-    if (static_cast<size_t>(end - p) >= kStep) {
-      const size_t k = CopyToCr(p, out);
+    if (static_cast<size_t>(end - p) >= K::kStep) {
+      const size_t k = K::CopyToCr(p, out);
       p += k;
       out += k;
       length += k;
-      if (k == kStep) {
-        plain += kStep;
-        if (plain < kLongRun) continue;
+      if (k == K::kStep) {
+        plain += K::kStep;
+        if (plain < kLongRun<K>) continue;
         // A long run: find its end at once, and copy or write it whole.
         plain = 0;
-        const char* cr = ScanCr(p, end);
+        const char* cr = K::ScanCr(p, end);
         const char* stop = cr ? cr : end;
         const size_t run = static_cast<size_t>(stop - p);
         if (run >= kDirect || run > capacity_ || out + run > limit) {
@@ -309,7 +372,7 @@ void RecordWriter::Feed(const char* data, size_t size) {
         if (run >= kDirect || run > capacity_) {
           out_.Write(p, run);
         } else {
-          CopyRun(out, p, run);
+          CopyRun<K>(out, p, run);
           out += run;
         }
         p = stop;
@@ -332,7 +395,7 @@ void RecordWriter::Feed(const char* data, size_t size) {
       break;
     }
     if (p[1] == '\n' && length != 0) {
-      out = Pad(out, length);
+      out = Pad<K>(out, length);
       length = 0;
       p += 2;
     } else {
@@ -349,10 +412,12 @@ void RecordWriter::Feed(const char* data, size_t size) {
 void RecordWriter::Finish() {
   if (heldCr_) {
     heldCr_ = false;
-    if (wrap_)
-      WrapCr();
-    else
+    if (!wrap_)
       Put("\r", 1);
+    else if (vector_)
+      WrapCrVectors();
+    else
+      WrapCr<Words>();
   }
   if (wrap_) WriteHeld();  // the tail's last row, as it is
   rowSeen_ = 0;
@@ -366,116 +431,117 @@ void RecordWriter::Finish() {
 // last space of that window, found by one backward scan. Only a row cut by the block's end is
 // carried over, as a count (rowSeen_) and the bytes after its last space (held_).
 
-// Rows of the player's widths (N + 1 up to 64 bytes) from p, a row start with no row carried,
-// while the block holds the row's window and the vectors over it: one look at the window finds
-// both its spaces and its CRs, so a line's end need not be looked for apart, and a row goes out
-// as a fixed number of whole steps and space stores. Returns where it stopped, a row start; the
-// rest of the block goes the general way.
+// Rows of the player's widths (N up to 62) from p, a row start with no row carried, while the
+// block holds the vectors over the row's window: one look at the window finds its spaces, its
+// CRs and their LFs, so a line's end need not be looked for apart, and a row goes out as a fixed
+// number of whole steps and space stores. Returns where it stopped, a row start; the rest of the
+// block goes the general way.
+template <class K>
 const char* RecordWriter::WrapRows(const char* p, const char* end) {
-  if (!kRowMasks || n_ > 63) return p;
+  if (!K::kRowMasks || n_ > 62) return p;
   switch ((n_ + 1 + 15) / 16) {  // vectors over the window, fixed for the loop
-    case 1: return WrapRowsOf<1>(p, end);
-    case 2: return WrapRowsOf<2>(p, end);
-    case 3: return WrapRowsOf<3>(p, end);
-    default: return WrapRowsOf<4>(p, end);
+    case 1: return WrapRowsOf<K, 1>(p, end);
+    case 2: return WrapRowsOf<K, 2>(p, end);
+    case 3: return WrapRowsOf<K, 3>(p, end);
+    default: return WrapRowsOf<K, 4>(p, end);
   }
 }
 
-template <size_t kVectors>
+// Where a line ends within a window is a coin toss row by row, so a row is chosen without a
+// branch: the line's end if the window holds one, else its last space past the first byte, else
+// N bytes.
+struct RowWalk {
+  const char* p;  // the next row's start
+  char* out;      // where its record goes
+  uint64_t open;  // 1 when the line has a byte before p
+};
+
+template <class K, size_t kVectors>
+inline void NextRow(RowWalk& w, size_t width, uint64_t window) {
+  constexpr size_t kSpan = 16 * kVectors;
+  uint64_t spaces, crlfs;
+  K::RowMasks(w.p, kVectors, spaces, crlfs);
+  // A CR LF ends the line where a byte of the line stands before it; at the row's first byte,
+  // only when the line is open.
+  const uint64_t ends = crlfs & window & ~(w.open ^ 1);
+  const uint64_t breaks = spaces & window & ~uint64_t{1};  // never the row's first byte
+  const uint64_t hasEnd = ends != 0, hasBreak = breaks != 0;
+  const size_t endAt = static_cast<size_t>(__builtin_ctzll(ends | uint64_t{1} << 63));
+  const size_t breakAt = 63 - static_cast<size_t>(__builtin_clzll(breaks | 1));
+  const size_t cut = hasBreak ? breakAt : width;
+  const size_t row = hasEnd ? endAt : cut;
+  // kSpan bytes copied whatever the row's length: kSpan spaces then cover what is not the row
+  // (its padding is at most N, less than kSpan).
+  for (size_t i = 0; i < kSpan; i += K::kStep) K::CopyStep(w.p + i, w.out + i);
+  for (size_t i = 0; i < kSpan; i += K::kStep) K::CopyStep(kBlankStep, w.out + row + i);
+  w.out += row == 0 ? 0 : width;  // a rest left empty by a dropped space is no row
+  w.p += row + (hasEnd ? 2 : hasBreak);  // the line end, or the break, or nothing dropped
+  w.open = hasEnd ^ 1;
+}
+
+template <class K, size_t kVectors>
 const char* RecordWriter::WrapRowsOf(const char* p, const char* end) {
   constexpr size_t kSpan = 16 * kVectors;
   const size_t width = n_;
-  const uint64_t window = width + 1 == 64 ? ~uint64_t{0} : (uint64_t{1} << (width + 1)) - 1;
-  char* const base = batch_.data();
+  const uint64_t window = (uint64_t{1} << (width + 1)) - 1;  // the row's N + 1 bytes
+  char* const base = batch_.get();
   char* const limit = base + capacity_;
-  char* out = base + used_;
-  bool open = lineOpen_;
-  // The CR's LF is read too: the window's last byte may be a CR.
-  while (static_cast<size_t>(end - p) > kSpan) {
-    if (out > limit) {
-      used_ = static_cast<size_t>(out - base);
+  RowWalk walk{p, base + used_, lineOpen_ ? uint64_t{1} : 0};
+  while (static_cast<size_t>(end - walk.p) > kSpan) {
+    if (walk.out > limit) {
+      used_ = static_cast<size_t>(walk.out - base);
       Flush();
-      out = base;
+      walk.out = base;
     }
-    uint64_t spaces, crs;
-    RowMasks(p, kVectors, spaces, crs);
-    crs &= window;
-    size_t row = width + 1;  // with no line end in the window, more than N bytes of the line remain
-    for (; crs; crs &= crs - 1) {
-      const auto k = static_cast<size_t>(__builtin_ctzll(crs));
-      if (p[k + 1] == '\n' && (k > 0 || open)) {
-        row = k;
-        break;
-      }
-    }
-    size_t skip;  // the bytes after the row that are dropped: its break, or its line end
-    if (row <= width) {  // the rest of the line is its last row
-      skip = 2;
-      open = false;
-    } else {
-      // The break is nearly always among the window's last 16 bytes: looked for there alone,
-      // the next row's start waits for one vector rather than all of them.
-      const unsigned last = width >= 16 ? LastSpaces16(p + width + 1 - 16) : 0;
-      if (last) {
-        row = width + 1 - 16 + static_cast<size_t>(31 - __builtin_clz(last));
-        skip = 1;
-      } else {
-        const uint64_t breaks = spaces & window & ~uint64_t{1};  // never the row's first byte
-        row = breaks ? static_cast<size_t>(63 - __builtin_clzll(breaks)) : width;
-        skip = breaks ? 1 : 0;
-      }
-      open = true;
-    }
-    // kSpan bytes copied whatever the row's length: kSpan spaces then cover what is not the row
-    // (its padding is at most N, less than kSpan).
-    for (size_t i = 0; i < kSpan; i += kStep) CopyStep(p + i, out + i);
-    for (size_t i = 0; i < kSpan; i += kStep) CopyStep(kBlankStep, out + row + i);
-    out += row == 0 ? 0 : width;
-    p += row + skip;
+    NextRow<K, kVectors>(walk, width, window);
   }
-  lineOpen_ = open;
-  used_ = static_cast<size_t>(out - base);
+  lineOpen_ = walk.open != 0;
+  used_ = static_cast<size_t>(walk.out - base);
   if (used_ > capacity_) Flush();
-  return p;
+  return walk.p;
 }
 
+template <class K>
 void RecordWriter::FeedWrapped(const char* p, const char* end) {
   blockEnd_ = end;
   if (heldCr_ && p < end) {
     heldCr_ = false;
     if (*p == '\n' && lineOpen_) {  // a byte precedes the CR: the line is complete
       ++p;
-      Wrap(p, p, true);
+      Wrap<K>(p, p, true);
     } else {
-      WrapCr();
+      WrapCr<K>();
     }
   }
   const char* line = p;
   for (const char* from = p; from < end;) {
-    if (from == line && rowSeen_ == 0) line = from = WrapRows(from, end);
-    const char* cr = ScanCr(from, end);
+    if (from == line && rowSeen_ == 0) line = from = WrapRows<K>(from, end);
+    const char* cr = K::ScanCr(from, end);
     if (!cr) break;
     if (cr + 1 == end) {  // its LF, if any, comes with the next block
-      Wrap(line, cr, false);
+      Wrap<K>(line, cr, false);
       heldCr_ = true;
       return;
     }
     if (cr[1] == '\n' && (cr > line || lineOpen_)) {
-      Wrap(line, cr, true);
+      Wrap<K>(line, cr, true);
       line = from = cr + 2;
     } else {
       from = cr + 1;
     }
   }
-  Wrap(line, end, false);
+  Wrap<K>(line, end, false);
   if (used_ > capacity_) Flush();
 }
 
+QUORLANE_SSE2_ENTRY void RecordWriter::WrapCrVectors() { WrapCr<Sse2>(); }
+
 // A held CR that turned out to be a letter of the line.
+template <class K>
 void RecordWriter::WrapCr() {
   const char* const blockEnd = blockEnd_;
   blockEnd_ = kCr + 1;
-  Wrap(kCr, kCr + 1, false);
+  Wrap<K>(kCr, kCr + 1, false);
   blockEnd_ = blockEnd;
 }
 
@@ -488,10 +554,11 @@ void RecordWriter::WriteHeld() {
 // Takes [p, end), bytes of the open line that cannot settle its open row: the row's N + 1 bytes
 // are not all there yet. Everything before the last space that may break the row is in the row
 // for certain and is written; from that space on it waits.
+template <class K>
 void RecordWriter::Absorb(const char* p, const char* end) {
   if (p == end) return;
   const char* from = rowSeen_ == 0 ? p + 1 : p;  // a row's first byte never breaks it
-  const char* space = from < end ? LastSpace(from, end) : nullptr;
+  const char* space = from < end ? K::LastSpace(from, end) : nullptr;
   if (space) {
     WriteHeld();
     Put(p, static_cast<size_t>(space - p));
@@ -505,6 +572,7 @@ void RecordWriter::Absorb(const char* p, const char* end) {
 }
 
 // Cuts [p, end), the next bytes of the open line, into rows; lineEnds: the line ends after them.
+template <class K>
 void RecordWriter::Wrap(const char* p, const char* end, bool lineEnds) {
   const uint64_t n = n_;
   if (p < end) lineOpen_ = true;
@@ -513,7 +581,7 @@ void RecordWriter::Wrap(const char* p, const char* end, bool lineEnds) {
     const uint64_t need = n + 1 - rowSeen_;  // bytes that complete its window of N + 1
     const auto size = static_cast<uint64_t>(end - p);
     if (size < need) {
-      if (!lineEnds) return Absorb(p, end);
+      if (!lineEnds) return Absorb<K>(p, end);
       WriteHeld();  // the rest of the line: its last row
       Put(p, static_cast<size_t>(size));
       EmitSpaces(n - (rowSeen_ + size));
@@ -521,7 +589,7 @@ void RecordWriter::Wrap(const char* p, const char* end, bool lineEnds) {
       lineOpen_ = false;
       return;
     }
-    if (const char* space = LastSpace(p, p + need)) {  // every byte here is past the row's first
+    if (const char* space = K::LastSpace(p, p + need)) {  // every byte here is past the row's first
       WriteHeld();
       Put(p, static_cast<size_t>(space - p));
       EmitSpaces(n - (rowSeen_ + static_cast<uint64_t>(space - p)));
@@ -542,9 +610,9 @@ void RecordWriter::Wrap(const char* p, const char* end, bool lineEnds) {
   }
   // Rows whose window lies in this block: most by WrapRows (a line longer than a block comes
   // here after its carried row), the last few of the piece by the loops below.
-  p = WrapRows(p, end);
+  p = WrapRows<K>(p, end);
   if (n <= kWidePad) {  // the player's widths: straight into the batch, a word at a time
-    char* const base = batch_.data();
+    char* const base = batch_.get();
     char* const limit = base + capacity_;
     char* out = base + used_;
     const size_t width = n_;
@@ -554,9 +622,9 @@ void RecordWriter::Wrap(const char* p, const char* end, bool lineEnds) {
         Flush();
         out = base;
       }
-      const char* space = LastSpace(p + 1, p + width + 1);
+      const char* space = K::LastSpace(p + 1, p + width + 1);
       const size_t row = space ? static_cast<size_t>(space - p) : width;
-      out = PutRow(out, p, row, width, blockEnd_);
+      out = PutRow<K>(out, p, row, width, blockEnd_);
       p += space ? row + 1 : width;
     }
     if (lineEnds && p < end) {
@@ -565,14 +633,14 @@ void RecordWriter::Wrap(const char* p, const char* end, bool lineEnds) {
         Flush();
         out = base;
       }
-      out = PutRow(out, p, static_cast<size_t>(end - p), width, blockEnd_);
+      out = PutRow<K>(out, p, static_cast<size_t>(end - p), width, blockEnd_);
       p = end;
     }
     used_ = static_cast<size_t>(out - base);
     if (used_ > capacity_) Flush();
   }
   while (static_cast<uint64_t>(end - p) > n) {
-    if (const char* space = LastSpace(p + 1, p + n + 1)) {
+    if (const char* space = K::LastSpace(p + 1, p + n + 1)) {
       const auto row = static_cast<size_t>(space - p);
       Put(p, row);
       EmitSpaces(n - row);
@@ -582,7 +650,7 @@ void RecordWriter::Wrap(const char* p, const char* end, bool lineEnds) {
       p += n;
     }
   }
-  if (!lineEnds) return Absorb(p, end);
+  if (!lineEnds) return Absorb<K>(p, end);
   const auto rest = static_cast<size_t>(end - p);
   if (rest > 0) {
     Put(p, rest);

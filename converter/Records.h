@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -81,24 +82,39 @@ class RecordWriter {
   void Flush();
 
  private:
+  // The inner loops, built once over SSE2 vectors and once over plain words (K).
+  void FeedVectors(const char* p, const char* end);
+  void WrapCrVectors();
+  template <class K>
+  void FeedWith(const char* p, const char* end);
+  template <class K>
+  void FeedPadded(const char* p, const char* end);
+  template <class K>
   void FeedWrapped(const char* p, const char* end);
+  template <class K>
   const char* WrapRows(const char* p, const char* end);
-  template <size_t kVectors>
+  template <class K, size_t kVectors>
   const char* WrapRowsOf(const char* p, const char* end);
+  template <class K>
   void Wrap(const char* p, const char* end, bool lineEnds);
+  template <class K>
   void Absorb(const char* p, const char* end);
-  void WriteHeld();
+  template <class K>
   void WrapCr();
+  template <class K>
   char* Pad(char* out, uint64_t length);
+  template <class K>
+  void EndLine(uint64_t length);
+  void WriteHeld();
   char* PadLong(char* out, uint64_t pad);
   void EmitSpaces(uint64_t count);
   void Put(const char* data, size_t size);
-  void EndLine(uint64_t length);
 
   uint32_t n_;
+  bool vector_;              // the SSE2 build of the loops, chosen when the writer is made
   uint64_t reciprocal_;      // takes L mod N without a division
   Sink& out_;
-  std::vector<char> batch_;  // capacity_ bytes and some slack for whole-word stores past it
+  std::unique_ptr<char[]> batch_;  // capacity_ bytes and some slack for whole-word stores past it
   size_t capacity_;
   size_t used_ = 0;
   uint64_t lineLength_ = 0;  // bytes of the open line, a held CR included
@@ -110,6 +126,14 @@ class RecordWriter {
   std::string held_;         // the open row from its last space on (the space first), unwritten
   const char* blockEnd_ = nullptr;  // the end of the block being fed, as far as a row may read
 };
+
+// The engine's inner loops come in two builds with the same output byte for byte: one over SSE2
+// vectors and one over plain 64-bit words. A writer takes the SSE2 one where the processor has
+// SSE2 (asked once per run), unless the word build is forced: by ForceWordCode, or for a whole
+// program by the environment variable QUORLANE_WORD_CODE=1 (a hook for tests).
+void ForceWordCode(bool force);
+// Whether a writer made now takes the SSE2 build.
+bool VectorCodeInUse();
 
 // The progress bar's arithmetic. The bar moves at every multiple of the step, size div 32
 // (every byte below 32 bytes, whose step would be 0). Max and positions are scaled down by a

@@ -1,7 +1,7 @@
 // The record engine against the byte-at-a-time reference of the line and padding rules, or of word
-// wrap (tests/support), as the input's first byte chooses, with the text cut into random blocks,
-// random batch sizes and any N >= 1; and any N below 1 refused with std::invalid_argument before a
-// byte is written.
+// wrap (tests/support), as the input's first byte chooses, on both builds of its inner loops (SSE2
+// and words), with the text cut into random blocks, random batch sizes and any N >= 1; and any N
+// below 1 refused with std::invalid_argument before a byte is written.
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
@@ -58,19 +58,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string expected = wrap ? testsupport::ReferenceWrappedRecords(text, static_cast<size_t>(n))
                                     : testsupport::ReferenceRecords(text, static_cast<size_t>(n));
 
-  // The writer fed in random blocks.
-  testsupport::StringSink sink;
-  records::RecordWriter writer(n, sink, batch, layout);
-  size_t at = 0, cut = 0;
-  while (at < text.size()) {
-    size_t take = std::min(text.size() - at, cut < cuts.size() ? cuts[cut++] : text.size());
-    writer.Feed(text.data() + at, take);
-    at += take;
+  // The writer fed in random blocks, on both builds of the engine's inner loops (SSE2 and words).
+  for (const bool words : {false, true}) {
+    records::ForceWordCode(words);
+    testsupport::StringSink sink;
+    records::RecordWriter writer(n, sink, batch, layout);
+    size_t at = 0, cut = 0;
+    while (at < text.size()) {
+      size_t take = std::min(text.size() - at, cut < cuts.size() ? cuts[cut++] : text.size());
+      writer.Feed(text.data() + at, take);
+      at += take;
+    }
+    writer.Finish();
+    if (sink.data != expected) std::abort();
   }
-  writer.Finish();
-  if (sink.data != expected) std::abort();
 
-  // Convert reading in random pieces, with its progress calls at every step.
+  // Convert reading in random pieces, with its progress calls at every step, on either build.
+  records::ForceWordCode(in.Number(1) % 2 == 1);
   testsupport::StringSink converted;
   PiecesSource source;
   source.text = &text;
@@ -85,5 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    in.Range(1, 100), layout);
   if (converted.data != expected) std::abort();
   if (text.size() - last >= step) std::abort();  // a step was missed
+  records::ForceWordCode(false);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -20,6 +21,33 @@ using testsupport::ReferenceRecords;
 using testsupport::ReferenceWrappedRecords;
 using testsupport::StringSink;
 using testsupport::StringSource;
+
+// Every case of the engine runs on both builds of its inner loops, the SSE2 one and the word one.
+class EngineBuild : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { records::ForceWordCode(GetParam()); }
+  void TearDown() override { records::ForceWordCode(false); }
+};
+class Records : public EngineBuild {};
+class WrappedRecords : public EngineBuild {};
+std::string BuildName(const testing::TestParamInfo<bool>& info) { return info.param ? "Words" : "Vectors"; }
+INSTANTIATE_TEST_SUITE_P(, Records, testing::Bool(), BuildName);
+INSTANTIATE_TEST_SUITE_P(, WrappedRecords, testing::Bool(), BuildName);
+
+TEST(EngineBuilds, TheVectorBuildRunsWhereTheProcessorHasSse2UnlessWordsAreForced) {
+  const char* asked = std::getenv("QUORLANE_WORD_CODE");
+  const bool wordsAsked = asked != nullptr && std::string(asked) == "1";
+#if defined(__i386__) || defined(__x86_64__)
+  const bool sse2 = true;  // every x86 processor this runs on, qemu-i386 included
+#else
+  const bool sse2 = false;
+#endif
+  EXPECT_EQ(records::VectorCodeInUse(), sse2 && !wordsAsked);
+  records::ForceWordCode(true);
+  EXPECT_FALSE(records::VectorCodeInUse());
+  records::ForceWordCode(false);
+  EXPECT_EQ(records::VectorCodeInUse(), sse2 && !wordsAsked);
+}
 
 std::string Bytes(std::initializer_list<int> bytes) {
   std::string s;
@@ -39,7 +67,7 @@ std::string Wrapped(const std::string& source, int32_t n, size_t block = 1 << 20
   return ConvertString(source, n, block, records::Layout::kWrapped);
 }
 
-TEST(Records, WorkedExamplesAndEdgeCases) {
+TEST_P(Records, WorkedExamplesAndEdgeCases) {
   const std::string ten = "abcdefghij";
   struct Case {
     const char* what;
@@ -103,7 +131,7 @@ std::string WrittenInSlices(const std::string& source, int32_t n, records::Layou
 }
 
 // Word wrap, worked by hand from the rule (· in the notes is a space).
-TEST(WrappedRecords, WorkedExamplesAndEdgeCases) {
+TEST_P(WrappedRecords, WorkedExamplesAndEdgeCases) {
   struct Case {
     const char* what;
     int32_t n;
@@ -163,7 +191,7 @@ TEST(WrappedRecords, WorkedExamplesAndEdgeCases) {
 
 // Texts of words, spaces, CRs and LFs, with N of every size, fed in random slices: the reference
 // written from the rule's words is the judge.
-TEST(WrappedRecords, MatchesTheReferenceOnTextsSplitAnywhere) {
+TEST_P(WrappedRecords, MatchesTheReferenceOnTextsSplitAnywhere) {
   std::mt19937 rng(20261216);
   const char alphabet[] = {' ', ' ', ' ', 'a', 'b', '\xE0', '\r', '\n', '\t', '\xA0'};
   for (int round = 0; round < 4000; ++round) {
@@ -194,7 +222,7 @@ TEST(WrappedRecords, MatchesTheReferenceOnTextsSplitAnywhere) {
   }
 }
 
-TEST(WrappedRecords, FindsBreaksAtEveryOffsetOfTheWindow) {
+TEST_P(WrappedRecords, FindsBreaksAtEveryOffsetOfTheWindow) {
   // The last space is searched for many bytes at a time from the window's far end: a space at
   // any offset, in blocks of any size, must be the one found.
   for (size_t space = 0; space < 80; ++space)
@@ -208,7 +236,24 @@ TEST(WrappedRecords, FindsBreaksAtEveryOffsetOfTheWindow) {
     }
 }
 
-TEST(WrappedRecords, HugeLengthStreamsAndKeepsOnlyTheWordAfterTheLastSpace) {
+TEST_P(WrappedRecords, FindsLineEndsAtEveryOffsetOfTheWindow) {
+  // A row's window is looked at many bytes at a time for CR LFs as well as spaces: a line end at
+  // any offset, its CR and LF on either side of a vector's edge, with N at every width of the
+  // window, must end the row there; and a CR LF at a line's start must stay text.
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += std::string(1 + i % 7, 'w') + ' ';
+  for (size_t at = 0; at < 70; ++at)
+    for (int32_t n : {1, 14, 15, 16, 17, 26, 31, 32, 33, 47, 48, 62, 63, 64}) {
+      std::string line(at, 'x');
+      if (at > 2) line[at / 2] = ' ';
+      const std::string source = line + "\r\n\r\nab\r\r\n" + line + " \r\n" + words + "\r\n" + words + line;
+      const std::string expected = ReferenceWrappedRecords(source, static_cast<size_t>(n));
+      for (size_t block : {size_t{7}, size_t{4096}})
+        ASSERT_EQ(Wrapped(source, n, block), expected) << "line end at " << at << " N " << n << " block " << block;
+    }
+}
+
+TEST_P(WrappedRecords, HugeLengthStreamsAndKeepsOnlyTheWordAfterTheLastSpace) {
   // N near the 32-bit limit: a short line is one row of N bytes, its spaces streamed.
   StringSource in("ab\r\ncd");
   CountingSink out;
@@ -232,7 +277,7 @@ TEST(WrappedRecords, HugeLengthStreamsAndKeepsOnlyTheWordAfterTheLastSpace) {
   }());
 }
 
-TEST(Records, LengthsBelowOneAreRefusedBeforeAnythingIsRead) {
+TEST_P(Records, LengthsBelowOneAreRefusedBeforeAnythingIsRead) {
   // No remainder to pad to: the engine says so rather than divide by zero or pad by a negative.
   for (int32_t n : {0, -1, -26, INT32_MIN}) {
     StringSink out;
@@ -245,7 +290,7 @@ TEST(Records, LengthsBelowOneAreRefusedBeforeAnythingIsRead) {
   }
 }
 
-TEST(Records, MatchesTheByteAtATimeReference) {
+TEST_P(Records, MatchesTheByteAtATimeReference) {
   std::mt19937 rng(20261215);
   const char alphabet[] = {'\r', '\n', '\r', '\n', 'a', 'b', ' ', '\xE0'};
   for (int round = 0; round < 3000; ++round) {
@@ -261,7 +306,7 @@ TEST(Records, MatchesTheByteAtATimeReference) {
 
 // Texts of runs of every length between CRs and LFs (a few runs far longer than a read block),
 // split at random places, with N of every kind; the reference above is the judge.
-TEST(Records, MatchesTheReferenceOnTextsSplitAnywhere) {
+TEST_P(Records, MatchesTheReferenceOnTextsSplitAnywhere) {
   std::mt19937 rng(41711);
   for (int round = 0; round < 2500; ++round) {
     std::string source;
@@ -291,7 +336,7 @@ TEST(Records, MatchesTheReferenceOnTextsSplitAnywhere) {
   }
 }
 
-TEST(Records, FindsLineEndsAtEveryOffsetOfLongRuns) {
+TEST_P(Records, FindsLineEndsAtEveryOffsetOfLongRuns) {
   // Runs are searched and copied several bytes at a time: a CR at any offset of a run, in blocks
   // of any size, must be found, and nothing around it lost.
   for (size_t length = 0; length < 70; ++length) {
@@ -306,7 +351,7 @@ TEST(Records, FindsLineEndsAtEveryOffsetOfLongRuns) {
   }
 }
 
-TEST(Records, HugeLengthAndLongLinesStream) {
+TEST_P(Records, HugeLengthAndLongLinesStream) {
   // N near the 32-bit limit: the spaces are streamed, never held.
   StringSource in("ab\r\ncd");
   CountingSink out;
@@ -324,7 +369,7 @@ TEST(Records, HugeLengthAndLongLinesStream) {
   EXPECT_EQ(sink.data, std::string(8 * 4096, 'x'));
 }
 
-TEST(Records, BatchesWrites) {
+TEST_P(Records, BatchesWrites) {
   std::string source;
   for (int i = 0; i < 1000; ++i) source += "abcd\r\n";
   StringSource in(source);
@@ -394,7 +439,7 @@ struct PatternSource : records::Source {
   }
 };
 
-TEST(Records, SourcesBeyondTwoGigabytes) {
+TEST_P(Records, SourcesBeyondTwoGigabytes) {
   const uint64_t lines = (1ull << 31) / 999 + 5;
   const uint64_t size = lines * 999 + 10;  // ends in a tail of ten 'q'
   PatternSource in(size);
