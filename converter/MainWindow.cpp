@@ -278,12 +278,16 @@ void MainWindow::ConvertToRecords(const std::string& sourcePath, const std::stri
   const records::Layout layout = shape.wrapWords ? records::Layout::kWrapped : records::Layout::kPadded;
   window_conversion::Conversion conversion({sourcePath, targetPath, shape.n, layout, fromUtf8},
                                            window_messages::kFileTexts);
-  converting.Begin();
-  StoreSetting(window_start::kRecordLengthValue, window_start::StoredRecordLength(shape.n));
-  progress_.SetMax(conversion.ProgressMax());
   running_ = &conversion;
   window_conversion::Outcome outcome;
   try {
+    // The worker first: showing the bar and storing N take the window's thread a while, and the
+    // conversion need not wait for them. N is stored before the outcome is known, as the N this
+    // conversion started with. Positions are shown only by Run, after the bar has its range.
+    conversion.Start();
+    converting.Begin();
+    progress_.SetMax(conversion.ProgressMax());
+    StoreSetting(window_start::kRecordLengthValue, window_start::StoredRecordLength(shape.n));
     outcome = conversion.Run(
         app_, [this](int32_t position) { progress_.SetPosition(position); },
         [this](const codepage::Fault& fault) { return AskToReplace(fault); });

@@ -46,14 +46,15 @@ Conversion::Conversion(const Request& request, const file_messages::FileTexts& t
       progress_(size_),
       wake_(NewEvent(false)),
       answered_(NewEvent(false)),
-      cancel_(NewEvent(true)) {}
+      cancel_(NewEvent(true)),
+      done_(NewEvent(true)) {}
 
 Conversion::~Conversion() {
   if (worker_) Cancel();
 }
 
 void Conversion::WaitForWorker() {
-  if (worker_) WaitForSingleObject(worker_.Get(), INFINITE);
+  if (worker_) WaitForSingleObject(done_.Get(), INFINITE);
 }
 
 void Conversion::ThrowIfCancelled() const {
@@ -118,19 +119,25 @@ void Conversion::Work() {
   source.Reset();
   error_ = error;
   replaced_ = replaced;
+  SetEvent(done_.Get());  // nothing of this object is touched after it
+}
+
+void Conversion::Start() {
+  if (worker_) return;
+  worker_.Reset(CreateThread(nullptr, 0, WorkerStart, this, 0, nullptr));
+  if (!worker_) throw std::runtime_error("Не удалось начать преобразование: " + win::ErrorText(GetLastError()));
 }
 
 Outcome Conversion::Run(win::Application& app, const std::function<void(int32_t)>& showProgress,
                         const std::function<bool(const codepage::Fault&)>& ask) {
-  worker_.Reset(CreateThread(nullptr, 0, WorkerStart, this, 0, nullptr));
-  if (!worker_) throw std::runtime_error("Не удалось начать преобразование: " + win::ErrorText(GetLastError()));
+  Start();
   int32_t shown = -1;
   const auto show = [&] {
     const int32_t position = position_;
     if (position >= 0 && position != shown) showProgress(shown = position);
   };
   for (;;) {
-    const HANDLE events[] = {worker_.Get(), wake_.Get()};
+    const HANDLE events[] = {done_.Get(), wake_.Get()};
     const DWORD woken = MsgWaitForMultipleObjectsEx(2, events, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (woken == WAIT_OBJECT_0) break;
     app.ProcessMessages();

@@ -56,8 +56,13 @@ class Conversion {
   // The bar's range for this source.
   int32_t ProgressMax() const { return progress_.Max(); }
 
-  // On the window's thread: starts the worker and takes the application's messages until it has
-  // ended. showProgress gets the bar's position as it moves (the last one at the end); ask is
+  // On the window's thread: starts the worker, which reads, converts and writes from then on
+  // without the window's thread; what the window does meanwhile costs the conversion no time.
+  // Throws when no thread can be started. Run starts it unless this has.
+  void Start();
+
+  // On the window's thread: starts the worker unless Start has, and takes the application's
+  // messages until it has ended. showProgress gets the bar's position as it moves (the last one at the end); ask is
   // put the question at the first character that 1251 lacks, while the worker waits for it.
   // Rethrows the worker's error: a file's (records::FileError) or the text's
   // (codepage::RecodeError).
@@ -88,7 +93,10 @@ class Conversion {
   win::Kernel wake_;      // the worker has news: a position, a question
   win::Kernel answered_;  // the window's thread has answered the question
   win::Kernel cancel_;
-  win::Kernel worker_;    // signalled once the worker has let both files go and ended
+  win::Kernel worker_;    // the worker's thread, from Start to the end of Run
+  // Set by the worker as its last touch of this object, once it has let both files go; the
+  // thread's own end, which the system makes every library take note of, is not waited for.
+  win::Kernel done_;
   std::atomic<bool> cancelled_{false};
   std::atomic<int32_t> position_{-1};  // the bar's last position, -1 before the first step
   std::atomic<const codepage::Fault*> question_{nullptr};  // to be asked; the worker waits for the answer

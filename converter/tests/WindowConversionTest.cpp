@@ -65,7 +65,8 @@ class WindowConversion : public ::testing::Test {
 };
 
 // 32 lines of 98 letters: 3200 bytes, so the bar's step is 100 and its last position 3200. At
-// N = 26 each line is padded from 98 to 104.
+// N = 26 each line is padded from 98 to 104. The same whether Run starts the worker or Start has
+// started it before (the window's way: the worker converts while the bar is shown).
 TEST_F(WindowConversion, TheBarMovesOnTheCallersThreadToItsLastStep) {
   const std::string source = Path("текст.txt"), target = Path("записи.txt");
   std::string text, records;
@@ -74,29 +75,34 @@ TEST_F(WindowConversion, TheBarMovesOnTheCallersThreadToItsLastStep) {
     records += std::string(98, 'x') + std::string(6, ' ');
   }
   Write(source, text);
-  Conversion conversion({source, target, 26, records::Layout::kPadded, false}, window_messages::kFileTexts);
-  EXPECT_EQ(conversion.ProgressMax(), 3200);
-  std::vector<int32_t> positions;
-  bool elsewhere = false;
-  const DWORD caller = GetCurrentThreadId();
-  const Outcome outcome = conversion.Run(
-      app_,
-      [&](int32_t position) {
-        positions.push_back(position);
-        elsewhere |= GetCurrentThreadId() != caller;
-      },
-      [](const codepage::Fault&) { return false; });
-  EXPECT_FALSE(outcome.cancelled);
-  EXPECT_EQ(outcome.replaced, 0u);
-  EXPECT_FALSE(elsewhere) << "the bar was moved from another thread";
-  ASSERT_FALSE(positions.empty());
-  EXPECT_EQ(positions.back(), 3200);
-  for (size_t i = 1; i < positions.size(); ++i) {
-    EXPECT_LT(positions[i - 1], positions[i]);
-    EXPECT_EQ(positions[i] % 100, 0) << "a position between two steps";
+  for (bool startedFirst : {false, true}) {
+    SCOPED_TRACE(startedFirst ? "started before Run" : "started by Run");
+    DeleteFileW(win::Wide(target).c_str());
+    Conversion conversion({source, target, 26, records::Layout::kPadded, false}, window_messages::kFileTexts);
+    if (startedFirst) conversion.Start();
+    EXPECT_EQ(conversion.ProgressMax(), 3200);
+    std::vector<int32_t> positions;
+    bool elsewhere = false;
+    const DWORD caller = GetCurrentThreadId();
+    const Outcome outcome = conversion.Run(
+        app_,
+        [&](int32_t position) {
+          positions.push_back(position);
+          elsewhere |= GetCurrentThreadId() != caller;
+        },
+        [](const codepage::Fault&) { return false; });
+    EXPECT_FALSE(outcome.cancelled);
+    EXPECT_EQ(outcome.replaced, 0u);
+    EXPECT_FALSE(elsewhere) << "the bar was moved from another thread";
+    ASSERT_FALSE(positions.empty());
+    EXPECT_EQ(positions.back(), 3200);
+    for (size_t i = 1; i < positions.size(); ++i) {
+      EXPECT_LT(positions[i - 1], positions[i]);
+      EXPECT_EQ(positions[i] % 100, 0) << "a position between two steps";
+    }
+    EXPECT_EQ(Read(target), records);
+    EXPECT_EQ(Names(), (std::set<std::string>{"текст.txt", "записи.txt"}));
   }
-  EXPECT_EQ(Read(target), records);
-  EXPECT_EQ(Names(), (std::set<std::string>{"текст.txt", "записи.txt"}));
 }
 
 // "café é" in UTF-8: the question comes once, at the first é, on the caller's thread; yes replaces

@@ -126,8 +126,10 @@ std::string ConverterWindow::Start(const ConverterRoad& road) {
     if (!Answer(box, road.recode ? IDYES : IDNO)) return stuck("the UTF-8 question stayed");
   }
 
+  // The time starts at OK: typing the name stands for the user's typing, not the program's work.
+  if (!road.target.empty()) TypeFileName(save, road.target);
   startedAt_ = Seconds();
-  AcceptFileDialog(save, road.target);
+  PressButton(save, IDOK);
   // The save dialog goes, or first asks in a box whether the target is to be replaced: the
   // window's own boxes come only after its dialog has gone.
   HWND replace = nullptr;
@@ -148,14 +150,19 @@ RoadEnd ConverterWindow::WaitEnd(int timeoutMs) {
   // succeeded is read afterwards, and that reading is not the conversion's time.
   bool barSeen = false;
   double barGoneAt = 0;
+  const HWND bar = ProgressBar();
   const bool ended = WaitUntil([&] {
     // Converting with no box up (a box of the window's disables it): a look that asks the window's
     // thread nothing, so that the conversion does not share the processor with a driver that keeps
-    // the window and Wine's server busy answering.
-    if (IsWindowVisible(ProgressBar()) && IsWindowEnabled(main_)) {
+    // the window and Wine's server busy answering. It is cheap enough to be taken every
+    // millisecond, so that the bar's going is seen when it happens, not a poll later.
+    const bool barVisible = IsWindowVisible(bar);
+    if (barVisible && IsWindowEnabled(main_)) {
       barSeen = true;
       return false;
     }
+    // Timed before anything else is looked at: a search for boxes takes the driver a while.
+    if (!barVisible && barSeen && barGoneAt == 0) barGoneAt = Seconds();
     if ((box = FindMessageBox(Pid()))) {
       if (!IsQuestion(box) || !end_.replaceQuestion.empty()) return true;
       // The question comes once, at the first character that 1251 lacks; the road goes on after it.
@@ -163,10 +170,10 @@ RoadEnd ConverterWindow::WaitEnd(int timeoutMs) {
       if (!Answer(box, replace_ ? IDYES : IDNO)) return true;
       box = nullptr;
     }
-    if (IsWindowVisible(ProgressBar())) return false;
+    if (IsWindowVisible(bar)) return false;
     if (barSeen && barGoneAt == 0) barGoneAt = Seconds();
     return Status().rfind(kSaving, 0) == 0 && Idle();
-  }, timeoutMs);
+  }, timeoutMs, 1);
   end_.secondsFromSave = (barGoneAt != 0 ? barGoneAt : Seconds()) - startedAt_;
   if (!ended) {
     end_.stuck = "the conversion did not end";

@@ -120,7 +120,7 @@ void DeleteMachineKey(const wchar_t* parent, const wchar_t* name) {
   }
 }
 
-bool WaitUntil(const std::function<bool()>& cond, int timeoutMs) {
+bool WaitUntil(const std::function<bool()>& cond, int timeoutMs, int pollMs) {
   const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
   for (;;) {
     if (cond()) return true;
@@ -130,7 +130,7 @@ bool WaitUntil(const std::function<bool()>& cond, int timeoutMs) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
-    Sleep(5);
+    Sleep(static_cast<DWORD>(pollMs));
   }
 }
 
@@ -360,12 +360,14 @@ std::wstring FileNameBox(HWND dialog) {
   return box ? Text(box) : std::wstring();
 }
 
+void TypeFileName(HWND dialog, const std::wstring& path) {
+  HWND box = FileNameEdit(dialog);
+  if (!box) throw std::runtime_error("the file dialog has no file-name box");
+  SetText(box, path);
+}
+
 void AcceptFileDialog(HWND dialog, const std::wstring& path) {
-  if (!path.empty()) {
-    HWND box = FileNameEdit(dialog);
-    if (!box) throw std::runtime_error("the file dialog has no file-name box");
-    SetText(box, path);
-  }
+  if (!path.empty()) TypeFileName(dialog, path);
   PressButton(dialog, IDOK);
 }
 

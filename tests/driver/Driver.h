@@ -27,8 +27,8 @@ std::vector<std::string> FolderEntries(const std::wstring& folder);
 // (what a test wrote, or what the program under test recorded).
 void DeleteMachineKey(const wchar_t* parent, const wchar_t* name);
 
-// Polls until cond holds; false when timeoutMs passes first.
-bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = 10000);
+// Polls every pollMs until cond holds; false when timeoutMs passes first.
+bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = 10000, int pollMs = 5);
 
 // A started program; one still running when this is dropped is ended.
 class Program {
@@ -100,6 +100,8 @@ void PressKey(HWND window, WORD key);
 // The system's open and save dialogs: the file-name box is id 0x47C, OK is id 1.
 HWND WaitFileDialog(DWORD pid, const std::wstring& title, int timeoutMs = 10000);
 std::wstring FileNameBox(HWND dialog);
+// Puts a path into the file-name box.
+void TypeFileName(HWND dialog, const std::wstring& path);
 // Puts a path (when not empty) into the file-name box and presses OK.
 void AcceptFileDialog(HWND dialog, const std::wstring& path = L"");
 void PressButton(HWND dialog, int id);
