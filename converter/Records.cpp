@@ -250,6 +250,15 @@ RecordWriter::RecordWriter(int32_t n, Sink& out, size_t batch, Layout layout)
       capacity_(std::max<size_t>(batch, 1)),
       wrap_(layout == Layout::kWrapped) {}
 
+RecordWriter::~RecordWriter() {
+  // A batch still being written must outlive the write; a failure was told where it happened, or
+  // the writer is left unfinished anyway.
+  try {
+    out_.Wait();
+  } catch (...) {
+  }
+}
+
 void RecordWriter::Put(const char* data, size_t size) {
   if (used_ + size <= capacity_) {
     std::memcpy(batch_.get() + used_, data, size);
@@ -265,11 +274,19 @@ void RecordWriter::Put(const char* data, size_t size) {
   used_ = size;
 }
 
+// To a sink that writes behind, the batch is handed and the other one, whose write is over once
+// Hand returns, is filled next: the loops take the batch's start anew after every flush.
 void RecordWriter::Flush() {
   if (used_ == 0) return;
   size_t used = used_;
   used_ = 0;
-  out_.Write(batch_.get(), used);
+  if (!out_.Behind()) {
+    out_.Write(batch_.get(), used);
+    return;
+  }
+  if (!handed_) handed_.reset(new char[capacity_ + kSlack]);
+  out_.Hand(batch_.get(), used);
+  std::swap(batch_, handed_);
 }
 
 void RecordWriter::EmitSpaces(uint64_t count) {
@@ -308,7 +325,8 @@ char* RecordWriter::PadLong(char* out, uint64_t pad) {
 template <class K>
 void RecordWriter::EndLine(uint64_t length) {
   lineLength_ = 0;
-  used_ = static_cast<size_t>(Pad<K>(batch_.get() + used_, length) - batch_.get());
+  const char* const out = Pad<K>(batch_.get() + used_, length);  // may flush
+  used_ = static_cast<size_t>(out - batch_.get());
   if (used_ > capacity_) Flush();
 }
 
@@ -340,8 +358,8 @@ void RecordWriter::FeedPadded(const char* p, const char* const end) {
       Put("\r", 1);  // the CR stays in the line (it is counted already)
     }
   }
-  char* const base = batch_.get();
-  char* const limit = base + capacity_;
+  char* base = batch_.get();
+  char* limit = base + capacity_;
   char* out = base + used_;
   uint64_t length = lineLength_;
   size_t plain = 0;  // bytes of the current run copied without finding a CR
@@ -349,7 +367,8 @@ void RecordWriter::FeedPadded(const char* p, const char* const end) {
     if (out > limit) {
       used_ = static_cast<size_t>(out - base);
       Flush();
-      out = base;
+      out = base = batch_.get();
+      limit = base + capacity_;
     }
     if (static_cast<size_t>(end - p) >= K::kStep) {
       const size_t k = K::CopyToCr(p, out);
@@ -367,7 +386,8 @@ void RecordWriter::FeedPadded(const char* p, const char* const end) {
         if (run >= kDirect || run > capacity_ || out + run > limit) {
           used_ = static_cast<size_t>(out - base);
           Flush();
-          out = base;
+          out = base = batch_.get();
+          limit = base + capacity_;
         }
         if (run >= kDirect || run > capacity_) {
           out_.Write(p, run);
@@ -396,6 +416,10 @@ void RecordWriter::FeedPadded(const char* p, const char* const end) {
     }
     if (p[1] == '\n' && length != 0) {
       out = Pad<K>(out, length);
+      if (n_ > kWidePad) {  // the padding may have flushed
+        base = batch_.get();
+        limit = base + capacity_;
+      }
       length = 0;
       p += 2;
     } else {
@@ -423,6 +447,7 @@ void RecordWriter::Finish() {
   rowSeen_ = 0;
   lineOpen_ = false;
   Flush();
+  out_.Wait();
 }
 
 // Word wrap. For the player's widths, WrapRows takes rows straight from the block; otherwise, and
@@ -484,14 +509,15 @@ const char* RecordWriter::WrapRowsOf(const char* p, const char* end) {
   constexpr size_t kSpan = 16 * kVectors;
   const size_t width = n_;
   const uint64_t window = (uint64_t{1} << (width + 1)) - 1;  // the row's N + 1 bytes
-  char* const base = batch_.get();
-  char* const limit = base + capacity_;
+  char* base = batch_.get();
+  char* limit = base + capacity_;
   RowWalk walk{p, base + used_, lineOpen_ ? uint64_t{1} : 0};
   while (static_cast<size_t>(end - walk.p) > kSpan) {
     if (walk.out > limit) {
       used_ = static_cast<size_t>(walk.out - base);
       Flush();
-      walk.out = base;
+      walk.out = base = batch_.get();
+      limit = base + capacity_;
     }
     NextRow<K, kVectors>(walk, width, window);
   }
@@ -612,15 +638,16 @@ void RecordWriter::Wrap(const char* p, const char* end, bool lineEnds) {
   // here after its carried row), the last few of the piece by the loops below.
   p = WrapRows<K>(p, end);
   if (n <= kWidePad) {  // the player's widths: straight into the batch, a word at a time
-    char* const base = batch_.get();
-    char* const limit = base + capacity_;
+    char* base = batch_.get();
+    char* limit = base + capacity_;
     char* out = base + used_;
     const size_t width = n_;
     while (static_cast<size_t>(end - p) > width) {
       if (out > limit) {
         used_ = static_cast<size_t>(out - base);
         Flush();
-        out = base;
+        out = base = batch_.get();
+        limit = base + capacity_;
       }
       const char* space = K::LastSpace(p + 1, p + width + 1);
       const size_t row = space ? static_cast<size_t>(space - p) : width;
@@ -631,7 +658,8 @@ void RecordWriter::Wrap(const char* p, const char* end, bool lineEnds) {
       if (out > limit) {
         used_ = static_cast<size_t>(out - base);
         Flush();
-        out = base;
+        out = base = batch_.get();
+        limit = base + capacity_;
       }
       out = PutRow<K>(out, p, static_cast<size_t>(end - p), width, blockEnd_);
       p = end;
