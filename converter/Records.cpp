@@ -49,6 +49,8 @@ struct Words {
     const uint64_t zeros = (word - kOnes) & ~word & kHighs;
     return zeros ? static_cast<size_t>(__builtin_ctzll(zeros)) / 8 : kStep;
   }
+  static constexpr size_t kWide = kStep;
+  static size_t CopyWideToCr(const char* p, char* out) { return CopyToCr(p, out); }
   static void StoreSpaces(char* out) {  // 64 spaces
     constexpr uint64_t kBlanks = 0x2020202020202020ull;
     for (int i = 0; i < 8; ++i) std::memcpy(out + 8 * i, &kBlanks, 8);
@@ -111,6 +113,19 @@ struct Sse2 {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
     const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
     return mask ? static_cast<size_t>(__builtin_ctz(mask)) : kStep;
+  }
+  // Two vectors at once, for the padded lines: a short line takes fewer steps, and lines of
+  // nearby lengths the same number of them, so the branch on a line's end guesses right more often.
+  static constexpr size_t kWide = 2 * kStep;
+  QUORLANE_SSE2_CODE static size_t CopyWideToCr(const char* p, char* out) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), b);
+    const __m128i cr = _mm_set1_epi8('\r');
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, cr))) |
+                          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, cr))) << 16;
+    return mask ? static_cast<size_t>(__builtin_ctz(mask)) : kWide;
   }
   QUORLANE_SSE2_CODE static void StoreSpaces(char* out) {
     const __m128i spaces = _mm_set1_epi8(' ');
@@ -370,13 +385,13 @@ void RecordWriter::FeedPadded(const char* p, const char* const end) {
       out = base = batch_.get();
       limit = base + capacity_;
     }
-    if (static_cast<size_t>(end - p) >= K::kStep) {
-      const size_t k = K::CopyToCr(p, out);
+    if (static_cast<size_t>(end - p) >= K::kWide) {
+      const size_t k = K::CopyWideToCr(p, out);
       p += k;
       out += k;
       length += k;
-      if (k == K::kStep) {
-        plain += K::kStep;
+      if (k == K::kWide) {
+        plain += K::kWide;
         if (plain < kLongRun<K>) continue;
         // A long run: find its end at once, and copy or write it whole.
         plain = 0;
