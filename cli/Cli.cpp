@@ -14,6 +14,7 @@
 #include "ReadAhead.h"
 #include "Records.h"
 #include "Utf8To1251.h"
+#include "WriteBehind.h"
 
 namespace cli {
 
@@ -185,11 +186,13 @@ uint64_t ConvertOne(const Options& o, const std::string& source, const std::stri
       pending = std::make_unique<PendingOutput>(target, in);
     }
   }
-  records::Sink& out = pending ? pending->Sink() : *direct;
+  // Where it pays, the source is read on a thread of its own, a few blocks ahead, and the records
+  // are written on another: the reads and the writes overlap the conversion. The engine hands
+  // its batches over whole, so neither thread copies a byte.
+  std::optional<WriteBehind> behind;
+  if (kReadAheadBlocks > 0) behind.emplace(pending ? pending->Sink() : *direct);
+  records::Sink& out = behind ? static_cast<records::Sink&>(*behind) : pending ? pending->Sink() : *direct;
 
-  // Where it pays, the source is read on a thread of its own, a few blocks ahead: its reads
-  // overlap the conversion and the writes. The writes stay on this thread: handing the records
-  // to a writer thread would copy every byte once more.
   ReadAhead ahead(Reader(in, sourceName), !inInfo.regular, kBlock, kReadAheadBlocks);
   records::Source* text = &ahead;
   std::optional<codepage::Utf8To1251> utf8;

@@ -49,6 +49,8 @@ struct Words {
     const uint64_t zeros = (word - kOnes) & ~word & kHighs;
     return zeros ? static_cast<size_t>(__builtin_ctzll(zeros)) / 8 : kStep;
   }
+  static constexpr size_t kWide = kStep;
+  static size_t CopyWideToCr(const char* p, char* out) { return CopyToCr(p, out); }
   static void StoreSpaces(char* out) {  // 64 spaces
     constexpr uint64_t kBlanks = 0x2020202020202020ull;
     for (int i = 0; i < 8; ++i) std::memcpy(out + 8 * i, &kBlanks, 8);
@@ -111,6 +113,19 @@ struct Sse2 {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
     const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
     return mask ? static_cast<size_t>(__builtin_ctz(mask)) : kStep;
+  }
+  // Two vectors at once, for the padded lines: a short line takes fewer steps, and lines of
+  // nearby lengths the same number of them, so the branch on a line's end guesses right more often.
+  static constexpr size_t kWide = 2 * kStep;
+  QUORLANE_SSE2_CODE static size_t CopyWideToCr(const char* p, char* out) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), b);
+    const __m128i cr = _mm_set1_epi8('\r');
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, cr))) |
+                          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, cr))) << 16;
+    return mask ? static_cast<size_t>(__builtin_ctz(mask)) : kWide;
   }
   QUORLANE_SSE2_CODE static void StoreSpaces(char* out) {
     const __m128i spaces = _mm_set1_epi8(' ');
@@ -250,6 +265,15 @@ RecordWriter::RecordWriter(int32_t n, Sink& out, size_t batch, Layout layout)
       capacity_(std::max<size_t>(batch, 1)),
       wrap_(layout == Layout::kWrapped) {}
 
+RecordWriter::~RecordWriter() {
+  // A batch still being written must outlive the write; a failure was told where it happened, or
+  // the writer is left unfinished anyway.
+  try {
+    out_.Wait();
+  } catch (...) {
+  }
+}
+
 void RecordWriter::Put(const char* data, size_t size) {
   if (used_ + size <= capacity_) {
     std::memcpy(batch_.get() + used_, data, size);
@@ -265,11 +289,19 @@ void RecordWriter::Put(const char* data, size_t size) {
   used_ = size;
 }
 
+// To a sink that writes behind, the batch is handed and the other one, whose write is over once
+// Hand returns, is filled next: the loops take the batch's start anew after every flush.
 void RecordWriter::Flush() {
   if (used_ == 0) return;
   size_t used = used_;
   used_ = 0;
-  out_.Write(batch_.get(), used);
+  if (!out_.Behind()) {
+    out_.Write(batch_.get(), used);
+    return;
+  }
+  if (!handed_) handed_.reset(new char[capacity_ + kSlack]);
+  out_.Hand(batch_.get(), used);
+  std::swap(batch_, handed_);
 }
 
 void RecordWriter::EmitSpaces(uint64_t count) {
@@ -308,7 +340,8 @@ char* RecordWriter::PadLong(char* out, uint64_t pad) {
 template <class K>
 void RecordWriter::EndLine(uint64_t length) {
   lineLength_ = 0;
-  used_ = static_cast<size_t>(Pad<K>(batch_.get() + used_, length) - batch_.get());
+  const char* const out = Pad<K>(batch_.get() + used_, length);  // may flush
+  used_ = static_cast<size_t>(out - batch_.get());
   if (used_ > capacity_) Flush();
 }
 
@@ -340,8 +373,8 @@ void RecordWriter::FeedPadded(const char* p, const char* const end) {
       Put("\r", 1);  // the CR stays in the line (it is counted already)
     }
   }
-  char* const base = batch_.get();
-  char* const limit = base + capacity_;
+  char* base = batch_.get();
+  char* limit = base + capacity_;
   char* out = base + used_;
   uint64_t length = lineLength_;
   size_t plain = 0;  // bytes of the current run copied without finding a CR
@@ -349,15 +382,16 @@ void RecordWriter::FeedPadded(const char* p, const char* const end) {
     if (out > limit) {
       used_ = static_cast<size_t>(out - base);
       Flush();
-      out = base;
+      out = base = batch_.get();
+      limit = base + capacity_;
     }
-    if (static_cast<size_t>(end - p) >= K::kStep) {
-      const size_t k = K::CopyToCr(p, out);
+    if (static_cast<size_t>(end - p) >= K::kWide) {
+      const size_t k = K::CopyWideToCr(p, out);
       p += k;
       out += k;
       length += k;
-      if (k == K::kStep) {
-        plain += K::kStep;
+      if (k == K::kWide) {
+        plain += K::kWide;
         if (plain < kLongRun<K>) continue;
         // A long run: find its end at once, and copy or write it whole.
         plain = 0;
@@ -367,7 +401,8 @@ void RecordWriter::FeedPadded(const char* p, const char* const end) {
         if (run >= kDirect || run > capacity_ || out + run > limit) {
           used_ = static_cast<size_t>(out - base);
           Flush();
-          out = base;
+          out = base = batch_.get();
+          limit = base + capacity_;
         }
         if (run >= kDirect || run > capacity_) {
           out_.Write(p, run);
@@ -396,6 +431,10 @@ void RecordWriter::FeedPadded(const char* p, const char* const end) {
     }
     if (p[1] == '\n' && length != 0) {
       out = Pad<K>(out, length);
+      if (n_ > kWidePad) {  // the padding may have flushed
+        base = batch_.get();
+        limit = base + capacity_;
+      }
       length = 0;
       p += 2;
     } else {
@@ -423,6 +462,7 @@ void RecordWriter::Finish() {
   rowSeen_ = 0;
   lineOpen_ = false;
   Flush();
+  out_.Wait();
 }
 
 // Word wrap. For the player's widths, WrapRows takes rows straight from the block; otherwise, and
@@ -484,14 +524,15 @@ const char* RecordWriter::WrapRowsOf(const char* p, const char* end) {
   constexpr size_t kSpan = 16 * kVectors;
   const size_t width = n_;
   const uint64_t window = (uint64_t{1} << (width + 1)) - 1;  // the row's N + 1 bytes
-  char* const base = batch_.get();
-  char* const limit = base + capacity_;
+  char* base = batch_.get();
+  char* limit = base + capacity_;
   RowWalk walk{p, base + used_, lineOpen_ ? uint64_t{1} : 0};
   while (static_cast<size_t>(end - walk.p) > kSpan) {
     if (walk.out > limit) {
       used_ = static_cast<size_t>(walk.out - base);
       Flush();
-      walk.out = base;
+      walk.out = base = batch_.get();
+      limit = base + capacity_;
     }
     NextRow<K, kVectors>(walk, width, window);
   }
@@ -612,15 +653,16 @@ void RecordWriter::Wrap(const char* p, const char* end, bool lineEnds) {
   // here after its carried row), the last few of the piece by the loops below.
   p = WrapRows<K>(p, end);
   if (n <= kWidePad) {  // the player's widths: straight into the batch, a word at a time
-    char* const base = batch_.get();
-    char* const limit = base + capacity_;
+    char* base = batch_.get();
+    char* limit = base + capacity_;
     char* out = base + used_;
     const size_t width = n_;
     while (static_cast<size_t>(end - p) > width) {
       if (out > limit) {
         used_ = static_cast<size_t>(out - base);
         Flush();
-        out = base;
+        out = base = batch_.get();
+        limit = base + capacity_;
       }
       const char* space = K::LastSpace(p + 1, p + width + 1);
       const size_t row = space ? static_cast<size_t>(space - p) : width;
@@ -631,7 +673,8 @@ void RecordWriter::Wrap(const char* p, const char* end, bool lineEnds) {
       if (out > limit) {
         used_ = static_cast<size_t>(out - base);
         Flush();
-        out = base;
+        out = base = batch_.get();
+        limit = base + capacity_;
       }
       out = PutRow<K>(out, p, static_cast<size_t>(end - p), width, blockEnd_);
       p = end;

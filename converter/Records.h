@@ -14,10 +14,20 @@
 namespace records {
 
 // Where the records go. Write stores everything it is given or throws.
+//
+// A sink may write behind (Behind() true): on a thread of its own, while the writer fills its
+// next batch. Hand then gives it a full batch and returns once the batch handed before is written;
+// the bytes handed stay untouched until the next Hand or Wait returns. Wait returns once
+// everything handed is written. Both throw what a write threw, and so does every later call.
+// Write writes after whatever was handed. By default Hand writes at once and Wait has nothing
+// to wait for.
 class Sink {
  public:
   virtual ~Sink() = default;
   virtual void Write(const char* data, size_t size) = 0;
+  virtual bool Behind() const { return false; }
+  virtual void Hand(const char* data, size_t size) { Write(data, size); }
+  virtual void Wait() {}
 };
 
 // Where the text comes from. Read returns 0 only at the end; a failure throws.
@@ -55,7 +65,8 @@ constexpr size_t kBlockSize = 1 << 20;
 // would open a line stays in it as its first two bytes. Lone CRs and LFs are ordinary bytes.
 // Records are built in a batch that goes to the sink in large writes; a long run of one line (64 KiB
 // or more) goes to the sink straight from the block it was fed in. Flush() passes on every finished
-// record.
+// record. To a sink that writes behind, full batches are handed and the writer fills a second one
+// meanwhile; Finish waits for the writes.
 //
 // Padded, memory stays small whatever the line length or N, since only L mod N matters.
 // Wrapped, whatever precedes the open row's last space is written as it comes; the bytes after
@@ -73,6 +84,7 @@ class RecordWriter {
   RecordWriter(int32_t n, Sink& out, size_t batch = kBlockSize, Layout layout = Layout::kPadded);
   RecordWriter(const RecordWriter&) = delete;
   RecordWriter& operator=(const RecordWriter&) = delete;
+  ~RecordWriter();
 
   void Feed(const char* data, size_t size);
   // Writes the tail (whatever follows the last line end, unpadded) and flushes.
@@ -115,6 +127,7 @@ class RecordWriter {
   uint64_t reciprocal_;      // takes L mod N without a division
   Sink& out_;
   std::unique_ptr<char[]> batch_;  // capacity_ bytes and some slack for whole-word stores past it
+  std::unique_ptr<char[]> handed_;  // a sink that writes behind: the batch it may be writing
   size_t capacity_;
   size_t used_ = 0;
   uint64_t lineLength_ = 0;  // bytes of the open line, a held CR included

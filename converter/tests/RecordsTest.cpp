@@ -379,6 +379,66 @@ TEST_P(Records, BatchesWrites) {
   EXPECT_EQ(out.data.size(), 1000u * 6);
 }
 
+// A sink that writes behind, as a thread would: a batch handed is written only at the next Hand,
+// Wait or Write, and must be the same then as when it was handed.
+class LateSink : public records::Sink {
+ public:
+  bool Behind() const override { return true; }
+  void Hand(const char* data, size_t size) override {
+    Wait();
+    handed_ = data;
+    copy_.assign(data, size);
+    ++hands;
+  }
+  void Wait() override {
+    if (!handed_) return;
+    if (std::string(handed_, copy_.size()) != copy_) touched = true;
+    data += copy_;
+    handed_ = nullptr;
+  }
+  void Write(const char* bytes, size_t size) override {
+    Wait();
+    data.append(bytes, size);
+  }
+  std::string data;
+  int hands = 0;
+  bool touched = false;
+
+ private:
+  const char* handed_ = nullptr;
+  std::string copy_;
+};
+
+TEST_P(Records, HandsWholeBatchesToASinkThatWritesBehindAndFillsAnother) {
+  std::mt19937 rng(1612);
+  for (int round = 0; round < 300; ++round) {
+    std::string source = rng() % 2 ? testsupport::MixedText(1 + rng() % 20000, round)
+                                   : testsupport::SampleText(1 + rng() % 20000, round);
+    if (rng() % 10 == 0) source += std::string(70000 + rng() % 5000, 'x') + "\r\n";  // a run written straight
+    const int32_t n = rng() % 4 == 0 ? 41 + static_cast<int32_t>(rng() % 400) : 1 + static_cast<int32_t>(rng() % 40);
+    for (records::Layout layout : {records::Layout::kPadded, records::Layout::kWrapped}) {
+      const bool wrapped = layout == records::Layout::kWrapped;
+      const std::string expected = wrapped ? ReferenceWrappedRecords(source, static_cast<size_t>(n))
+                                           : ReferenceRecords(source, static_cast<size_t>(n));
+      LateSink out;
+      {
+        RecordWriter writer(n, out, 64 + rng() % 3000, layout);
+        for (size_t at = 0; at < source.size();) {
+          const size_t piece = std::min<size_t>(source.size() - at, 1 + rng() % 5000);
+          writer.Feed(source.data() + at, piece);
+          at += piece;
+        }
+        writer.Finish();
+        EXPECT_EQ(out.data, expected) << "round " << round << " N " << n << (wrapped ? " wrapped" : "");
+      }
+      EXPECT_FALSE(out.touched) << "round " << round << " N " << n << (wrapped ? " wrapped" : "");
+      if (expected.size() > 4000) {
+        EXPECT_GT(out.hands, 1) << "round " << round;
+      }
+    }
+  }
+}
+
 std::vector<uint64_t> Updates(uint64_t size) {
   StringSource in(std::string(size, 'a'), 7);
   StringSink out;

@@ -1,0 +1,61 @@
+#include "WriteBehind.h"
+
+namespace cli {
+
+WriteBehind::WriteBehind(records::Sink& out) : out_(out), thread_([this] { Drain(); }) {}
+
+WriteBehind::~WriteBehind() {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    stop_ = true;
+  }
+  handed_.notify_one();
+  thread_.join();
+}
+
+void WriteBehind::Drain() {
+  std::unique_lock<std::mutex> hold(lock_);
+  for (;;) {
+    handed_.wait(hold, [&] { return stop_ || pending_; });
+    if (!pending_) return;  // the object goes with nothing left to write
+    const char* data = data_;
+    const size_t size = size_;
+    hold.unlock();
+    std::exception_ptr failed;
+    try {
+      out_.Write(data, size);
+    } catch (...) {
+      failed = std::current_exception();
+    }
+    hold.lock();
+    if (failed) failure_ = failed;
+    pending_ = false;
+    written_.notify_one();
+  }
+}
+
+void WriteBehind::Wait() {
+  std::unique_lock<std::mutex> hold(lock_);
+  written_.wait(hold, [&] { return !pending_; });
+  if (failure_) std::rethrow_exception(failure_);
+}
+
+void WriteBehind::Hand(const char* data, size_t size) {
+  Wait();
+  if (size == 0) return;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    data_ = data;
+    size_ = size;
+    pending_ = true;
+  }
+  handed_.notify_one();
+}
+
+// A run written straight from the converting thread's block, after the batch before it.
+void WriteBehind::Write(const char* data, size_t size) {
+  Wait();
+  out_.Write(data, size);
+}
+
+}  // namespace cli
