@@ -4,6 +4,7 @@
 // are worked out by hand.
 #include "WindowConversion.h"
 
+#include "Driver.h"
 #include "Text.h"
 #include "WindowMessages.h"
 
@@ -39,25 +40,10 @@ class WindowConversion : public ::testing::Test {
     DWORD put = 0;
     ASSERT_TRUE(WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr));
   }
-  static std::string Read(const std::string& path) {
-    win::File file(CreateFileW(win::Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                               nullptr));
-    if (!file) return "<missing>";
-    std::string bytes;
-    char buffer[1 << 16];
-    DWORD got = 0;
-    while (ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
-    return bytes;
-  }
+  static std::string Read(const std::string& path) { return uidriver::ReadBytes(win::Wide(path)); }
   std::set<std::string> Names() const {
-    std::set<std::string> names;
-    WIN32_FIND_DATAW found;
-    win::Find find(FindFirstFileW(win::Wide(folder_ + "\\*").c_str(), &found));
-    if (!find) return names;
-    do {
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.insert(win::Utf8(found.cFileName));
-    } while (FindNextFileW(find.Get(), &found));
-    return names;
+    const std::vector<std::string> entries = uidriver::FolderEntries(win::Wide(folder_));
+    return {entries.begin(), entries.end()};
   }
 
   win::Application app_;

@@ -2,6 +2,7 @@
 // installation leaves (the record, the program files, the shortcut, a converter that converts),
 // installing again, removing, and what a failed installation leaves.
 #include "Handles.h"
+#include "Installed.h"
 #include "InstallRecord.h"
 #include "InstallSteps.h"
 #include "PagesFixture.h"
@@ -52,27 +53,6 @@ bool OpensUnshared(const std::string& path) {
   if (file == INVALID_HANDLE_VALUE) return false;
   CloseHandle(file);
   return true;
-}
-
-struct Link {
-  std::string target, arguments, folder, icon;
-  int iconIndex = -1;
-};
-
-Link ReadLink(const std::string& file) {
-  Link link;
-  win::Com<IShellLinkW> shell;
-  win::Com<IPersistFile> persist;
-  wchar_t text[1024];
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, shell.PutVoid())) ||
-      FAILED(shell->QueryInterface(IID_IPersistFile, persist.PutVoid())) ||
-      FAILED(persist->Load(win::Wide(file).c_str(), STGM_READ)))
-    return link;
-  if (SUCCEEDED(shell->GetPath(text, 1024, nullptr, SLGP_RAWPATH))) link.target = win::Utf8(text);
-  if (SUCCEEDED(shell->GetArguments(text, 1024))) link.arguments = win::Utf8(text);
-  if (SUCCEEDED(shell->GetWorkingDirectory(text, 1024))) link.folder = win::Utf8(text);
-  if (SUCCEEDED(shell->GetIconLocation(text, 1024, &link.iconIndex))) link.icon = win::Utf8(text);
-  return link;
 }
 
 class Road : public Installer {
@@ -146,7 +126,7 @@ TEST_F(Road, FirstInstallThenConvertThenReinstallThenRemove) {
   installed.push_back(product::kUninstaller);
   std::sort(installed.begin(), installed.end());
   EXPECT_EQ(SortedFiles(target_), installed);
-  Link link = ReadLink(link_);
+  installed::Shortcut link = installed::ReadShortcut(link_);
   EXPECT_EQ(link.target, target_ + "\\QUORLANE.EXE");
   EXPECT_EQ(link.arguments, "/H");
   EXPECT_EQ(link.folder, target_);
