@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "FolderRules.h"
+
 #include <cctype>
 
 namespace tamberly {
@@ -32,15 +34,6 @@ size_t ArgumentsStart(const std::string& line) {
     else if (!quoted && IsBlank(line[at])) break;
   }
   return SkipBlanks(line, at);
-}
-
-// A drive's full path (C:\...) or a network path (\\server\...): anything else would be taken
-// relative to a current folder.
-bool IsFullPath(const std::string& path) {
-  if (path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
-      (path[2] == '\\' || path[2] == '/'))
-    return true;
-  return path.size() > 2 && path[0] == '\\' && path[1] == '\\';
 }
 
 bool ReadNumber(const std::string& text, uint64_t& value) {
@@ -134,7 +127,7 @@ Command ParseCommandLine(const std::string& line) {
   if (folderAt != std::string::npos) {
     command.folder = rest.substr(folderAt + 3);
     while (!command.folder.empty() && IsBlank(command.folder.back())) command.folder.pop_back();
-    if (!IsFullPath(command.folder) || command.folder.find('"') != std::string::npos) return command;
+    if (!folder_rules::IsFullPath(command.folder) || command.folder.find('"') != std::string::npos) return command;
   }
 
   auto is = [&](size_t i, const char* name) {

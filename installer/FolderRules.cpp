@@ -142,4 +142,10 @@ std::string ShortenPath(const std::string& path, int maxWidth,
   return candidate;
 }
 
+bool IsFullPath(const std::string& path) {
+  const bool driveLetter = !path.empty() && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  if (path.size() >= 3 && driveLetter && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) return true;
+  return path.size() > 2 && path[0] == '\\' && path[1] == '\\';
+}
+
 }  // namespace folder_rules

@@ -1,5 +1,6 @@
 #include "Install.h"
 
+#include "FolderRules.h"
 #include "InstallRecord.h"
 #include "InstallSteps.h"
 #include "ModalWait.h"
@@ -18,13 +19,6 @@ namespace install {
 namespace {
 
 const char kNotInstalled[] = " Установка не выполнена";
-
-// A drive's full path (C:\...) or a network path (\\server\share...). Anything else would be
-// taken relative to the current folder or drive, far from the program folder.
-bool IsFullPath(const std::string& path) {
-  if (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) return true;
-  return path.size() > 2 && path[0] == '\\' && path[1] == '\\';
-}
 
 // Why the payload failed, in the user's words, from its exit code.
 std::string UnpackFailure(unsigned long code) {
@@ -86,7 +80,8 @@ std::string LinkRefusal(const std::string& link) {
 }
 
 bool PrepareProgramFolder(const std::string& programFolder, Pages& pages, HeldFolder& folder, win::File* payload) {
-  HeldFolder::Outcome outcome = IsFullPath(programFolder) ? folder.Hold(programFolder) : HeldFolder::Outcome::Failed;
+  HeldFolder::Outcome outcome =
+      folder_rules::IsFullPath(programFolder) ? folder.Hold(programFolder) : HeldFolder::Outcome::Failed;
   if (outcome == HeldFolder::Outcome::Held && folder.MakeMissing()) {
     // Always written afresh from our own resource: a file of that name found in the folder could
     // be anybody's program, and it would run with the installer's rights.
@@ -257,7 +252,7 @@ Outcome InstallProgram(const std::string& programFolder, Pages& pages, const Bef
   // Before anything is written: a link on the way is refused, and files of the program's names
   // that are somebody's own are replaced only when the user says so.
   HeldFolder folder;
-  if (IsFullPath(programFolder) && folder.Hold(programFolder) == HeldFolder::Outcome::Link) {
+  if (folder_rules::IsFullPath(programFolder) && folder.Hold(programFolder) == HeldFolder::Outcome::Link) {
     pages.ShowMessage(LinkRefusal(folder.Link()));
     notInstalled();
     return Outcome::kLinkRefused;
@@ -350,7 +345,7 @@ Outcome InstallProgram(const std::string& programFolder, Pages& pages, const Bef
 }
 
 Outcome RemoveProgram(const std::string& programFolder, Pages& pages) {
-  if (!IsFullPath(programFolder)) {  // an empty folder from a damaged record would mean a drive's root
+  if (!folder_rules::IsFullPath(programFolder)) {  // an empty folder from a damaged record would mean a drive's root
     pages.ShowMessage("Папка программы указана неверно: \"" + programFolder + "\"\r\nНичего не удалено.");
     return Outcome::kFolderUnusable;
   }
