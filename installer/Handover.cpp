@@ -15,12 +15,6 @@ namespace install {
 
 namespace {
 
-std::wstring OwnPath() {
-  std::wstring path(32768, L'\0');
-  path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
-  return path;
-}
-
 std::string FolderOf(const std::wstring& file) { return win::Utf8(file.substr(0, file.find_last_of(L'\\'))); }
 
 // An inherited handle comes as a number; anything else given as one is ignored.
@@ -35,7 +29,7 @@ bool RunsFromProgramFolder() {
   } catch (const std::exception&) {
     return false;
   }
-  return SameFolder(FolderOf(OwnPath()), recorded);
+  return SameFolder(FolderOf(OwnProgramPath()), recorded);
 }
 
 int HandOver(const tamberly::Command& command) {
@@ -118,7 +112,7 @@ void HandedOver::LeaveForRestart() {
   if (left_) return;
   left_ = true;
   // This copy's folder was made for it alone, in the temporary folder: both go at the next restart.
-  const std::wstring own = OwnPath();
+  const std::wstring own = OwnProgramPath();
   std::wstring temp(32768, L'\0');
   temp.resize(GetTempPathW(static_cast<DWORD>(temp.size()), temp.data()));
   const std::string folder = FolderOf(own);

@@ -124,13 +124,13 @@ win::File& OwnProgramHold() {
   return hold;
 }
 
+}  // namespace
+
 std::wstring OwnProgramPath() {
   std::wstring path(32768, L'\0');
   path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
   return path;
 }
-
-}  // namespace
 
 void HoldOwnProgram() {
   // Others may read it (a scanner) but neither write, rename nor delete it while we run.

@@ -42,6 +42,8 @@ void ExtractResourceToFile(const std::string& resourceType, const std::string& r
 // Makes fileName new with exactly `bytes`, in the way ExtractResourceToFile does.
 void WriteNewFile(const std::string& fileName, std::string_view bytes);
 
+// The running installer's own file, as Windows started it.
+std::wstring OwnProgramPath();
 // Holds this program's own file from the start of the run, so that nobody can change or replace
 // it under the name it was started by; later reads go through that hold.
 void HoldOwnProgram();
