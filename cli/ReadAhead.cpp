@@ -13,7 +13,8 @@ namespace cli {
 struct ReadAhead::Ring {
   std::unique_ptr<records::Source> source;
   size_t blockSize;
-  std::vector<std::unique_ptr<char[]>> blocks;  // not cleared: a block is read before it is taken
+  records::BlockMemory memory;  // the blocks, one after another; not cleared: read into before taken
+  std::vector<char*> blocks;
   std::vector<size_t> sizes;
 
   std::mutex lock;
@@ -37,7 +38,7 @@ struct ReadAhead::Ring {
       size_t got = 0;
       std::exception_ptr failed;
       try {
-        got = source->Read(blocks[writeAt].get(), blockSize);
+        got = source->Read(blocks[writeAt], blockSize);
       } catch (...) {
         failed = std::current_exception();
       }
@@ -61,7 +62,8 @@ ReadAhead::ReadAhead(std::unique_ptr<records::Source> source, bool mayWaitForeve
   ring_->source = std::move(source);
   ring_->blockSize = std::max<size_t>(blockSize, 1);
   const size_t count = blocks == 0 ? 1 : std::max<size_t>(blocks, 2);
-  for (size_t i = 0; i < count; ++i) ring_->blocks.emplace_back(new char[ring_->blockSize]);
+  ring_->memory = records::AllocateBlocks(count * ring_->blockSize);
+  for (size_t i = 0; i < count; ++i) ring_->blocks.push_back(ring_->memory.get() + i * ring_->blockSize);
   ring_->sizes.assign(ring_->blocks.size(), 0);
   if (blocks == 0) return;  // read on the converting thread
   std::shared_ptr<Ring> ring = ring_;  // the thread's own share: it may outlive this object
@@ -102,10 +104,10 @@ ReadAhead::Block ReadAhead::Take() {
   Ring& r = *ring_;
   if (!thread_.joinable()) {
     if (r.ended) return {nullptr, 0};
-    size_t size = r.source->Read(r.blocks[0].get(), r.blockSize);
+    size_t size = r.source->Read(r.blocks[0], r.blockSize);
     r.ended = size == 0;
     count_ += size;
-    return {r.blocks[0].get(), size};
+    return {r.blocks[0], size};
   }
   std::unique_lock<std::mutex> hold(r.lock);
   if (holding_ && !r.ended) {
@@ -124,7 +126,7 @@ ReadAhead::Block ReadAhead::Take() {
     return {nullptr, 0};
   }
   count_ += size;
-  return {r.blocks[r.readAt].get(), size};
+  return {r.blocks[r.readAt], size};
 }
 
 }  // namespace cli

@@ -261,7 +261,7 @@ RecordWriter::RecordWriter(int32_t n, Sink& out, size_t batch, Layout layout)
       vector_(VectorCodeInUse()),
       reciprocal_(Reciprocal(n_)),
       out_(out),
-      batch_(new char[std::max<size_t>(batch, 1) + kSlack]),  // not cleared: written before it is read
+      batch_(AllocateBlocks(std::max<size_t>(batch, 1) + kSlack)),  // not cleared: written before it is read
       capacity_(std::max<size_t>(batch, 1)),
       wrap_(layout == Layout::kWrapped) {}
 
@@ -299,7 +299,7 @@ void RecordWriter::Flush() {
     out_.Write(batch_.get(), used);
     return;
   }
-  if (!handed_) handed_.reset(new char[capacity_ + kSlack]);
+  if (!handed_) handed_ = AllocateBlocks(capacity_ + kSlack);
   out_.Hand(batch_.get(), used);
   std::swap(batch_, handed_);
 }
@@ -736,11 +736,12 @@ void Convert(Source& in, uint64_t size, int32_t n, Sink& out, const std::functio
              size_t blockSize, Layout layout) {
   // The batch is as large as the reads.
   ProgressWriter writer(n, out, size, onProgress, std::max<size_t>(blockSize, 64 * 1024), layout);
-  std::vector<char> block(std::max<size_t>(blockSize, 1));
+  const size_t room = std::max<size_t>(blockSize, 1);
+  const BlockMemory block = AllocateBlocks(room);  // not cleared: read into before it is fed
   for (;;) {
-    size_t got = in.Read(block.data(), block.size());
+    size_t got = in.Read(block.get(), room);
     if (got == 0) break;
-    writer.Feed(block.data(), got);
+    writer.Feed(block.get(), got);
   }
   writer.Finish();
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "BlockMemory.h"
+
 namespace records {
 
 // Where the records go. Write stores everything it is given or throws.
@@ -126,8 +128,8 @@ class RecordWriter {
   bool vector_;              // the SSE2 build of the loops, chosen when the writer is made
   uint64_t reciprocal_;      // takes L mod N without a division
   Sink& out_;
-  std::unique_ptr<char[]> batch_;  // capacity_ bytes and some slack for whole-word stores past it
-  std::unique_ptr<char[]> handed_;  // a sink that writes behind: the batch it may be writing
+  BlockMemory batch_;   // capacity_ bytes and some slack for whole-word stores past it
+  BlockMemory handed_;  // a sink that writes behind: the batch it may be writing
   size_t capacity_;
   size_t used_ = 0;
   uint64_t lineLength_ = 0;  // bytes of the open line, a held CR included

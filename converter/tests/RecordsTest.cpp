@@ -516,4 +516,21 @@ TEST_P(Records, SourcesBeyondTwoGigabytes) {
   EXPECT_EQ(last, updates * (size / 32));
 }
 
+// Block memory: every byte asked for is there and keeps what was written, whichever way the
+// memory came (heap below the huge-page size, aligned maps from it), at the edges of its pages.
+TEST(BlockMemory, HoldsEveryByteAskedFor) {
+  for (size_t size : {size_t{0}, size_t{1}, size_t{512 << 10} - 1, size_t{512 << 10}, size_t{2 << 20} - 1,
+                      size_t{2 << 20}, size_t{2 << 20} + 1, size_t{3 << 20} + 256}) {
+    std::vector<records::BlockMemory> held;
+    for (int i = 0; i < 3; ++i) {  // several at once: none may overlap another
+      held.push_back(records::AllocateBlocks(size));
+      ASSERT_NE(held.back(), nullptr) << size;
+      for (size_t at = 0; at < size; ++at) held.back()[at] = static_cast<char>((at * 7 + i) % 251);
+    }
+    for (int i = 0; i < 3; ++i)
+      for (size_t at = 0; at < size; ++at)
+        ASSERT_EQ(held[i][at], static_cast<char>((at * 7 + i) % 251)) << "size " << size << " block " << i << " byte " << at;
+  }
+}
+
 }  // namespace
