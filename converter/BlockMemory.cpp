@@ -2,7 +2,17 @@
 
 #include <new>
 
-#if defined(__linux__)
+// Built with the address sanitizer, the memory stays on the heap, where the sanitizer sees a
+// store past its end.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORLANE_HEAP_BLOCKS
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORLANE_HEAP_BLOCKS
+#endif
+#endif
+
+#if defined(__linux__) && !defined(QUORLANE_HEAP_BLOCKS)
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -10,7 +20,7 @@
 
 namespace records {
 
-#if defined(__linux__)
+#if defined(__linux__) && !defined(QUORLANE_HEAP_BLOCKS)
 namespace {
 constexpr size_t kHugePage = size_t{2} << 20;
 // Below this the heap's pages are few, and a huge page would cost more memory than it saves time.
