@@ -36,7 +36,7 @@ const char* Spaces() {
 // Plain 64-bit words: every processor.
 struct Words {
   static constexpr size_t kStep = 8;
-  static constexpr bool kRowMasks = false;  // the rows go by the general way
+  static constexpr bool kRowBitmaps = false;  // the rows go by the general way
   // Copies kStep bytes from p to out; returns the offset of the first CR among them, or kStep.
   static size_t CopyToCr(const char* p, char* out) {
     constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = kOnes * 0x80, kCrs = kOnes * '\r';
@@ -89,7 +89,7 @@ struct Words {
       if (*--to == ' ') return to;
     return nullptr;
   }
-  static void RowMasks(const char*, size_t, uint64_t&, uint64_t&) {}
+  static void RowBitmaps(const char*, size_t, uint16_t*, uint16_t*) {}
 };
 
 #if defined(__i386__) || defined(__x86_64__)
@@ -107,7 +107,7 @@ constexpr bool kHasSse2Code = true;
 // SSE2 vectors of 16 bytes.
 struct Sse2 {
   static constexpr size_t kStep = 16;
-  static constexpr bool kRowMasks = true;
+  static constexpr bool kRowBitmaps = true;
   QUORLANE_SSE2_CODE static size_t CopyToCr(const char* p, char* out) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
@@ -162,18 +162,17 @@ struct Sse2 {
       if (*--to == ' ') return to;
     return nullptr;
   }
-  // The spaces, and the CRs followed by an LF, among the 16 x vectors bytes at p, one bit per
-  // byte; the byte after them is read too.
-  QUORLANE_SSE2_CODE static void RowMasks(const char* p, size_t vectors, uint64_t& spaces, uint64_t& crlfs) {
+  // The bitmaps of a stretch of text for the row walk: bit i of spaces for a space at p[i], bit i
+  // of crlfs for a CR followed by an LF there; 16 bits a vector, so that each is one store. The
+  // byte after the vectors is read too.
+  QUORLANE_SSE2_CODE static void RowBitmaps(const char* p, size_t vectors, uint16_t* spaces, uint16_t* crlfs) {
     const __m128i space = _mm_set1_epi8(' '), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-    spaces = crlfs = 0;
     for (size_t i = 0; i < vectors; ++i) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
       const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i + 1));
-      spaces |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space)))} << (16 * i);
-      crlfs |= uint64_t{static_cast<uint16_t>(
-                   _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(next, lf))))}
-               << (16 * i);
+      spaces[i] = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space)));
+      crlfs[i] = static_cast<uint16_t>(
+          _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(next, lf))));
     }
   }
 };
@@ -471,14 +470,15 @@ void RecordWriter::Finish() {
 // last space of that window, found by one backward scan. Only a row cut by the block's end is
 // carried over, as a count (rowSeen_) and the bytes after its last space (held_).
 
-// Rows of the player's widths (N up to 62) from p, a row start with no row carried, while the
-// block holds the vectors over the row's window: one look at the window finds its spaces, its
-// CRs and their LFs, so a line's end need not be looked for apart, and a row goes out as a fixed
-// number of whole steps and space stores. Returns where it stopped, a row start; the rest of the
-// block goes the general way.
+// Rows of the player's widths (N up to 62) from p, a row start with no row carried. The block is
+// taken a stretch at a time: one pass over the stretch marks its spaces and its CR LFs in two
+// bitmaps, and each row then reads its window from them, so that a row is a few operations on
+// 64 bits, and a line's end need not be looked for apart. A row goes out as a fixed number of
+// whole steps and space stores. Returns where it stopped, a row start; the last bytes of the
+// block go the general way.
 template <class K>
 const char* RecordWriter::WrapRows(const char* p, const char* end) {
-  if (!K::kRowMasks || n_ > 62) return p;
+  if (!K::kRowBitmaps || n_ > 62) return p;
   switch ((n_ + 1 + 15) / 16) {  // vectors over the window, fixed for the loop
     case 1: return WrapRowsOf<K, 1>(p, end);
     case 2: return WrapRowsOf<K, 2>(p, end);
@@ -487,24 +487,51 @@ const char* RecordWriter::WrapRows(const char* p, const char* end) {
   }
 }
 
+namespace {
+// Row starts per stretch. A row's window is read as the 64 bits from the byte of the bitmap that
+// holds its start (and for N above 56 the byte after them: the start's bit may lie up to 7 bits
+// into the first byte), so the bitmaps run kRowReach bytes of text past the last row start.
+constexpr size_t kStretch = 2048;
+constexpr size_t kRowReach = 72;
+constexpr size_t kStretchVectors = (kStretch + kRowReach + 15) / 16;
+
+// The bitmaps of one stretch, on the stack: their size is fixed, whatever the line's length.
+struct StretchBits {
+  uint16_t spaces[kStretchVectors];
+  uint16_t crlfs[kStretchVectors];
+};
+
+// The bits of a bitmap from bit `at` on: at least 57 of them from one unaligned word, or 64 with
+// the byte after it (wide: for the windows of N above 56).
+template <bool kWide>
+inline uint64_t BitsFrom(const uint16_t* bitmap, size_t at) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(bitmap) + at / 8;
+  const unsigned shift = at % 8;
+  uint64_t word;
+  std::memcpy(&word, bytes, 8);
+  word >>= shift;
+  // shift 0 takes none of the ninth byte: its bits go 8 places past the top.
+  if (kWide) word |= uint64_t{bytes[8]} << 56 << (8 - shift);
+  return word;
+}
+
 // Where a line ends within a window is a coin toss row by row, so a row is chosen without a
 // branch: the line's end if the window holds one, else its last space past the first byte, else
 // N bytes.
 struct RowWalk {
-  const char* p;  // the next row's start
-  char* out;      // where its record goes
-  uint64_t open;  // 1 when the line has a byte before p
+  size_t at;        // the next row's start in the stretch
+  char* out;        // where its record goes
+  uint64_t closed;  // 1 when that row opens its line (no byte of the line before it)
 };
 
 template <class K, size_t kVectors>
-inline void NextRow(RowWalk& w, size_t width, uint64_t window) {
+inline void NextRow(RowWalk& w, const char* text, const StretchBits& bits, size_t width, uint64_t window) {
   constexpr size_t kSpan = 16 * kVectors;
-  uint64_t spaces, crlfs;
-  K::RowMasks(w.p, kVectors, spaces, crlfs);
+  constexpr bool kWide = kSpan > 57;
   // A CR LF ends the line where a byte of the line stands before it; at the row's first byte,
-  // only when the line is open.
-  const uint64_t ends = crlfs & window & ~(w.open ^ 1);
-  const uint64_t breaks = spaces & window & ~uint64_t{1};  // never the row's first byte
+  // only when the line is open (window ^ 1 is the window without that byte).
+  const uint64_t ends = BitsFrom<kWide>(bits.crlfs, w.at) & (window ^ w.closed);
+  const uint64_t breaks = BitsFrom<kWide>(bits.spaces, w.at) & (window - 1);  // never the row's first byte
   const uint64_t hasEnd = ends != 0, hasBreak = breaks != 0;
   const size_t endAt = static_cast<size_t>(__builtin_ctzll(ends | uint64_t{1} << 63));
   const size_t breakAt = 63 - static_cast<size_t>(__builtin_clzll(breaks | 1));
@@ -512,34 +539,46 @@ inline void NextRow(RowWalk& w, size_t width, uint64_t window) {
   const size_t row = hasEnd ? endAt : cut;
   // kSpan bytes copied whatever the row's length: kSpan spaces then cover what is not the row
   // (its padding is at most N, less than kSpan).
-  for (size_t i = 0; i < kSpan; i += K::kStep) K::CopyStep(w.p + i, w.out + i);
+  const char* const p = text + w.at;
+  for (size_t i = 0; i < kSpan; i += K::kStep) K::CopyStep(p + i, w.out + i);
   for (size_t i = 0; i < kSpan; i += K::kStep) K::CopyStep(kBlankStep, w.out + row + i);
-  w.out += row == 0 ? 0 : width;  // a rest left empty by a dropped space is no row
-  w.p += row + (hasEnd ? 2 : hasBreak);  // the line end, or the break, or nothing dropped
-  w.open = hasEnd ^ 1;
+  w.out += (ends & 1) ? 0 : width;  // a rest left empty by a line end at the row's start is no row
+  w.at += row + (hasEnd ? 2 : hasBreak);  // the line end, or the break, or nothing dropped
+  w.closed = hasEnd;
 }
+}  // namespace
 
 template <class K, size_t kVectors>
 const char* RecordWriter::WrapRowsOf(const char* p, const char* end) {
-  constexpr size_t kSpan = 16 * kVectors;
   const size_t width = n_;
   const uint64_t window = (uint64_t{1} << (width + 1)) - 1;  // the row's N + 1 bytes
   char* base = batch_.get();
   char* limit = base + capacity_;
-  RowWalk walk{p, base + used_, lineOpen_ ? uint64_t{1} : 0};
-  while (static_cast<size_t>(end - walk.p) > kSpan) {
-    if (walk.out > limit) {
-      used_ = static_cast<size_t>(walk.out - base);
-      Flush();
-      walk.out = base = batch_.get();
-      limit = base + capacity_;
+  RowWalk walk{0, base + used_, lineOpen_ ? uint64_t{0} : 1};
+  StretchBits bits;
+  for (;;) {
+    // The vectors of the stretch, and the byte after them, lie in the block.
+    const auto left = static_cast<size_t>(end - p);
+    const size_t vectors = left > 0 ? std::min(kStretchVectors, (left - 1) / 16) : 0;
+    if (vectors * 16 <= kRowReach) break;
+    const size_t stop = vectors * 16 - kRowReach;  // row starts below it have their windows
+    K::RowBitmaps(p, vectors, bits.spaces, bits.crlfs);
+    walk.at = 0;
+    while (walk.at < stop) {
+      if (walk.out > limit) {
+        used_ = static_cast<size_t>(walk.out - base);
+        Flush();
+        walk.out = base = batch_.get();
+        limit = base + capacity_;
+      }
+      NextRow<K, kVectors>(walk, p, bits, width, window);
     }
-    NextRow<K, kVectors>(walk, width, window);
+    p += walk.at;
   }
-  lineOpen_ = walk.open != 0;
+  lineOpen_ = walk.closed == 0;
   used_ = static_cast<size_t>(walk.out - base);
   if (used_ > capacity_) Flush();
-  return walk.p;
+  return p;
 }
 
 template <class K>
