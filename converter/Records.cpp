@@ -164,15 +164,17 @@ struct Sse2 {
   }
   // The bitmaps of a stretch of text for the row walk: bit i of spaces for a space at p[i], bit i
   // of crlfs for a CR followed by an LF there; 16 bits a vector, so that each is one store. The
-  // byte after the vectors is read too.
+  // byte after the vectors is read too. Four vectors a turn of the loop.
   QUORLANE_SSE2_CODE static void RowBitmaps(const char* p, size_t vectors, uint16_t* spaces, uint16_t* crlfs) {
     const __m128i space = _mm_set1_epi8(' '), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-    for (size_t i = 0; i < vectors; ++i) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i + 1));
-      spaces[i] = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space)));
-      crlfs[i] = static_cast<uint16_t>(
-          _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(next, lf))));
+    for (size_t i = 0; i < vectors; i += 4) {  // vectors is a multiple of 4
+      for (size_t j = i; j < i + 4; ++j) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * j));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * j + 1));
+        spaces[j] = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space)));
+        crlfs[j] = static_cast<uint16_t>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(next, lf))));
+      }
     }
   }
 };
@@ -493,7 +495,7 @@ namespace {
 // into the first byte), so the bitmaps run kRowReach bytes of text past the last row start.
 constexpr size_t kStretch = 2048;
 constexpr size_t kRowReach = 72;
-constexpr size_t kStretchVectors = (kStretch + kRowReach + 15) / 16;
+constexpr size_t kStretchVectors = (kStretch + kRowReach + 63) / 64 * 4;  // a multiple of 4
 
 // The bitmaps of one stretch, on the stack: their size is fixed, whatever the line's length.
 struct StretchBits {
@@ -501,50 +503,63 @@ struct StretchBits {
   uint16_t crlfs[kStretchVectors];
 };
 
-// The bits of a bitmap from bit `at` on: at least 57 of them from one unaligned word, or 64 with
-// the byte after it (wide: for the windows of N above 56).
-template <bool kWide>
-inline uint64_t BitsFrom(const uint16_t* bitmap, size_t at) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(bitmap) + at / 8;
-  const unsigned shift = at % 8;
+// A row's window is read from the 64 bits that start at the bitmap's byte holding the row's
+// first bit, `shift` bits (0 to 7) into them: N + 1 + 7 bits fit for N up to 56. For wider rows
+// (wide) the bits are shifted down to the row's first and the ninth byte fills the top.
+inline uint64_t BitmapWord(const uint16_t* bitmap, size_t at) {
   uint64_t word;
-  std::memcpy(&word, bytes, 8);
-  word >>= shift;
-  // shift 0 takes none of the ninth byte: its bits go 8 places past the top.
-  if (kWide) word |= uint64_t{bytes[8]} << 56 << (8 - shift);
+  std::memcpy(&word, reinterpret_cast<const unsigned char*>(bitmap) + at / 8, 8);
   return word;
 }
+inline uint64_t BitsFrom(const uint16_t* bitmap, size_t at) {
+  const unsigned shift = at % 8;
+  const unsigned char ninth = reinterpret_cast<const unsigned char*>(bitmap)[at / 8 + 8];
+  // shift 0 takes none of the ninth byte: its bits go 8 places past the top.
+  return BitmapWord(bitmap, at) >> shift | uint64_t{ninth} << 56 << (8 - shift);
+}
 
-// Where a line ends within a window is a coin toss row by row, so a row is chosen without a
-// branch: the line's end if the window holds one, else its last space past the first byte, else
-// N bytes.
 struct RowWalk {
   size_t at;        // the next row's start in the stretch
   char* out;        // where its record goes
-  uint64_t closed;  // 1 when that row opens its line (no byte of the line before it)
+  uint64_t endWindow;  // where its line may end: its window, but for its first byte when it opens the line
 };
 
+// The row at w.at: the line's end if its window holds one, else its last space past the first
+// byte, else N bytes. The window is not shifted down to the row's first bit; the positions found
+// count from the bitmap's byte (origin), which takes a step off the chain from one row's start
+// to the next.
 template <class K, size_t kVectors>
 inline void NextRow(RowWalk& w, const char* text, const StretchBits& bits, size_t width, uint64_t window) {
   constexpr size_t kSpan = 16 * kVectors;
   constexpr bool kWide = kSpan > 57;
+  const size_t shift = kWide ? 0 : w.at % 8;
+  const size_t origin = w.at - shift;
+  const uint64_t spaces = kWide ? BitsFrom(bits.spaces, w.at) : BitmapWord(bits.spaces, w.at);
+  const uint64_t crlfs = kWide ? BitsFrom(bits.crlfs, w.at) : BitmapWord(bits.crlfs, w.at);
+  const uint64_t first = uint64_t{1} << shift, rowWindow = window << shift;
   // A CR LF ends the line where a byte of the line stands before it; at the row's first byte,
-  // only when the line is open (window ^ 1 is the window without that byte).
-  const uint64_t ends = BitsFrom<kWide>(bits.crlfs, w.at) & (window ^ w.closed);
-  const uint64_t breaks = BitsFrom<kWide>(bits.spaces, w.at) & (window - 1);  // never the row's first byte
-  const uint64_t hasEnd = ends != 0, hasBreak = breaks != 0;
-  const size_t endAt = static_cast<size_t>(__builtin_ctzll(ends | uint64_t{1} << 63));
-  const size_t breakAt = 63 - static_cast<size_t>(__builtin_clzll(breaks | 1));
-  const size_t cut = hasBreak ? breakAt : width;
-  const size_t row = hasEnd ? endAt : cut;
+  // only when the line is open.
+  const uint64_t ends = crlfs & (w.endWindow << shift);
+  const uint64_t breaks = spaces & (rowWindow ^ first);  // never the row's first byte
+  size_t stop, next;  // where the row stops and the next one starts, from origin
+  if (ends) {
+    stop = static_cast<unsigned>(__builtin_ctzll(ends));
+    next = stop + 2;
+  } else if (breaks) {
+    stop = 63 ^ static_cast<unsigned>(__builtin_clzll(breaks));
+    next = stop + 1;
+  } else {
+    stop = next = shift + width;
+  }
+  const size_t row = stop - shift;
   // kSpan bytes copied whatever the row's length: kSpan spaces then cover what is not the row
   // (its padding is at most N, less than kSpan).
   const char* const p = text + w.at;
   for (size_t i = 0; i < kSpan; i += K::kStep) K::CopyStep(p + i, w.out + i);
   for (size_t i = 0; i < kSpan; i += K::kStep) K::CopyStep(kBlankStep, w.out + row + i);
-  w.out += (ends & 1) ? 0 : width;  // a rest left empty by a line end at the row's start is no row
-  w.at += row + (hasEnd ? 2 : hasBreak);  // the line end, or the break, or nothing dropped
-  w.closed = hasEnd;
+  w.out += (ends & first) ? 0 : width;  // a rest left empty by a line end at the row's start is no row
+  w.at = origin + next;
+  w.endWindow = window - (ends != 0);  // window - 1: the window without its first byte
 }
 }  // namespace
 
@@ -554,12 +569,12 @@ const char* RecordWriter::WrapRowsOf(const char* p, const char* end) {
   const uint64_t window = (uint64_t{1} << (width + 1)) - 1;  // the row's N + 1 bytes
   char* base = batch_.get();
   char* limit = base + capacity_;
-  RowWalk walk{0, base + used_, lineOpen_ ? uint64_t{0} : 1};
+  RowWalk walk{0, base + used_, lineOpen_ ? window : window - 1};
   StretchBits bits;
   for (;;) {
     // The vectors of the stretch, and the byte after them, lie in the block.
     const auto left = static_cast<size_t>(end - p);
-    const size_t vectors = left > 0 ? std::min(kStretchVectors, (left - 1) / 16) : 0;
+    const size_t vectors = left > 0 ? std::min(kStretchVectors, (left - 1) / 64 * 4) : 0;
     if (vectors * 16 <= kRowReach) break;
     const size_t stop = vectors * 16 - kRowReach;  // row starts below it have their windows
     K::RowBitmaps(p, vectors, bits.spaces, bits.crlfs);
@@ -571,11 +586,16 @@ const char* RecordWriter::WrapRowsOf(const char* p, const char* end) {
         walk.out = base = batch_.get();
         limit = base + capacity_;
       }
-      NextRow<K, kVectors>(walk, p, bits, width, window);
+      // A row takes a byte at least and writes N at most: rows that start below `until` start
+      // with the batch not yet full, and the stores of a row stay within its slack.
+      const size_t rows = static_cast<size_t>(limit - walk.out) / width + 1;
+      const size_t until = stop - walk.at > rows ? walk.at + rows : stop;
+      do NextRow<K, kVectors>(walk, p, bits, width, window);
+      while (walk.at < until);
     }
     p += walk.at;
   }
-  lineOpen_ = walk.closed == 0;
+  lineOpen_ = walk.endWindow == window;
   used_ = static_cast<size_t>(walk.out - base);
   if (used_ > capacity_) Flush();
   return p;
