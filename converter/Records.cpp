@@ -518,46 +518,46 @@ inline uint64_t BitsFrom(const uint16_t* bitmap, size_t at) {
   return BitmapWord(bitmap, at) >> shift | uint64_t{ninth} << 56 << (8 - shift);
 }
 
+// Offsets within a stretch are 32-bit: the compiler then takes a bit's position into an
+// address without widening it first, a step less on the chain from one row's start to the next.
 struct RowWalk {
-  size_t at;        // the next row's start in the stretch
-  char* out;        // where its record goes
+  uint32_t at;         // the next row's start in the stretch
+  char* out;           // where its record goes
   uint64_t endWindow;  // where its line may end: its window, but for its first byte when it opens the line
 };
 
 // The row at w.at: the line's end if its window holds one, else its last space past the first
 // byte, else N bytes. The window is not shifted down to the row's first bit; the positions found
-// count from the bitmap's byte (origin), which takes a step off the chain from one row's start
-// to the next.
+// count from the bitmap's byte (origin), which takes a step off that chain too.
 template <class K, size_t kVectors>
-inline void NextRow(RowWalk& w, const char* text, const StretchBits& bits, size_t width, uint64_t window) {
+inline void NextRow(RowWalk& w, const char* text, const StretchBits& bits, uint32_t width, uint64_t window) {
   constexpr size_t kSpan = 16 * kVectors;
   constexpr bool kWide = kSpan > 57;
-  const size_t shift = kWide ? 0 : w.at % 8;
-  const size_t origin = w.at - shift;
+  const uint32_t shift = kWide ? 0 : w.at % 8;
+  const uint32_t origin = w.at - shift;
   const uint64_t spaces = kWide ? BitsFrom(bits.spaces, w.at) : BitmapWord(bits.spaces, w.at);
   const uint64_t crlfs = kWide ? BitsFrom(bits.crlfs, w.at) : BitmapWord(bits.crlfs, w.at);
-  const uint64_t first = uint64_t{1} << shift, rowWindow = window << shift;
   // A CR LF ends the line where a byte of the line stands before it; at the row's first byte,
   // only when the line is open.
   const uint64_t ends = crlfs & (w.endWindow << shift);
-  const uint64_t breaks = spaces & (rowWindow ^ first);  // never the row's first byte
-  size_t stop, next;  // where the row stops and the next one starts, from origin
+  const uint64_t breaks = spaces & ((window - 1) << shift);  // never the row's first byte
+  uint32_t stop, next;  // where the row stops and the next one starts, from origin
   if (ends) {
-    stop = static_cast<unsigned>(__builtin_ctzll(ends));
+    stop = static_cast<uint32_t>(__builtin_ctzll(ends));
     next = stop + 2;
   } else if (breaks) {
-    stop = 63 ^ static_cast<unsigned>(__builtin_clzll(breaks));
+    stop = 63 ^ static_cast<uint32_t>(__builtin_clzll(breaks));
     next = stop + 1;
   } else {
     stop = next = shift + width;
   }
-  const size_t row = stop - shift;
+  const uint32_t row = stop - shift;
   // kSpan bytes copied whatever the row's length: kSpan spaces then cover what is not the row
   // (its padding is at most N, less than kSpan).
   const char* const p = text + w.at;
   for (size_t i = 0; i < kSpan; i += K::kStep) K::CopyStep(p + i, w.out + i);
   for (size_t i = 0; i < kSpan; i += K::kStep) K::CopyStep(kBlankStep, w.out + row + i);
-  w.out += (ends & first) ? 0 : width;  // a rest left empty by a line end at the row's start is no row
+  w.out += (ends >> shift & 1) ? 0 : width;  // a rest left empty by a line end at the row's start is no row
   w.at = origin + next;
   w.endWindow = window - (ends != 0);  // window - 1: the window without its first byte
 }
@@ -565,7 +565,7 @@ inline void NextRow(RowWalk& w, const char* text, const StretchBits& bits, size_
 
 template <class K, size_t kVectors>
 const char* RecordWriter::WrapRowsOf(const char* p, const char* end) {
-  const size_t width = n_;
+  const uint32_t width = n_;
   const uint64_t window = (uint64_t{1} << (width + 1)) - 1;  // the row's N + 1 bytes
   char* base = batch_.get();
   char* limit = base + capacity_;
@@ -576,7 +576,7 @@ const char* RecordWriter::WrapRowsOf(const char* p, const char* end) {
     const auto left = static_cast<size_t>(end - p);
     const size_t vectors = left > 0 ? std::min(kStretchVectors, (left - 1) / 64 * 4) : 0;
     if (vectors * 16 <= kRowReach) break;
-    const size_t stop = vectors * 16 - kRowReach;  // row starts below it have their windows
+    const auto stop = static_cast<uint32_t>(vectors * 16 - kRowReach);  // row starts below it have their windows
     K::RowBitmaps(p, vectors, bits.spaces, bits.crlfs);
     walk.at = 0;
     while (walk.at < stop) {
@@ -589,7 +589,7 @@ const char* RecordWriter::WrapRowsOf(const char* p, const char* end) {
       // A row takes a byte at least and writes N at most: rows that start below `until` start
       // with the batch not yet full, and the stores of a row stay within its slack.
       const size_t rows = static_cast<size_t>(limit - walk.out) / width + 1;
-      const size_t until = stop - walk.at > rows ? walk.at + rows : stop;
+      const uint32_t until = stop - walk.at > rows ? walk.at + static_cast<uint32_t>(rows) : stop;
       do NextRow<K, kVectors>(walk, p, bits, width, window);
       while (walk.at < until);
     }
