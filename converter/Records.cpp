@@ -163,17 +163,14 @@ struct Sse2 {
     return nullptr;
   }
   // The bitmaps of a stretch of text for the row walk: bit i of spaces for a space at p[i], bit i
-  // of crlfs for a CR followed by an LF there; 16 bits a vector, so that each is one store. The
-  // byte after the vectors is read too. Four vectors a turn of the loop.
-  QUORLANE_SSE2_CODE static void RowBitmaps(const char* p, size_t vectors, uint16_t* spaces, uint16_t* crlfs) {
-    const __m128i space = _mm_set1_epi8(' '), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  // of crs for a CR; 16 bits a vector, so that each is one store. Four vectors a turn of the loop.
+  QUORLANE_SSE2_CODE static void RowBitmaps(const char* p, size_t vectors, uint16_t* spaces, uint16_t* crs) {
+    const __m128i space = _mm_set1_epi8(' '), cr = _mm_set1_epi8('\r');
     for (size_t i = 0; i < vectors; i += 4) {  // vectors is a multiple of 4
       for (size_t j = i; j < i + 4; ++j) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * j));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * j + 1));
         spaces[j] = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space)));
-        crlfs[j] = static_cast<uint16_t>(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(next, lf))));
+        crs[j] = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
       }
     }
   }
@@ -500,7 +497,7 @@ constexpr size_t kStretchVectors = (kStretch + kRowReach + 63) / 64 * 4;  // a m
 // The bitmaps of one stretch, on the stack: their size is fixed, whatever the line's length.
 struct StretchBits {
   uint16_t spaces[kStretchVectors];
-  uint16_t crlfs[kStretchVectors];
+  uint16_t crs[kStretchVectors];
 };
 
 // A row's window is read from the 64 bits that start at the bitmap's byte holding the row's
@@ -536,10 +533,14 @@ inline void NextRow(RowWalk& w, const char* text, const StretchBits& bits, uint3
   const uint32_t shift = kWide ? 0 : w.at % 8;
   const uint32_t origin = w.at - shift;
   const uint64_t spaces = kWide ? BitsFrom(bits.spaces, w.at) : BitmapWord(bits.spaces, w.at);
-  const uint64_t crlfs = kWide ? BitsFrom(bits.crlfs, w.at) : BitmapWord(bits.crlfs, w.at);
+  const uint64_t crs = kWide ? BitsFrom(bits.crs, w.at) : BitmapWord(bits.crs, w.at);
   // A CR LF ends the line where a byte of the line stands before it; at the row's first byte,
   // only when the line is open.
-  const uint64_t ends = crlfs & (w.endWindow << shift);
+  uint64_t ends = crs & (w.endWindow << shift);
+  // A CR ends it only with an LF after it (within the window's N + 1 bytes and the one after
+  // them, all in the stretch); a lone CR is a letter of the row. Looked at only where the window
+  // holds a CR: the bitmaps are made quicker without the LFs.
+  while (ends != 0 && text[origin + static_cast<uint32_t>(__builtin_ctzll(ends)) + 1] != '\n') ends &= ends - 1;
   const uint64_t breaks = spaces & ((window - 1) << shift);  // never the row's first byte
   uint32_t stop, next;  // where the row stops and the next one starts, from origin
   if (ends) {
@@ -577,7 +578,7 @@ const char* RecordWriter::WrapRowsOf(const char* p, const char* end) {
     const size_t vectors = left > 0 ? std::min(kStretchVectors, (left - 1) / 64 * 4) : 0;
     if (vectors * 16 <= kRowReach) break;
     const auto stop = static_cast<uint32_t>(vectors * 16 - kRowReach);  // row starts below it have their windows
-    K::RowBitmaps(p, vectors, bits.spaces, bits.crlfs);
+    K::RowBitmaps(p, vectors, bits.spaces, bits.crs);
     walk.at = 0;
     while (walk.at < stop) {
       if (walk.out > limit) {
