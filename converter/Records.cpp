@@ -469,6 +469,11 @@ void RecordWriter::Finish() {
 // last space of that window, found by one backward scan. Only a row cut by the block's end is
 // carried over, as a count (rowSeen_) and the bytes after its last space (held_).
 
+namespace {
+// The widths whose rows are chained (NextRow).
+constexpr uint32_t kChainedWidth = 27;
+}  // namespace
+
 // Rows of the player's widths (N up to 62) from p, a row start with no row carried. The block is
 // taken a stretch at a time: one pass over the stretch marks its spaces and its CR LFs in two
 // bitmaps, and each row then reads its window from them, so that a row is a few operations on
@@ -478,11 +483,13 @@ void RecordWriter::Finish() {
 template <class K>
 const char* RecordWriter::WrapRows(const char* p, const char* end) {
   if (!K::kRowBitmaps || n_ > 62) return p;
-  switch ((n_ + 1 + 15) / 16) {  // vectors over the window, fixed for the loop
-    case 1: return WrapRowsOf<K, 1>(p, end);
-    case 2: return WrapRowsOf<K, 2>(p, end);
-    case 3: return WrapRowsOf<K, 3>(p, end);
-    default: return WrapRowsOf<K, 4>(p, end);
+  // Vectors over the window, fixed for the loop (the narrowest widths all chained).
+  if (n_ < 16) return WrapRowsOf<K, 1, true>(p, end);
+  if (n_ <= kChainedWidth) return WrapRowsOf<K, 2, true>(p, end);
+  switch ((n_ + 1 + 15) / 16) {
+    case 2: return WrapRowsOf<K, 2, false>(p, end);
+    case 3: return WrapRowsOf<K, 3, false>(p, end);
+    default: return WrapRowsOf<K, 4, false>(p, end);
   }
 }
 
@@ -521,19 +528,42 @@ struct RowWalk {
   uint32_t at;         // the next row's start in the stretch
   char* out;           // where its record goes
   uint64_t endWindow;  // where its line may end: its window, but for its first byte when it opens the line
+  // Chained: the bitmaps' 64 bits from `from` (a multiple of 8, at most at), loaded by the row
+  // before.
+  uint32_t from;
+  uint64_t spaceWord, crWord;
 };
 
+// For N up to 27 (chained) the next row's window lies in the 64 bits from this row's byte of the
+// bitmaps: it starts at most N + 2 bytes on, and that byte is at most 7 bits before this row's
+// start, so it ends within 7 + N + 2 + N bits of it. Those bits are loaded while this row is
+// worked out, and the next row only shifts them down: the chain from one row's start to the
+// next is then a shift and a bit scan, with no load on it.
+
 // The row at w.at: the line's end if its window holds one, else its last space past the first
-// byte, else N bytes. The window is not shifted down to the row's first bit; the positions found
-// count from the bitmap's byte (origin), which takes a step off that chain too.
-template <class K, size_t kVectors>
+// byte, else N bytes. Not chained, the window is not shifted down to the row's first bit; the
+// positions found count from the bitmap's byte (origin), which takes a step off that chain too.
+template <class K, size_t kVectors, bool kChained>
 inline void NextRow(RowWalk& w, const char* text, const StretchBits& bits, uint32_t width, uint64_t window) {
   constexpr size_t kSpan = 16 * kVectors;
-  constexpr bool kWide = kSpan > 57;
-  const uint32_t shift = kWide ? 0 : w.at % 8;
-  const uint32_t origin = w.at - shift;
-  const uint64_t spaces = kWide ? BitsFrom(bits.spaces, w.at) : BitmapWord(bits.spaces, w.at);
-  const uint64_t crs = kWide ? BitsFrom(bits.crs, w.at) : BitmapWord(bits.crs, w.at);
+  constexpr bool kWide = !kChained && kSpan > 57;
+  uint32_t shift, origin;
+  uint64_t spaces, crs;
+  if constexpr (kChained) {
+    const uint32_t rel = w.at - w.from;
+    spaces = w.spaceWord >> rel;
+    crs = w.crWord >> rel;
+    shift = 0;
+    origin = w.at;
+    w.from = w.at & ~7u;
+    w.spaceWord = BitmapWord(bits.spaces, w.at);
+    w.crWord = BitmapWord(bits.crs, w.at);
+  } else {
+    shift = kWide ? 0 : w.at % 8;
+    origin = w.at - shift;
+    spaces = kWide ? BitsFrom(bits.spaces, w.at) : BitmapWord(bits.spaces, w.at);
+    crs = kWide ? BitsFrom(bits.crs, w.at) : BitmapWord(bits.crs, w.at);
+  }
   // A CR LF ends the line where a byte of the line stands before it; at the row's first byte,
   // only when the line is open.
   uint64_t ends = crs & (w.endWindow << shift);
@@ -564,13 +594,13 @@ inline void NextRow(RowWalk& w, const char* text, const StretchBits& bits, uint3
 }
 }  // namespace
 
-template <class K, size_t kVectors>
+template <class K, size_t kVectors, bool kChained>
 const char* RecordWriter::WrapRowsOf(const char* p, const char* end) {
   const uint32_t width = n_;
   const uint64_t window = (uint64_t{1} << (width + 1)) - 1;  // the row's N + 1 bytes
   char* base = batch_.get();
   char* limit = base + capacity_;
-  RowWalk walk{0, base + used_, lineOpen_ ? window : window - 1};
+  RowWalk walk{0, base + used_, lineOpen_ ? window : window - 1, 0, 0, 0};
   StretchBits bits;
   for (;;) {
     // The vectors of the stretch, and the byte after them, lie in the block.
@@ -579,7 +609,9 @@ const char* RecordWriter::WrapRowsOf(const char* p, const char* end) {
     if (vectors * 16 <= kRowReach) break;
     const auto stop = static_cast<uint32_t>(vectors * 16 - kRowReach);  // row starts below it have their windows
     K::RowBitmaps(p, vectors, bits.spaces, bits.crs);
-    walk.at = 0;
+    walk.at = walk.from = 0;
+    walk.spaceWord = BitmapWord(bits.spaces, 0);
+    walk.crWord = BitmapWord(bits.crs, 0);
     while (walk.at < stop) {
       if (walk.out > limit) {
         used_ = static_cast<size_t>(walk.out - base);
@@ -591,7 +623,7 @@ const char* RecordWriter::WrapRowsOf(const char* p, const char* end) {
       // with the batch not yet full, and the stores of a row stay within its slack.
       const size_t rows = static_cast<size_t>(limit - walk.out) / width + 1;
       const uint32_t until = stop - walk.at > rows ? walk.at + static_cast<uint32_t>(rows) : stop;
-      do NextRow<K, kVectors>(walk, p, bits, width, window);
+      do NextRow<K, kVectors, kChained>(walk, p, bits, width, window);
       while (walk.at < until);
     }
     p += walk.at;
