@@ -603,9 +603,7 @@ const char* RecordWriter::WrapRowsOf(const char* p, const char* end) {
   RowWalk walk{0, base + used_, lineOpen_ ? window : window - 1, 0, 0, 0};
   StretchBits bits;
   for (;;) {
-    // The vectors of the stretch, and the byte after them, lie in the block.
-    const auto left = static_cast<size_t>(end - p);
-    const size_t vectors = left > 0 ? std::min(kStretchVectors, (left - 1) / 64 * 4) : 0;
+    const size_t vectors = std::min(kStretchVectors, static_cast<size_t>(end - p) / 64 * 4);  // in the block
     if (vectors * 16 <= kRowReach) break;
     const auto stop = static_cast<uint32_t>(vectors * 16 - kRowReach);  // row starts below it have their windows
     K::RowBitmaps(p, vectors, bits.spaces, bits.crs);
