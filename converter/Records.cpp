@@ -470,12 +470,12 @@ void RecordWriter::Finish() {
 // carried over, as a count (rowSeen_) and the bytes after its last space (held_).
 
 namespace {
-// The widths whose rows are chained (NextRow).
+// The widths whose rows are chained (NextRow below).
 constexpr uint32_t kChainedWidth = 27;
 }  // namespace
 
 // Rows of the player's widths (N up to 62) from p, a row start with no row carried. The block is
-// taken a stretch at a time: one pass over the stretch marks its spaces and its CR LFs in two
+// taken a stretch at a time: one pass over the stretch marks its spaces and its CRs in two
 // bitmaps, and each row then reads its window from them, so that a row is a few operations on
 // 64 bits, and a line's end need not be looked for apart. A row goes out as a fixed number of
 // whole steps and space stores. Returns where it stopped, a row start; the last bytes of the
@@ -495,8 +495,8 @@ const char* RecordWriter::WrapRows(const char* p, const char* end) {
 
 namespace {
 // Row starts per stretch. A row's window is read as the 64 bits from the byte of the bitmap that
-// holds its start (and for N above 56 the byte after them: the start's bit may lie up to 7 bits
-// into the first byte), so the bitmaps run kRowReach bytes of text past the last row start.
+// holds its start (and for the widest rows the byte after them: the start's bit may lie up to 7
+// bits into the first byte), so the bitmaps run kRowReach bytes of text past the last row start.
 constexpr size_t kStretch = 2048;
 constexpr size_t kRowReach = 72;
 constexpr size_t kStretchVectors = (kStretch + kRowReach + 63) / 64 * 4;  // a multiple of 4
@@ -508,8 +508,8 @@ struct StretchBits {
 };
 
 // A row's window is read from the 64 bits that start at the bitmap's byte holding the row's
-// first bit, `shift` bits (0 to 7) into them: N + 1 + 7 bits fit for N up to 56. For wider rows
-// (wide) the bits are shifted down to the row's first and the ninth byte fills the top.
+// first bit, `shift` bits (0 to 7) into them: N + 1 + 7 bits fit for N up to 56. For the widest
+// rows (wide) the bits are shifted down to the row's first and the ninth byte fills the top.
 inline uint64_t BitmapWord(const uint16_t* bitmap, size_t at) {
   uint64_t word;
   std::memcpy(&word, reinterpret_cast<const unsigned char*>(bitmap) + at / 8, 8);
@@ -534,15 +534,18 @@ struct RowWalk {
   uint64_t spaceWord, crWord;
 };
 
-// For N up to 27 (chained) the next row's window lies in the 64 bits from this row's byte of the
-// bitmaps: it starts at most N + 2 bytes on, and that byte is at most 7 bits before this row's
-// start, so it ends within 7 + N + 2 + N bits of it. Those bits are loaded while this row is
-// worked out, and the next row only shifts them down: the chain from one row's start to the
-// next is then a shift and a bit scan, with no load on it.
-
 // The row at w.at: the line's end if its window holds one, else its last space past the first
-// byte, else N bytes. Not chained, the window is not shifted down to the row's first bit; the
-// positions found count from the bitmap's byte (origin), which takes a step off that chain too.
+// byte, else N bytes.
+//
+// The rows are a chain: a row's start is known once the row before is worked out. For N up to 27
+// (chained) the next row's window lies in the 64 bits from this row's byte of the bitmaps: it
+// starts at most N + 2 bytes on, and that byte is at most 7 bits before this row's start, so it
+// ends within 7 + N + 2 + N bits of it. Those bits are loaded while this row is worked out, and
+// the next row only shifts them down: from one row's start to the next is a shift and a bit
+// scan, with no load. Wider rows load their own window and do not shift it down to the row's
+// first bit: the positions found count from the bitmap's byte (origin), a step off the chain.
+// Whether the window holds the line's end is a branch: choosing without one puts more steps on
+// the chain than the branch's misses cost.
 template <class K, size_t kVectors, bool kChained>
 inline void NextRow(RowWalk& w, const char* text, const StretchBits& bits, uint32_t width, uint64_t window) {
   constexpr size_t kSpan = 16 * kVectors;
