@@ -36,7 +36,7 @@ const char* Spaces() {
 // Plain 64-bit words: every processor.
 struct Words {
   static constexpr size_t kStep = 8;
-  static constexpr bool kRowMasks = false;  // the rows go by the general way
+  static constexpr bool kRowBitmaps = false;  // the rows go by the general way
   // Copies kStep bytes from p to out; returns the offset of the first CR among them, or kStep.
   static size_t CopyToCr(const char* p, char* out) {
     constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = kOnes * 0x80, kCrs = kOnes * '\r';
@@ -89,7 +89,7 @@ struct Words {
       if (*--to == ' ') return to;
     return nullptr;
   }
-  static void RowMasks(const char*, size_t, uint64_t&, uint64_t&) {}
+  static void RowBitmaps(const char*, size_t, uint16_t*, uint16_t*) {}
 };
 
 #if defined(__i386__) || defined(__x86_64__)
@@ -107,7 +107,7 @@ constexpr bool kHasSse2Code = true;
 // SSE2 vectors of 16 bytes.
 struct Sse2 {
   static constexpr size_t kStep = 16;
-  static constexpr bool kRowMasks = true;
+  static constexpr bool kRowBitmaps = true;
   QUORLANE_SSE2_CODE static size_t CopyToCr(const char* p, char* out) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
@@ -162,18 +162,16 @@ struct Sse2 {
       if (*--to == ' ') return to;
     return nullptr;
   }
-  // The spaces, and the CRs followed by an LF, among the 16 x vectors bytes at p, one bit per
-  // byte; the byte after them is read too.
-  QUORLANE_SSE2_CODE static void RowMasks(const char* p, size_t vectors, uint64_t& spaces, uint64_t& crlfs) {
-    const __m128i space = _mm_set1_epi8(' '), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-    spaces = crlfs = 0;
-    for (size_t i = 0; i < vectors; ++i) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i + 1));
-      spaces |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space)))} << (16 * i);
-      crlfs |= uint64_t{static_cast<uint16_t>(
-                   _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(next, lf))))}
-               << (16 * i);
+  // The bitmaps of a stretch of text for the row walk: bit i of spaces for a space at p[i], bit i
+  // of crs for a CR; 16 bits a vector, so that each is one store. Four vectors a turn of the loop.
+  QUORLANE_SSE2_CODE static void RowBitmaps(const char* p, size_t vectors, uint16_t* spaces, uint16_t* crs) {
+    const __m128i space = _mm_set1_epi8(' '), cr = _mm_set1_epi8('\r');
+    for (size_t i = 0; i < vectors; i += 4) {  // vectors is a multiple of 4
+      for (size_t j = i; j < i + 4; ++j) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * j));
+        spaces[j] = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space)));
+        crs[j] = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+      }
     }
   }
 };
@@ -471,75 +469,170 @@ void RecordWriter::Finish() {
 // last space of that window, found by one backward scan. Only a row cut by the block's end is
 // carried over, as a count (rowSeen_) and the bytes after its last space (held_).
 
-// Rows of the player's widths (N up to 62) from p, a row start with no row carried, while the
-// block holds the vectors over the row's window: one look at the window finds its spaces, its
-// CRs and their LFs, so a line's end need not be looked for apart, and a row goes out as a fixed
-// number of whole steps and space stores. Returns where it stopped, a row start; the rest of the
-// block goes the general way.
+namespace {
+// The widths whose rows are chained (NextRow below).
+constexpr uint32_t kChainedWidth = 27;
+}  // namespace
+
+// Rows of the player's widths (N up to 62) from p, a row start with no row carried. The block is
+// taken a stretch at a time: one pass over the stretch marks its spaces and its CRs in two
+// bitmaps, and each row then reads its window from them, so that a row is a few operations on
+// 64 bits, and a line's end need not be looked for apart. A row goes out as a fixed number of
+// whole steps and space stores. Returns where it stopped, a row start; the last bytes of the
+// block go the general way.
 template <class K>
 const char* RecordWriter::WrapRows(const char* p, const char* end) {
-  if (!K::kRowMasks || n_ > 62) return p;
-  switch ((n_ + 1 + 15) / 16) {  // vectors over the window, fixed for the loop
-    case 1: return WrapRowsOf<K, 1>(p, end);
-    case 2: return WrapRowsOf<K, 2>(p, end);
-    case 3: return WrapRowsOf<K, 3>(p, end);
-    default: return WrapRowsOf<K, 4>(p, end);
+  if (!K::kRowBitmaps || n_ > 62) return p;
+  // Vectors over the window, fixed for the loop (the narrowest widths all chained).
+  if (n_ < 16) return WrapRowsOf<K, 1, true>(p, end);
+  if (n_ <= kChainedWidth) return WrapRowsOf<K, 2, true>(p, end);
+  switch ((n_ + 1 + 15) / 16) {
+    case 2: return WrapRowsOf<K, 2, false>(p, end);
+    case 3: return WrapRowsOf<K, 3, false>(p, end);
+    default: return WrapRowsOf<K, 4, false>(p, end);
   }
 }
 
-// Where a line ends within a window is a coin toss row by row, so a row is chosen without a
-// branch: the line's end if the window holds one, else its last space past the first byte, else
-// N bytes.
-struct RowWalk {
-  const char* p;  // the next row's start
-  char* out;      // where its record goes
-  uint64_t open;  // 1 when the line has a byte before p
+namespace {
+// Row starts per stretch. A row's window is read as the 64 bits from the byte of the bitmap that
+// holds its start (and for the widest rows the byte after them: the start's bit may lie up to 7
+// bits into the first byte), so the bitmaps run kRowReach bytes of text past the last row start.
+constexpr size_t kStretch = 2048;
+constexpr size_t kRowReach = 72;
+constexpr size_t kStretchVectors = (kStretch + kRowReach + 63) / 64 * 4;  // a multiple of 4
+
+// The bitmaps of one stretch, on the stack: their size is fixed, whatever the line's length.
+struct StretchBits {
+  uint16_t spaces[kStretchVectors];
+  uint16_t crs[kStretchVectors];
 };
 
-template <class K, size_t kVectors>
-inline void NextRow(RowWalk& w, size_t width, uint64_t window) {
-  constexpr size_t kSpan = 16 * kVectors;
-  uint64_t spaces, crlfs;
-  K::RowMasks(w.p, kVectors, spaces, crlfs);
-  // A CR LF ends the line where a byte of the line stands before it; at the row's first byte,
-  // only when the line is open.
-  const uint64_t ends = crlfs & window & ~(w.open ^ 1);
-  const uint64_t breaks = spaces & window & ~uint64_t{1};  // never the row's first byte
-  const uint64_t hasEnd = ends != 0, hasBreak = breaks != 0;
-  const size_t endAt = static_cast<size_t>(__builtin_ctzll(ends | uint64_t{1} << 63));
-  const size_t breakAt = 63 - static_cast<size_t>(__builtin_clzll(breaks | 1));
-  const size_t cut = hasBreak ? breakAt : width;
-  const size_t row = hasEnd ? endAt : cut;
-  // kSpan bytes copied whatever the row's length: kSpan spaces then cover what is not the row
-  // (its padding is at most N, less than kSpan).
-  for (size_t i = 0; i < kSpan; i += K::kStep) K::CopyStep(w.p + i, w.out + i);
-  for (size_t i = 0; i < kSpan; i += K::kStep) K::CopyStep(kBlankStep, w.out + row + i);
-  w.out += row == 0 ? 0 : width;  // a rest left empty by a dropped space is no row
-  w.p += row + (hasEnd ? 2 : hasBreak);  // the line end, or the break, or nothing dropped
-  w.open = hasEnd ^ 1;
+// A row's window is read from the 64 bits that start at the bitmap's byte holding the row's
+// first bit, `shift` bits (0 to 7) into them: N + 1 + 7 bits fit for N up to 56. For the widest
+// rows (wide) the bits are shifted down to the row's first and the ninth byte fills the top.
+inline uint64_t BitmapWord(const uint16_t* bitmap, size_t at) {
+  uint64_t word;
+  std::memcpy(&word, reinterpret_cast<const unsigned char*>(bitmap) + at / 8, 8);
+  return word;
+}
+inline uint64_t BitsFrom(const uint16_t* bitmap, size_t at) {
+  const unsigned shift = at % 8;
+  const unsigned char ninth = reinterpret_cast<const unsigned char*>(bitmap)[at / 8 + 8];
+  // shift 0 takes none of the ninth byte: its bits go 8 places past the top.
+  return BitmapWord(bitmap, at) >> shift | uint64_t{ninth} << 56 << (8 - shift);
 }
 
-template <class K, size_t kVectors>
-const char* RecordWriter::WrapRowsOf(const char* p, const char* end) {
+// Offsets within a stretch are 32-bit: the compiler then takes a bit's position into an
+// address without widening it first, a step less on the chain from one row's start to the next.
+struct RowWalk {
+  uint32_t at;         // the next row's start in the stretch
+  char* out;           // where its record goes
+  uint64_t endWindow;  // where its line may end: its window, but for its first byte when it opens the line
+  // Chained: the bitmaps' 64 bits from `from` (a multiple of 8, at most at), loaded by the row
+  // before.
+  uint32_t from;
+  uint64_t spaceWord, crWord;
+};
+
+// The row at w.at: the line's end if its window holds one, else its last space past the first
+// byte, else N bytes.
+//
+// The rows are a chain: a row's start is known once the row before is worked out. For N up to 27
+// (chained) the next row's window lies in the 64 bits from this row's byte of the bitmaps: it
+// starts at most N + 2 bytes on, and that byte is at most 7 bits before this row's start, so it
+// ends within 7 + N + 2 + N bits of it. Those bits are loaded while this row is worked out, and
+// the next row only shifts them down: from one row's start to the next is a shift and a bit
+// scan, with no load. Wider rows load their own window and do not shift it down to the row's
+// first bit: the positions found count from the bitmap's byte (origin), a step off the chain.
+// Whether the window holds the line's end is a branch: choosing without one puts more steps on
+// the chain than the branch's misses cost.
+template <class K, size_t kVectors, bool kChained>
+inline void NextRow(RowWalk& w, const char* text, const StretchBits& bits, uint32_t width, uint64_t window) {
   constexpr size_t kSpan = 16 * kVectors;
-  const size_t width = n_;
+  constexpr bool kWide = !kChained && kSpan > 57;
+  uint32_t shift, origin;
+  uint64_t spaces, crs;
+  if constexpr (kChained) {
+    const uint32_t rel = w.at - w.from;
+    spaces = w.spaceWord >> rel;
+    crs = w.crWord >> rel;
+    shift = 0;
+    origin = w.at;
+    w.from = w.at & ~7u;
+    w.spaceWord = BitmapWord(bits.spaces, w.at);
+    w.crWord = BitmapWord(bits.crs, w.at);
+  } else {
+    shift = kWide ? 0 : w.at % 8;
+    origin = w.at - shift;
+    spaces = kWide ? BitsFrom(bits.spaces, w.at) : BitmapWord(bits.spaces, w.at);
+    crs = kWide ? BitsFrom(bits.crs, w.at) : BitmapWord(bits.crs, w.at);
+  }
+  // A CR LF ends the line where a byte of the line stands before it; at the row's first byte,
+  // only when the line is open.
+  uint64_t ends = crs & (w.endWindow << shift);
+  // A CR ends it only with an LF after it (within the window's N + 1 bytes and the one after
+  // them, all in the stretch); a lone CR is a letter of the row. Looked at only where the window
+  // holds a CR: the bitmaps are made quicker without the LFs.
+  while (ends != 0 && text[origin + static_cast<uint32_t>(__builtin_ctzll(ends)) + 1] != '\n') ends &= ends - 1;
+  const uint64_t breaks = spaces & ((window - 1) << shift);  // never the row's first byte
+  uint32_t stop, next;  // where the row stops and the next one starts, from origin
+  if (ends) {
+    stop = static_cast<uint32_t>(__builtin_ctzll(ends));
+    next = stop + 2;
+  } else if (breaks) {
+    stop = 63 ^ static_cast<uint32_t>(__builtin_clzll(breaks));
+    next = stop + 1;
+  } else {
+    stop = next = shift + width;
+  }
+  const uint32_t row = stop - shift;
+  // kSpan bytes copied whatever the row's length: kSpan spaces then cover what is not the row
+  // (its padding is at most N, less than kSpan).
+  const char* const p = text + w.at;
+  for (size_t i = 0; i < kSpan; i += K::kStep) K::CopyStep(p + i, w.out + i);
+  for (size_t i = 0; i < kSpan; i += K::kStep) K::CopyStep(kBlankStep, w.out + row + i);
+  w.out += (ends >> shift & 1) ? 0 : width;  // a rest left empty by a line end at the row's start is no row
+  w.at = origin + next;
+  w.endWindow = window - (ends != 0);  // window - 1: the window without its first byte
+}
+}  // namespace
+
+template <class K, size_t kVectors, bool kChained>
+const char* RecordWriter::WrapRowsOf(const char* p, const char* end) {
+  const uint32_t width = n_;
   const uint64_t window = (uint64_t{1} << (width + 1)) - 1;  // the row's N + 1 bytes
   char* base = batch_.get();
   char* limit = base + capacity_;
-  RowWalk walk{p, base + used_, lineOpen_ ? uint64_t{1} : 0};
-  while (static_cast<size_t>(end - walk.p) > kSpan) {
-    if (walk.out > limit) {
-      used_ = static_cast<size_t>(walk.out - base);
-      Flush();
-      walk.out = base = batch_.get();
-      limit = base + capacity_;
+  RowWalk walk{0, base + used_, lineOpen_ ? window : window - 1, 0, 0, 0};
+  StretchBits bits;
+  for (;;) {
+    const size_t vectors = std::min(kStretchVectors, static_cast<size_t>(end - p) / 64 * 4);  // in the block
+    if (vectors * 16 <= kRowReach) break;
+    const auto stop = static_cast<uint32_t>(vectors * 16 - kRowReach);  // row starts below it have their windows
+    K::RowBitmaps(p, vectors, bits.spaces, bits.crs);
+    walk.at = walk.from = 0;
+    walk.spaceWord = BitmapWord(bits.spaces, 0);
+    walk.crWord = BitmapWord(bits.crs, 0);
+    while (walk.at < stop) {
+      if (walk.out > limit) {
+        used_ = static_cast<size_t>(walk.out - base);
+        Flush();
+        walk.out = base = batch_.get();
+        limit = base + capacity_;
+      }
+      // A row takes a byte at least and writes N at most: rows that start below `until` start
+      // with the batch not yet full, and the stores of a row stay within its slack.
+      const size_t rows = static_cast<size_t>(limit - walk.out) / width + 1;
+      const uint32_t until = stop - walk.at > rows ? walk.at + static_cast<uint32_t>(rows) : stop;
+      do NextRow<K, kVectors, kChained>(walk, p, bits, width, window);
+      while (walk.at < until);
     }
-    NextRow<K, kVectors>(walk, width, window);
+    p += walk.at;
   }
-  lineOpen_ = walk.open != 0;
+  lineOpen_ = walk.endWindow == window;
   used_ = static_cast<size_t>(walk.out - base);
   if (used_ > capacity_) Flush();
-  return walk.p;
+  return p;
 }
 
 template <class K>

@@ -107,7 +107,7 @@ class RecordWriter {
   void FeedWrapped(const char* p, const char* end);
   template <class K>
   const char* WrapRows(const char* p, const char* end);
-  template <class K, size_t kVectors>
+  template <class K, size_t kVectors, bool kChained>
   const char* WrapRowsOf(const char* p, const char* end);
   template <class K>
   void Wrap(const char* p, const char* end, bool lineEnds);

@@ -253,6 +253,36 @@ TEST_P(WrappedRecords, FindsLineEndsAtEveryOffsetOfTheWindow) {
     }
 }
 
+TEST_P(WrappedRecords, MatchesTheReferenceOnLongTextsAtEveryWidth) {
+  // The rows of the player's widths are worked out a stretch of the block at a time (some
+  // kilobytes): texts many stretches long, lines short and long, at every N up to past the widest
+  // such row, fed in blocks of sizes around a stretch's, in one block, and through small batches
+  // that fill in the middle of a stretch. The reference is the judge.
+  std::mt19937 rng(20261217);
+  const char alphabet[] = {' ', ' ', 'a', 'b', 'c', 'd', 'e', '\xE0', '\xFF', '\r', '\n', '\t'};
+  std::string source;
+  while (source.size() < 24000) {
+    switch (rng() % 10) {
+      case 0: source += "\r\n"; break;
+      case 1: source += "\r\n\r\n"; break;  // an empty line: its CR LF stays in the next one
+      case 2: source += std::string(1 + rng() % 120, 'w'); break;  // a word longer than a row
+      case 3: source += std::string(1 + rng() % 70, ' '); break;
+      default: {
+        // Now and then a line of several kilobytes, whose rows cross the stretches' edges.
+        const size_t length = rng() % 12 == 0 ? 2000 + rng() % 5000 : rng() % 60;
+        for (size_t i = 0; i < length; ++i) source += alphabet[rng() % sizeof alphabet];
+      }
+    }
+  }
+  for (int32_t n = 1; n <= 64; ++n) {
+    const std::string expected = ReferenceWrappedRecords(source, static_cast<size_t>(n));
+    for (size_t block : {size_t{1000}, size_t{2047}, size_t{2048}, size_t{2049}, size_t{2111}, size_t{2112},
+                         size_t{2113}, size_t{4096}, size_t{6007}, size_t{1} << 20})
+      ASSERT_EQ(Wrapped(source, n, block), expected) << "N " << n << " block " << block;
+    ASSERT_EQ(WrittenInSlices(source, n, records::Layout::kWrapped, rng, 9000), expected) << "N " << n;
+  }
+}
+
 TEST_P(WrappedRecords, HugeLengthStreamsAndKeepsOnlyTheWordAfterTheLastSpace) {
   // N near the 32-bit limit: a short line is one row of N bytes, its spaces streamed.
   StringSource in("ab\r\ncd");
