@@ -143,6 +143,87 @@ TEST_F(WindowDialogs, AnExistingFileIsReplacedOnlyWhenTheUserAgrees) {
   EXPECT_TRUE(ReadBytes(target) == testsupport::ReferenceRecords(text, 26));
 }
 
+// The conversion starts at the save dialog's OK, before the dialog has closed; a file that it
+// refuses there is reported once the dialog has gone, in the words of any other refusal, with the
+// status naming the target, and nothing is made: a source that another program now writes, and a
+// read-only target that the user agreed to replace.
+TEST_F(WindowDialogs, AFileRefusedAtTheSaveDialogsOkIsReportedOnceTheDialogHasGone) {
+  const fs::path source = texts_ / L"Мой текст.txt";
+  WriteBytes(source, testsupport::MixedText(10000));
+  const fs::path readOnly = texts_ / L"только для чтения.txt";
+  WriteBytes(readOnly, "an earlier output");
+  ASSERT_TRUE(SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+  struct Case {
+    const char* what;
+    fs::path target;
+    bool sourceHeld;
+    std::wstring message;
+  };
+  const Case cases[] = {
+      {"a source that another program writes", texts_ / L"записи.txt", true,
+       L"Unable to open file \"" + source.wstring() + L"\""},
+      {"a read-only target", readOnly, false, L"Unable to create file \"" + readOnly.wstring() + L"\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto before = Files();
+    Accept(OpenDialog(), source.wstring());
+    HWND save = SaveDialog();
+    ASSERT_TRUE(save);
+    win::File writer;
+    if (c.sourceHeld) {
+      writer.Reset(CreateFileW(source.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr));
+      ASSERT_TRUE(writer);
+    }
+    AcceptFileDialog(save, c.target.wstring());
+    HWND box = WaitMessageBox(Pid());
+    ASSERT_TRUE(box);
+    if (GetDlgItem(box, IDYES)) {  // the target exists: replace it, says the user
+      ASSERT_TRUE(fs::exists(c.target));
+      Answer(box, IDYES);
+      box = WaitMessageBox(Pid());
+      ASSERT_TRUE(box);
+    }
+    EXPECT_FALSE(IsWindow(save)) << "the error was shown while the save dialog was up";
+    EXPECT_EQ(MessageBoxText(box), c.message);
+    EXPECT_EQ(Status(), kSaving + c.target.filename().wstring());
+    EXPECT_FALSE(IsWindowVisible(progress_));
+    Answer(box, IDOK);
+    WaitIdle();
+    EXPECT_EQ(Files(), before) << "a file was made or changed";
+  }
+  SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// No to the question whether to replace the target: the dialog stays and nothing has started,
+// no output beside the target and the source not taken; cancelled then, the window is as before.
+TEST_F(WindowDialogs, NoToReplacingTheTargetStartsNothing) {
+  const fs::path source = texts_ / L"Мой текст.txt", target = texts_ / L"записи.txt";
+  WriteBytes(source, testsupport::MixedText(300 * 1024));
+  WriteBytes(target, "an earlier output");
+  const auto before = Files();
+  Accept(OpenDialog(), source.wstring());
+  HWND save = SaveDialog();
+  AcceptFileDialog(save, target.wstring());
+  HWND question = WaitMessageBox(Pid());
+  ASSERT_TRUE(question && GetDlgItem(question, IDNO));
+  Answer(question, IDNO);
+  ASSERT_TRUE(WaitUntil([&] { return FindTopWindow(Pid(), L"#32770", kSaveTitle) == save; }))
+      << "the save dialog did not take the user back";
+  Sync(save);
+  EXPECT_EQ(Files(), before) << "an output was made although the answer was no";
+  win::File writer(CreateFileW(source.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr));
+  EXPECT_TRUE(writer) << "the source is open for a conversion although the answer was no";
+  writer.Reset();
+  EXPECT_FALSE(IsWindowVisible(progress_));
+  PressButton(save, IDCANCEL);
+  WaitIdle();
+  EXPECT_EQ(Files(), before);
+  EXPECT_EQ(Status(), L" Открыт файл: Мой текст.txt");
+}
+
 TEST_F(WindowDialogs, FailedReadsAndWritesAreReportedNamingTheFile) {
   const fs::path text = texts_ / L"Мой текст.txt";
   WriteBytes(text, testsupport::MixedText(100000));
