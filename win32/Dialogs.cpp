@@ -56,23 +56,48 @@ size_t NameStart(const std::wstring& path) {
   return separator == std::wstring::npos ? 0 : separator + 1;
 }
 
+std::wstring TakeTaskMemory(PWSTR text) {
+  std::wstring taken = text ? text : L"";
+  CoTaskMemFree(text);
+  return taken;
+}
+
 // The chosen file's full path, or empty when the dialog has none to give.
-std::string ResultPath(IFileDialog* dialog) {
+std::wstring ResultPath(IFileDialog* dialog) {
   Com<IShellItem> item;
   if (FAILED(dialog->GetResult(item.Put()))) return {};
   PWSTR path = nullptr;
-  if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &path)) || !path) return {};
-  std::string utf8 = Utf8(path);
-  CoTaskMemFree(path);
-  return utf8;
+  if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) return {};
+  return TakeTaskMemory(path);
 }
+
+// The chosen path with the name as the user typed it. Wine's dialog gives a name the first
+// extension of the file type shown, unless it has that one already ("записи.dat" becomes
+// "записи.dat.txt"); Windows' adds one only when a default extension is set, which this dialog
+// never does. The user's name is taken, as the program's plain save dialog always took it.
+std::wstring AsTyped(IFileDialog* dialog, const std::wstring& chosen) {
+  PWSTR typed = nullptr;
+  if (FAILED(dialog->GetFileName(&typed))) return chosen;
+  std::wstring name = TakeTaskMemory(typed);
+  name.erase(0, NameStart(name));
+  const size_t chosenNameAt = NameStart(chosen);
+  if (name.empty() || chosen.size() - chosenNameAt <= name.size() ||
+      chosen.compare(chosenNameAt, name.size(), name) != 0)
+    return chosen;
+  const std::wstring added = chosen.substr(chosenNameAt + name.size());
+  if (added.size() < 2 || added[0] != L'.' || added.find_first_of(L". \\/", 1) != std::wstring::npos) return chosen;
+  return chosen.substr(0, chosen.size() - added.size());
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // The save dialog's events, of which only the user's final OK matters. It lives on the stack of
 // ExecuteSave, which takes it back from the dialog and lets the dialog go before it ends: its
 // counts keep COM's rules and free nothing.
 class AcceptanceSink final : public IFileDialogEvents {
  public:
-  explicit AcceptanceSink(const FileDialog::Accepted& accepted) : accepted_(accepted) {}
+  AcceptanceSink(const FileDialog::Accepted& accepted, bool overwritePrompt, const std::string& title)
+      : accepted_(accepted), overwritePrompt_(overwritePrompt), title_(Wide(title)) {}
   AcceptanceSink(const AcceptanceSink&) = delete;
   AcceptanceSink& operator=(const AcceptanceSink&) = delete;
 
@@ -107,8 +132,12 @@ class AcceptanceSink final : public IFileDialogEvents {
   // Called once the choice is final, any question whether to replace the file answered yes. S_OK
   // whatever accepted did: the dialog closes, and an error is reported after it has gone.
   HRESULT STDMETHODCALLTYPE OnFileOk(IFileDialog* dialog) override {
-    const std::string path = ResultPath(dialog);
-    if (!path.empty()) Tell(path);
+    const std::wstring result = ResultPath(dialog);
+    if (result.empty()) return S_OK;  // told once the dialog has gone
+    const std::wstring path = AsTyped(dialog, result);
+    // The dialog asked about the name that it made up, if about any: the one typed is asked for here.
+    if (path != result && overwritePrompt_ && Exists(path) && !AgreedToReplace(dialog, path)) return S_FALSE;
+    Tell(Utf8(path));
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE OnFolderChanging(IFileDialog*, IShellItem*) override { return E_NOTIMPL; }
@@ -126,7 +155,18 @@ class AcceptanceSink final : public IFileDialogEvents {
   }
 
  private:
+  bool AgreedToReplace(IFileDialog* dialog, const std::wstring& path) const {
+    HWND window = nullptr;
+    Com<IOleWindow> ole;
+    if (SUCCEEDED(dialog->QueryInterface(__uuidof(IOleWindow), ole.PutVoid()))) ole->GetWindow(&window);
+    const std::wstring question =
+        L"Файл «" + path.substr(NameStart(path)) + L"» уже существует.\nЗаменить его?";
+    return MessageBoxW(window, question.c_str(), title_.c_str(), MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+  }
+
   const FileDialog::Accepted& accepted_;
+  const bool overwritePrompt_;
+  const std::wstring title_;
   ULONG references_ = 1;
   bool told_ = false;
   std::string path_;
@@ -151,7 +191,7 @@ bool FileDialog::Execute(HWND owner, const Accepted& accepted) {
 
 bool FileDialog::ExecuteSave(HWND owner, const Accepted& accepted) {
   // Declared first, so that the dialog, which holds it while advised, goes before it.
-  AcceptanceSink sink(accepted);
+  AcceptanceSink sink(accepted, OverwritePrompt, Title);
   Com<IFileSaveDialog> dialog;
   HRESULT result = CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IFileSaveDialog),
                                     dialog.PutVoid());
@@ -192,9 +232,9 @@ bool FileDialog::ExecuteSave(HWND owner, const Accepted& accepted) {
     if (result == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return false;
     if (FAILED(result)) ThrowCannotOpen(HresultText(result));
     // Accepted without a word to the sink: the choice is told now that the dialog has gone.
-    const std::string path = ResultPath(dialog.Get());
+    const std::wstring path = ResultPath(dialog.Get());
     if (path.empty()) ThrowCannotOpen(HresultText(E_UNEXPECTED));
-    sink.Tell(path);
+    sink.Tell(Utf8(AsTyped(dialog.Get(), path)));
   }
   FileName = sink.Path();
   if (sink.Error()) std::rethrow_exception(sink.Error());

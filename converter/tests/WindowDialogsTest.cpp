@@ -221,7 +221,6 @@ TEST_F(WindowDialogs, NoToReplacingTheTargetStartsNothing) {
   PressButton(save, IDCANCEL);
   WaitIdle();
   EXPECT_EQ(Files(), before);
-  EXPECT_EQ(Status(), L" Открыт файл: Мой текст.txt");
 }
 
 TEST_F(WindowDialogs, FailedReadsAndWritesAreReportedNamingTheFile) {

@@ -23,7 +23,9 @@ namespace {
 using namespace uidriver;
 using WindowWhileConverting = WindowFixture;
 
-constexpr size_t kLongText = 64 << 20;  // a multiple of 32: the bar's last step is the size itself
+// A multiple of 32: the bar's last step is the size itself. The conversion starts at the save
+// dialog's OK and has run a while by the time the dialog has gone and the bar shows.
+constexpr size_t kLongText = 256 << 20;
 
 // The window's thread has taken a message sent now, within the given time.
 bool Answers(HWND window, UINT timeoutMs) {
@@ -74,7 +76,7 @@ TEST_F(WindowWhileConverting, TheWindowAnswersWhileTheBarRunsToTheSourceSize) {
 // and leaves no output of its own.
 TEST_F(WindowWhileConverting, TheWindowAnswersWhileTheOutputWaitsForItsHeldTarget) {
   const fs::path source = texts_ / L"Длинный текст.txt", target = texts_ / L"записи.txt";
-  WriteBytes(source, testsupport::MixedText(16 << 20));
+  WriteBytes(source, testsupport::MixedText(64 << 20));
   WriteBytes(target, "an earlier output");
   const std::set<std::wstring> before = Names(texts_);
   ASSERT_EQ(Window().Start({std::nullopt, source.wstring(), target.wstring()}), "");

@@ -192,6 +192,57 @@ TEST_F(SaveDialog, NoThenCancelTellsNothing) {
   EXPECT_EQ(ReadBytes(existing.wstring()), "earlier records");
 }
 
+// A name typed with an extension other than the file type's, or with none, is chosen as typed:
+// the dialog adds no extension of its own.
+TEST_F(SaveDialog, TheNameIsChosenAsTyped) {
+  for (const wchar_t* name : {L"записи.dat", L"записи"}) {
+    SCOPED_TRACE(win::Utf8(name));
+    const fs::path chosen = folder_ / name;
+    const auto user = [&](HWND dialog) -> std::string {
+      AcceptFileDialog(dialog, chosen.wstring());
+      return Gone(dialog) ? "" : "the dialog stayed after OK";
+    };
+    std::vector<std::string> told;
+    EXPECT_TRUE(Run(user, [&](const std::string& path) { told.push_back(path); }));
+    EXPECT_EQ(stuck_, "");
+    EXPECT_EQ(told, std::vector<std::string>{win::Utf8(chosen.wstring())});
+  }
+}
+
+// An existing file so typed is asked about by its own name; no keeps the dialog up.
+TEST_F(SaveDialog, AnExistingFileTypedWithAnotherExtensionIsAskedAbout) {
+  const fs::path existing = folder_ / L"записи.dat";
+  WriteBytes(existing.wstring(), "earlier records");
+  std::atomic<int> calls{0};
+  int callsAfterNo = -1;
+  std::wstring asked;
+  const auto user = [&](HWND dialog) -> std::string {
+    AcceptFileDialog(dialog, existing.wstring());
+    HWND question = WaitQuestion();
+    if (!question) return "no question whether to replace the file";
+    asked = MessageBoxText(question);
+    PressButton(question, IDNO);
+    if (!Gone(question)) return "the question stayed";
+    if (!IsWindow(dialog) || !IsWindowVisible(dialog)) return "the dialog closed although the answer was no";
+    Sync(dialog);
+    callsAfterNo = calls;
+    AcceptFileDialog(dialog, existing.wstring());
+    if (!(question = WaitQuestion())) return "no question the second time";
+    PressButton(question, IDYES);
+    return Gone(dialog) ? "" : "the dialog stayed after yes";
+  };
+  std::vector<std::string> told;
+  EXPECT_TRUE(Run(user, [&](const std::string& path) {
+    ++calls;
+    told.push_back(path);
+  }));
+  EXPECT_EQ(stuck_, "");
+  EXPECT_NE(asked.find(L"записи.dat"), std::wstring::npos) << win::Utf8(asked);
+  EXPECT_EQ(callsAfterNo, 0) << "the choice was told although the answer was no";
+  EXPECT_EQ(told, std::vector<std::string>{win::Utf8(existing.wstring())});
+  EXPECT_EQ(ReadBytes(existing.wstring()), "earlier records");
+}
+
 // The folder to open in has gone (a program folder moved, say): the dialog opens all the same.
 TEST_F(SaveDialog, AMissingFolderToOpenInStillShowsTheDialog) {
   dialog_.InitialDir = win::Utf8((folder_ / L"нет такой папки").wstring());
