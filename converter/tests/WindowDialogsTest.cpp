@@ -5,6 +5,7 @@
 
 #include "Handles.h"
 #include "Reference.h"
+#include "SaveDialogWitness.h"
 #include "Text.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -141,6 +143,49 @@ TEST_F(WindowDialogs, AnExistingFileIsReplacedOnlyWhenTheUserAgrees) {
   EXPECT_TRUE(end.replaced);
   EXPECT_TRUE(end.converted) << end.stuck << win::Utf8(end.message);
   EXPECT_TRUE(ReadBytes(target) == testsupport::ReferenceRecords(text, 26));
+}
+
+// The conversion starts at the save dialog's OK, while the dialog still takes the window's thread
+// a while to close: by the time the dialog is destroyed, the output is there beside the target. A
+// hook on the window's thread looks into the folder at that moment (a look from outside could only
+// race the closing). The text's first character that 1251 lacks holds the worker at its question,
+// which only the window can put once the dialog has gone: the output cannot be complete by then.
+TEST_F(WindowDialogs, TheConversionHasStartedWhenTheSaveDialogIsDestroyed) {
+  const fs::path source = texts_ / L"Длинный текст.txt", target = texts_ / L"записи.txt";
+  std::string asking = "caf\xC3\xA9\r\n";
+  while (asking.size() < (1 << 20)) asking += "\xD0\x96\xD0\xB8\xD0\xBB-\xD0\xB1\xD1\x8B\xD0\xBB \xD0\xBA\xD0\xBE\xD1\x82\r\n";
+  WriteBytes(source, asking);
+
+  using save_dialog_witness::Shared;
+  win::Kernel mapping(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(Shared),
+                                         save_dialog_witness::kMappingName));
+  ASSERT_TRUE(mapping);
+  auto* shared = static_cast<Shared*>(MapViewOfFile(mapping.Get(), FILE_MAP_ALL_ACCESS, 0, 0, sizeof(Shared)));
+  ASSERT_TRUE(shared);
+  ZeroMemory(shared, sizeof(Shared));
+  texts_.wstring().copy(shared->folder, std::size(shared->folder) - 1);
+  const HMODULE witness = LoadLibraryW(WindowsPath(QUORLANE_SAVE_DIALOG_WITNESS).c_str());
+  ASSERT_TRUE(witness);
+  const auto hook = reinterpret_cast<HOOKPROC>(
+      reinterpret_cast<void*>(GetProcAddress(witness, save_dialog_witness::kHookName)));
+  ASSERT_TRUE(hook);
+  HHOOK set = SetWindowsHookExW(WH_CALLWNDPROC, hook, witness, GetWindowThreadProcessId(main_, nullptr));
+  ASSERT_TRUE(set);
+
+  ConverterRoad road(std::nullopt, source.wstring(), target.wstring(), true);
+  road.replace = true;
+  const RoadEnd end = Window().Convert(road);
+  UnhookWindowsHookEx(set);
+  const LONG destroyed = shared->destroyed;
+  const std::wstring entries = shared->entries;
+  UnmapViewOfFile(shared);
+  ASSERT_TRUE(end.converted) << end.stuck << win::Utf8(end.message);
+  EXPECT_FALSE(end.replaceQuestion.empty());
+  ASSERT_EQ(destroyed, 1) << "the hook did not see the save dialog destroyed";
+  EXPECT_NE(entries.find(L"|~Quorlane-"), std::wstring::npos)
+      << "no output beside the target when the save dialog was destroyed: " << win::Utf8(entries);
+  EXPECT_EQ(entries.find(L"|записи.txt|"), std::wstring::npos) << "the target was there already";
+  EXPECT_TRUE(fs::exists(target));
 }
 
 // The conversion starts at the save dialog's OK, before the dialog has closed; a file that it
