@@ -7,7 +7,6 @@
 #include <shobjidl.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 #include <stdexcept>
 #include <vector>
@@ -30,9 +29,12 @@ std::wstring FilterList(const std::string& filter) {
   throw std::runtime_error("Не удалось открыть окно выбора файла (код " + code + ")");
 }
 
+// In hexadecimal, as the system's documentation lists its codes.
 std::string HresultText(HRESULT result) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(result));
+  static const char kDigits[] = "0123456789ABCDEF";
+  const auto code = static_cast<unsigned long>(result);
+  std::string text = "0x";
+  for (int shift = 28; shift >= 0; shift -= 4) text += kDigits[(code >> shift) & 0xF];
   return text;
 }
 
@@ -118,7 +120,7 @@ class AcceptanceSink final : public IFileDialogEvents {
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     if (!object) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, __uuidof(IFileDialogEvents))) {
+    if (IsEqualIID(iid, __uuidof(IUnknown)) || IsEqualIID(iid, __uuidof(IFileDialogEvents))) {
       *object = static_cast<IFileDialogEvents*>(this);
       AddRef();
       return S_OK;
@@ -193,7 +195,7 @@ bool FileDialog::ExecuteSave(HWND owner, const Accepted& accepted) {
   // Declared first, so that the dialog, which holds it while advised, goes before it.
   AcceptanceSink sink(accepted, OverwritePrompt, Title);
   Com<IFileSaveDialog> dialog;
-  HRESULT result = CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IFileSaveDialog),
+  HRESULT result = CoCreateInstance(__uuidof(FileSaveDialog), nullptr, CLSCTX_INPROC_SERVER, __uuidof(IFileSaveDialog),
                                     dialog.PutVoid());
   if (FAILED(result)) ThrowCannotOpen(HresultText(result));
 
