@@ -203,6 +203,7 @@ void MainWindow::ConvertFrom(const std::string& sourcePath, RecordShape shape) {
   std::optional<window_conversion::Conversion> conversion;
   RunningConversion running(running_);
   std::string targetPath;
+  window_conversion::ReadyThread ready;  // made while the user chooses, not after
   // At the save dialog's OK, the overwrite question answered: the worker converts while the dialog
   // closes, which takes the window's thread a while. A file that is refused is reported once the
   // dialog has gone, and nothing has been made.
@@ -212,7 +213,7 @@ void MainWindow::ConvertFrom(const std::string& sourcePath, RecordShape shape) {
     conversion.emplace(window_conversion::Request{sourcePath, targetPath, shape.n, layout, fromUtf8},
                        window_messages::kFileTexts);
     running.Set(*conversion);
-    conversion->Start();
+    conversion->Start(ready);
   };
   bool accepted = false;
   try {
