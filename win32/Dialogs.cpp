@@ -76,7 +76,7 @@ std::wstring ResultPath(IFileDialog* dialog) {
 // The chosen path with the name as the user typed it. Wine's dialog gives a name the first
 // extension of the file type shown, unless it has that one already ("записи.dat" becomes
 // "записи.dat.txt"); Windows' adds one only when a default extension is set, which this dialog
-// never does. The user's name is taken, as the program's plain save dialog always took it.
+// never does. The name is the user's, and the file is the one that the user named.
 std::wstring AsTyped(IFileDialog* dialog, const std::wstring& chosen) {
   PWSTR typed = nullptr;
   if (FAILED(dialog->GetFileName(&typed))) return chosen;
