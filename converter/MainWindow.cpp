@@ -12,6 +12,7 @@
 #include "WindowStart.h"
 #include "WindowConversion.h"
 
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -72,6 +73,19 @@ class Converting {
   win::Button& button_;
   win::ProgressBar& bar_;
   bool begun_ = false;
+};
+
+// The conversion that EndSession stops, from the moment it starts to the end of the road.
+class RunningConversion {
+ public:
+  explicit RunningConversion(window_conversion::Conversion*& slot) : slot_(slot) {}
+  RunningConversion(const RunningConversion&) = delete;
+  RunningConversion& operator=(const RunningConversion&) = delete;
+  void Set(window_conversion::Conversion& conversion) { slot_ = &conversion; }
+  ~RunningConversion() { slot_ = nullptr; }
+
+ private:
+  window_conversion::Conversion*& slot_;
 };
 
 // Marks the window busy for the life of one road through the dialogs and the conversion.
@@ -146,7 +160,7 @@ MainWindow::MainWindow(win::Application& application, std::vector<std::string> h
   openDialog_.InitialDir = programFolder_;
   saveDialog_.Title = "Задайте имя для преобразованного файла ";
   saveDialog_.Filter = "Текстовые файлы|*.txt|Все файлы |*.*";
-  saveDialog_.Options = OFN_OVERWRITEPROMPT;  // replacing a file the user did not mean to loses it
+  saveDialog_.OverwritePrompt = true;  // replacing a file the user did not mean to loses it
   saveDialog_.InitialDir = programFolder_;
   OnActivate([this] { ShowHelpHint(); });
   OnClick(main_window::kConvertButton, [this] { ChooseAndConvert(); });
@@ -185,10 +199,34 @@ void MainWindow::ConvertFrom(const std::string& sourcePath, RecordShape shape) {
   ShowStatus(kOpened + sourceName);
   const bool fromUtf8 = SourceIsUtf8(sourcePath) && AskToRecode(sourceName);
   saveDialog_.FileName = names::ProposeTargetName(sourceName);
-  if (!saveDialog_.Execute(Handle())) return;
-  const std::string targetPath = saveDialog_.FileName;
+  Converting converting(convertButton_, progress_);  // outlives both files: idle again after they are closed
+  std::optional<window_conversion::Conversion> conversion;
+  RunningConversion running(running_);
+  std::string targetPath;
+  window_conversion::ReadyThread ready;  // made while the user chooses, not after
+  // At the save dialog's OK, the overwrite question answered: the worker converts while the dialog
+  // closes, which takes the window's thread a while. A file that is refused is reported once the
+  // dialog has gone, and nothing has been made.
+  const auto startConversion = [&](const std::string& path) {
+    targetPath = path;
+    const records::Layout layout = shape.wrapWords ? records::Layout::kWrapped : records::Layout::kPadded;
+    conversion.emplace(window_conversion::Request{sourcePath, targetPath, shape.n, layout, fromUtf8},
+                       window_messages::kFileTexts);
+    running.Set(*conversion);
+    conversion->Start(ready);
+  };
+  bool accepted = false;
+  try {
+    accepted = saveDialog_.Execute(Handle(), startConversion);
+  } catch (...) {
+    // Chosen and refused: the status names the target, as for every chosen one.
+    if (!targetPath.empty()) ShowStatus(kSaving + names::FileNamePart(targetPath));
+    throw;
+  }
+  if (!accepted) return;
   ShowStatus(kSaving + names::FileNamePart(targetPath));
-  ConvertToRecords(sourcePath, targetPath, shape, fromUtf8);
+  converting.Begin();
+  ConvertToRecords(*conversion, targetPath, shape.n);
 }
 
 bool MainWindow::AskToReplace(const codepage::Fault& fault) const {
@@ -272,30 +310,16 @@ LRESULT MainWindow::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-void MainWindow::ConvertToRecords(const std::string& sourcePath, const std::string& targetPath,
-                                  RecordShape shape, bool fromUtf8) {
-  Converting converting(convertButton_, progress_);  // outlives both files: idle again after they are closed
-  const records::Layout layout = shape.wrapWords ? records::Layout::kWrapped : records::Layout::kPadded;
-  window_conversion::Conversion conversion({sourcePath, targetPath, shape.n, layout, fromUtf8},
-                                           window_messages::kFileTexts);
-  running_ = &conversion;
-  window_conversion::Outcome outcome;
-  try {
-    // The worker first: showing the bar and storing N take the window's thread a while, and the
-    // conversion need not wait for them. N is stored before the outcome is known, as the N this
-    // conversion started with. Positions are shown only by Run, after the bar has its range.
-    conversion.Start();
-    converting.Begin();
-    progress_.SetMax(conversion.ProgressMax());
-    StoreSetting(window_start::kRecordLengthValue, window_start::StoredRecordLength(shape.n));
-    outcome = conversion.Run(
-        app_, [this](int32_t position) { progress_.SetPosition(position); },
-        [this](const codepage::Fault& fault) { return AskToReplace(fault); });
-  } catch (...) {
-    running_ = nullptr;
-    throw;
-  }
-  running_ = nullptr;
+void MainWindow::ConvertToRecords(window_conversion::Conversion& conversion, const std::string& targetPath,
+                                  int32_t n) {
+  // The worker runs already: showing the bar and storing N take the window's thread a while, and
+  // the conversion need not wait for them. N is stored before the outcome is known, as the N this
+  // conversion started with. Positions are shown only by Run, after the bar has its range.
+  progress_.SetMax(conversion.ProgressMax());
+  StoreSetting(window_start::kRecordLengthValue, window_start::StoredRecordLength(n));
+  const window_conversion::Outcome outcome = conversion.Run(
+      app_, [this](int32_t position) { progress_.SetPosition(position); },
+      [this](const codepage::Fault& fault) { return AskToReplace(fault); });
   // Before the button comes back, so that the end of the conversion shows the whole status.
   if (!outcome.cancelled && outcome.replaced > 0)
     ShowStatus(kSaving + names::FileNamePart(targetPath) + window_messages::ReplacedCount(outcome.replaced));

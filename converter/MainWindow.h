@@ -55,11 +55,10 @@ class MainWindow : public win::Form {
   // At the first character of a recoded text that 1251 lacks: whether to replace it and every
   // later one (yes) or stop with the usual fault (no).
   bool AskToReplace(const codepage::Fault& fault) const;
-  // Writes the record file on a thread of its own (converter/WindowConversion) and returns once it
-  // is settled, the window's messages taken meanwhile; errors of either file leave it with their
-  // text. fromUtf8: the source is recoded from UTF-8 to the player's code page on the way.
-  void ConvertToRecords(const std::string& sourcePath, const std::string& targetPath, RecordShape shape,
-                        bool fromUtf8);
+  // After the save dialog, the bar shown: takes the window's messages until the record file,
+  // written on a thread of its own (converter/WindowConversion) since the dialog's OK, is settled;
+  // errors of either file leave it with their text.
+  void ConvertToRecords(window_conversion::Conversion& conversion, const std::string& targetPath, int32_t n);
   // The session ends: a conversion under way is stopped, its output deleted, and the program ends.
   void EndSession();
 
@@ -73,5 +72,5 @@ class MainWindow : public win::Form {
   win::FileDialog saveDialog_;
   std::vector<std::string> handedFiles_;  // until the window is up
   bool busy_ = false;  // a dialog or a conversion of ours is under way
-  window_conversion::Conversion* running_ = nullptr;  // while ConvertToRecords waits for it
+  window_conversion::Conversion* running_ = nullptr;  // from the save dialog's OK to the end of the road
 };

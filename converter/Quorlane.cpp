@@ -1,4 +1,5 @@
 // Quorlane: prepares text files for a hand-held player that shows N characters per line.
+#include "Dialogs.h"
 #include "MainWindow.h"
 #include "Text.h"
 #include "WindowStart.h"
@@ -36,6 +37,7 @@ std::vector<std::string> HandedFiles() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  win::ComApartment com;  // the save dialog is a COM object of the window's thread; outlives the window
   win::Application application;
   application.SetTitle("Тексты для плейера");
   application.SetHelpFile("QUORLANE.HLP");

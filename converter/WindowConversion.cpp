@@ -122,6 +122,42 @@ void Conversion::Work() {
   SetEvent(done_.Get());  // nothing of this object is touched after it
 }
 
+ReadyThread::ReadyThread() : slot_(new std::atomic<Conversion*>(nullptr)) {
+  thread_.Reset(CreateThread(nullptr, 0, Main, slot_, CREATE_SUSPENDED, nullptr));
+  if (!thread_) {
+    delete slot_;
+    slot_ = nullptr;
+  }
+}
+
+ReadyThread::~ReadyThread() {
+  if (thread_) ResumeThread(thread_.Get());  // nothing to run: it ends at once
+}
+
+DWORD WINAPI ReadyThread::Main(void* slot) {
+  auto* conversion = static_cast<std::atomic<Conversion*>*>(slot);
+  Conversion* run = conversion->load();
+  delete conversion;
+  if (run) run->Work();
+  return 0;
+}
+
+bool ReadyThread::Run(Conversion& conversion, win::Kernel& thread) {
+  if (!thread_) return false;
+  slot_->store(&conversion);  // read by the thread only once it is let go
+  if (ResumeThread(thread_.Get()) == static_cast<DWORD>(-1)) {
+    slot_->store(nullptr);
+    return false;  // still suspended: the destructor tries again, and it ends with nothing to do
+  }
+  thread = std::move(thread_);
+  return true;
+}
+
+void Conversion::Start(ReadyThread& ready) {
+  if (worker_) return;
+  if (!ready.Run(*this, worker_)) Start();
+}
+
 void Conversion::Start() {
   if (worker_) return;
   worker_.Reset(CreateThread(nullptr, 0, WorkerStart, this, 0, nullptr));

@@ -43,6 +43,29 @@ struct Outcome {
   uint64_t replaced = 0;   // characters that 1251 lacks, replaced with the user's consent
 };
 
+class Conversion;
+
+// A thread made ahead of the conversion that it is to run, held suspended until then: making a
+// thread takes the system a few milliseconds that the conversion need not wait for once the user
+// has chosen. Dropped unused, it is let go and ends at once. A thread that could not be made is
+// none: Start then makes its own.
+class ReadyThread {
+ public:
+  ReadyThread();
+  ReadyThread(const ReadyThread&) = delete;
+  ReadyThread& operator=(const ReadyThread&) = delete;
+  ~ReadyThread();
+
+ private:
+  friend class Conversion;
+  static DWORD WINAPI Main(void* slot);
+  // The thread with conversion to run, let go; false when there is no thread (any more).
+  bool Run(Conversion& conversion, win::Kernel& thread);
+
+  std::atomic<Conversion*>* slot_;  // the thread's own, which it deletes at its end
+  win::Kernel thread_;
+};
+
 class Conversion {
  public:
   // Opens the source and makes the output beside the target, worded by texts. Throws
@@ -60,6 +83,8 @@ class Conversion {
   // without the window's thread; what the window does meanwhile costs the conversion no time.
   // Throws when no thread can be started. Run starts it unless this has.
   void Start();
+  // The same on a thread made ahead (ReadyThread), or on a new one when that has none.
+  void Start(ReadyThread& ready);
 
   // On the window's thread: starts the worker unless Start has, and takes the application's
   // messages until it has ended. showProgress gets the bar's position as it moves (the last one at the end); ask is
@@ -76,6 +101,7 @@ class Conversion {
   void Cancel();
 
  private:
+  friend class ReadyThread;
   class Stopped;
   class CancellableSource;
   static DWORD WINAPI WorkerStart(void* self);

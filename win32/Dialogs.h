@@ -4,10 +4,25 @@
 #include <windows.h>
 #include <commdlg.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace win {
+
+// The calling thread in a single-threaded COM apartment for the life of this object, as the save
+// dialog needs it. A thread that could not enter one still runs; its save dialog then reports
+// that it cannot be opened.
+class ComApartment {
+ public:
+  ComApartment();
+  ~ComApartment();
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+
+ private:
+  bool entered_;
+};
 
 class FileDialog {
  public:
@@ -17,14 +32,29 @@ class FileDialog {
   std::string Title;
   std::string Filter;      // "label|pattern|label|pattern"
   int FilterIndex = 0;     // 1-based; 0 also means the first entry
-  std::string InitialDir;
-  std::string FileName;    // proposed before, chosen (the full path) after an accepted Execute
-  DWORD Options = 0;       // OFN_ flags added to the dialog's own
+  std::string InitialDir;  // a folder that is missing is passed over
+  // Proposed before (a name, or a full path whose folder the dialog opens in), chosen (the full
+  // path) after an accepted Execute.
+  std::string FileName;
+  // Save: a file that exists is chosen only once the user has agreed, in the dialog, to replace it.
+  bool OverwritePrompt = false;
+
+  // Told the chosen full path once the user has accepted it.
+  using Accepted = std::function<void(const std::string& path)>;
 
   // Runs the dialog modally; false when the user cancels. A dialog that cannot run throws.
-  bool Execute(HWND owner);
+  // accepted runs once for an accepted dialog, on this thread. The save dialog runs it as soon as
+  // the user's choice is final (the question whether to replace a file answered), before the
+  // dialog has closed, so that the work it starts overlaps the closing; the open dialog runs it
+  // once it has gone. Whatever accepted throws is thrown from here once the dialog has gone, with
+  // FileName set as for any accepted choice: the dialog closes all the same, and a box that
+  // reports the error never stands over it.
+  bool Execute(HWND owner, const Accepted& accepted = {});
 
  private:
+  bool ExecuteOpen(HWND owner);
+  bool ExecuteSave(HWND owner, const Accepted& accepted);
+
   Kind kind_;
 };
 

@@ -52,7 +52,8 @@ class WindowConversion : public ::testing::Test {
 
 // 32 lines of 98 letters: 3200 bytes, so the bar's step is 100 and its last position 3200. At
 // N = 26 each line is padded from 98 to 104. The same whether Run starts the worker or Start has
-// started it before (the window's way: the worker converts while the bar is shown).
+// started it before (the window's way: the worker converts while the bar is shown), on a thread of
+// its own or on one made ahead.
 TEST_F(WindowConversion, TheBarMovesOnTheCallersThreadToItsLastStep) {
   const std::string source = Path("текст.txt"), target = Path("записи.txt");
   std::string text, records;
@@ -61,11 +62,15 @@ TEST_F(WindowConversion, TheBarMovesOnTheCallersThreadToItsLastStep) {
     records += std::string(98, 'x') + std::string(6, ' ');
   }
   Write(source, text);
-  for (bool startedFirst : {false, true}) {
-    SCOPED_TRACE(startedFirst ? "started before Run" : "started by Run");
+  enum class Started { kByRun, kBefore, kOnAReadyThread };
+  for (Started started : {Started::kByRun, Started::kBefore, Started::kOnAReadyThread}) {
+    SCOPED_TRACE(started == Started::kByRun ? "started by Run"
+                 : started == Started::kBefore ? "started before Run" : "started on a thread made ahead");
     DeleteFileW(win::Wide(target).c_str());
+    window_conversion::ReadyThread ready;
     Conversion conversion({source, target, 26, records::Layout::kPadded, false}, window_messages::kFileTexts);
-    if (startedFirst) conversion.Start();
+    if (started == Started::kBefore) conversion.Start();
+    if (started == Started::kOnAReadyThread) conversion.Start(ready);
     EXPECT_EQ(conversion.ProgressMax(), 3200);
     std::vector<int32_t> positions;
     bool elsewhere = false;

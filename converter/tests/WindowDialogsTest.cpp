@@ -5,6 +5,7 @@
 
 #include "Handles.h"
 #include "Reference.h"
+#include "SaveDialogWitness.h"
 #include "Text.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -141,6 +143,129 @@ TEST_F(WindowDialogs, AnExistingFileIsReplacedOnlyWhenTheUserAgrees) {
   EXPECT_TRUE(end.replaced);
   EXPECT_TRUE(end.converted) << end.stuck << win::Utf8(end.message);
   EXPECT_TRUE(ReadBytes(target) == testsupport::ReferenceRecords(text, 26));
+}
+
+// The conversion starts at the save dialog's OK, while the dialog still takes the window's thread
+// a while to close: by the time the dialog is destroyed, the output is there beside the target. A
+// hook on the window's thread looks into the folder at that moment (a look from outside could only
+// race the closing). The text's first character that 1251 lacks holds the worker at its question,
+// which only the window can put once the dialog has gone: the output cannot be complete by then.
+TEST_F(WindowDialogs, TheConversionHasStartedWhenTheSaveDialogIsDestroyed) {
+  const fs::path source = texts_ / L"Длинный текст.txt", target = texts_ / L"записи.txt";
+  std::string asking = "caf\xC3\xA9\r\n";
+  while (asking.size() < (1 << 20)) asking += "\xD0\x96\xD0\xB8\xD0\xBB-\xD0\xB1\xD1\x8B\xD0\xBB \xD0\xBA\xD0\xBE\xD1\x82\r\n";
+  WriteBytes(source, asking);
+
+  using save_dialog_witness::Shared;
+  win::Kernel mapping(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(Shared),
+                                         save_dialog_witness::kMappingName));
+  ASSERT_TRUE(mapping);
+  auto* shared = static_cast<Shared*>(MapViewOfFile(mapping.Get(), FILE_MAP_ALL_ACCESS, 0, 0, sizeof(Shared)));
+  ASSERT_TRUE(shared);
+  ZeroMemory(shared, sizeof(Shared));
+  texts_.wstring().copy(shared->folder, std::size(shared->folder) - 1);
+  const HMODULE witness = LoadLibraryW(WindowsPath(QUORLANE_SAVE_DIALOG_WITNESS).c_str());
+  ASSERT_TRUE(witness);
+  const auto hook = reinterpret_cast<HOOKPROC>(
+      reinterpret_cast<void*>(GetProcAddress(witness, save_dialog_witness::kHookName)));
+  ASSERT_TRUE(hook);
+  HHOOK set = SetWindowsHookExW(WH_CALLWNDPROC, hook, witness, GetWindowThreadProcessId(main_, nullptr));
+  ASSERT_TRUE(set);
+
+  ConverterRoad road(std::nullopt, source.wstring(), target.wstring(), true);
+  road.replace = true;
+  const RoadEnd end = Window().Convert(road);
+  UnhookWindowsHookEx(set);
+  const LONG destroyed = shared->destroyed;
+  const std::wstring entries = shared->entries;
+  UnmapViewOfFile(shared);
+  ASSERT_TRUE(end.converted) << end.stuck << win::Utf8(end.message);
+  EXPECT_FALSE(end.replaceQuestion.empty());
+  ASSERT_EQ(destroyed, 1) << "the hook did not see the save dialog destroyed";
+  EXPECT_NE(entries.find(L"|~Quorlane-"), std::wstring::npos)
+      << "no output beside the target when the save dialog was destroyed: " << win::Utf8(entries);
+  EXPECT_EQ(entries.find(L"|записи.txt|"), std::wstring::npos) << "the target was there already";
+  EXPECT_TRUE(fs::exists(target));
+}
+
+// The conversion starts at the save dialog's OK, before the dialog has closed; a file that it
+// refuses there is reported once the dialog has gone, in the words of any other refusal, with the
+// status naming the target, and nothing is made: a source that another program now writes, and a
+// read-only target that the user agreed to replace.
+TEST_F(WindowDialogs, AFileRefusedAtTheSaveDialogsOkIsReportedOnceTheDialogHasGone) {
+  const fs::path source = texts_ / L"Мой текст.txt";
+  WriteBytes(source, testsupport::MixedText(10000));
+  const fs::path readOnly = texts_ / L"только для чтения.txt";
+  WriteBytes(readOnly, "an earlier output");
+  ASSERT_TRUE(SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+  struct Case {
+    const char* what;
+    fs::path target;
+    bool sourceHeld;
+    std::wstring message;
+  };
+  const Case cases[] = {
+      {"a source that another program writes", texts_ / L"записи.txt", true,
+       L"Unable to open file \"" + source.wstring() + L"\""},
+      {"a read-only target", readOnly, false, L"Unable to create file \"" + readOnly.wstring() + L"\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto before = Files();
+    Accept(OpenDialog(), source.wstring());
+    HWND save = SaveDialog();
+    ASSERT_TRUE(save);
+    win::File writer;
+    if (c.sourceHeld) {
+      writer.Reset(CreateFileW(source.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr));
+      ASSERT_TRUE(writer);
+    }
+    AcceptFileDialog(save, c.target.wstring());
+    HWND box = WaitMessageBox(Pid());
+    ASSERT_TRUE(box);
+    if (GetDlgItem(box, IDYES)) {  // the target exists: replace it, says the user
+      ASSERT_TRUE(fs::exists(c.target));
+      Answer(box, IDYES);
+      box = WaitMessageBox(Pid());
+      ASSERT_TRUE(box);
+    }
+    EXPECT_FALSE(IsWindow(save)) << "the error was shown while the save dialog was up";
+    EXPECT_EQ(MessageBoxText(box), c.message);
+    EXPECT_EQ(Status(), kSaving + c.target.filename().wstring());
+    EXPECT_FALSE(IsWindowVisible(progress_));
+    Answer(box, IDOK);
+    WaitIdle();
+    EXPECT_EQ(Files(), before) << "a file was made or changed";
+  }
+  SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// No to the question whether to replace the target: the dialog stays and nothing has started,
+// no output beside the target and the source not taken; cancelled then, the window is as before.
+TEST_F(WindowDialogs, NoToReplacingTheTargetStartsNothing) {
+  const fs::path source = texts_ / L"Мой текст.txt", target = texts_ / L"записи.txt";
+  WriteBytes(source, testsupport::MixedText(300 * 1024));
+  WriteBytes(target, "an earlier output");
+  const auto before = Files();
+  Accept(OpenDialog(), source.wstring());
+  HWND save = SaveDialog();
+  AcceptFileDialog(save, target.wstring());
+  HWND question = WaitMessageBox(Pid());
+  ASSERT_TRUE(question && GetDlgItem(question, IDNO));
+  Answer(question, IDNO);
+  ASSERT_TRUE(WaitUntil([&] { return FindTopWindow(Pid(), L"#32770", kSaveTitle) == save; }))
+      << "the save dialog did not take the user back";
+  Sync(save);
+  EXPECT_EQ(Files(), before) << "an output was made although the answer was no";
+  win::File writer(CreateFileW(source.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr));
+  EXPECT_TRUE(writer) << "the source is open for a conversion although the answer was no";
+  writer.Reset();
+  EXPECT_FALSE(IsWindowVisible(progress_));
+  PressButton(save, IDCANCEL);
+  WaitIdle();
+  EXPECT_EQ(Files(), before);
 }
 
 TEST_F(WindowDialogs, FailedReadsAndWritesAreReportedNamingTheFile) {

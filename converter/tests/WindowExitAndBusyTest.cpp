@@ -19,7 +19,9 @@ namespace {
 using namespace uidriver;
 using WindowExitAndBusy = WindowFixture;
 
-constexpr size_t kLongText = 64 << 20;
+// The conversion starts at the save dialog's OK and has run a while by the time the dialog has
+// gone and the bar shows: long enough to be under way still.
+constexpr size_t kLongText = 256 << 20;
 
 TEST_F(WindowExitAndBusy, ExitDuringALongConversionEndsTheProgramAfterTheOutputIsComplete) {
   const fs::path source = texts_ / L"Длинный текст.txt";

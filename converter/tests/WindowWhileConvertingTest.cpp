@@ -23,7 +23,12 @@ namespace {
 using namespace uidriver;
 using WindowWhileConverting = WindowFixture;
 
-constexpr size_t kLongText = 64 << 20;  // a multiple of 32: the bar's last step is the size itself
+// A multiple of 32: the bar's last step is the size itself. The conversion starts at the save
+// dialog's OK and has run a while by the time the dialog has gone and the bar shows.
+constexpr size_t kLongText = 256 << 20;
+// Longer still where the bar is watched from its showing to the end: the conversion has run for as
+// long as the save dialog took to close, and on a loaded machine that can be most of a shorter one.
+constexpr size_t kWatchedText = 2 * kLongText;
 
 // The window's thread has taken a message sent now, within the given time.
 bool Answers(HWND window, UINT timeoutMs) {
@@ -43,7 +48,7 @@ std::vector<std::string> TemporaryFiles(const fs::path& folder) {
 // answered: it never goes back, it moves on the way, and it stops at the size of the source.
 TEST_F(WindowWhileConverting, TheWindowAnswersWhileTheBarRunsToTheSourceSize) {
   const fs::path source = texts_ / L"Длинный текст.txt", target = texts_ / L"записи.txt";
-  const std::string text = testsupport::MixedText(kLongText);
+  const std::string text = testsupport::MixedText(kWatchedText);
   WriteBytes(source, text);
   ASSERT_EQ(Window().Start({std::nullopt, source.wstring(), target.wstring()}), "");
   ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(progress_) != FALSE; }, 30000)) << "the bar never showed";
@@ -55,17 +60,18 @@ TEST_F(WindowWhileConverting, TheWindowAnswersWhileTheBarRunsToTheSourceSize) {
   }
   ASSERT_TRUE(answered) << "the window did not answer during the conversion";
   WaitConverted();
-  EXPECT_EQ(ProgressMax(progress_), static_cast<int>(kLongText));
-  EXPECT_EQ(ProgressPosition(progress_), static_cast<int>(kLongText));
+  EXPECT_EQ(ProgressMax(progress_), static_cast<int>(kWatchedText));
+  EXPECT_EQ(ProgressPosition(progress_), static_cast<int>(kWatchedText));
   ASSERT_GE(seen.size(), 2u);
   std::set<int> under;
   for (size_t i = 0; i < seen.size(); ++i) {
     if (i > 0) {
       EXPECT_LE(seen[i - 1], seen[i]) << "the bar went back";
     }
-    if (seen[i] < static_cast<int>(kLongText)) under.insert(seen[i]);
+    if (seen[i] < static_cast<int>(kWatchedText)) under.insert(seen[i]);
   }
-  EXPECT_GE(under.size(), 2u) << "the bar was not seen to move: make the text longer";
+  EXPECT_GE(under.size(), 2u) << "the bar was not seen to move: make the text longer (" << seen.size()
+                              << " looks, the first at " << seen.front() << ")";
   EXPECT_TRUE(ReadBytes(target) == testsupport::ReferenceRecords(text, 26)) << "the output is not the reference's";
 }
 
@@ -74,7 +80,7 @@ TEST_F(WindowWhileConverting, TheWindowAnswersWhileTheBarRunsToTheSourceSize) {
 // and leaves no output of its own.
 TEST_F(WindowWhileConverting, TheWindowAnswersWhileTheOutputWaitsForItsHeldTarget) {
   const fs::path source = texts_ / L"Длинный текст.txt", target = texts_ / L"записи.txt";
-  WriteBytes(source, testsupport::MixedText(16 << 20));
+  WriteBytes(source, testsupport::MixedText(64 << 20));
   WriteBytes(target, "an earlier output");
   const std::set<std::wstring> before = Names(texts_);
   ASSERT_EQ(Window().Start({std::nullopt, source.wstring(), target.wstring()}), "");
