@@ -1,5 +1,5 @@
 // Quorlane: prepares text files for a hand-held player that shows N characters per line.
-#include "Dialogs.h"
+#include "Handles.h"
 #include "MainWindow.h"
 #include "Text.h"
 #include "WindowStart.h"

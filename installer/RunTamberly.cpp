@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "Dialogs.h"
+#include "Handles.h"
 #include "Handover.h"
 #include "InstallSteps.h"
 #include "Silent.h"
@@ -25,20 +26,6 @@ std::string ProgramName() {
   if (dot != std::string::npos && dot > 0) name.erase(dot);
   return name;
 }
-
-// The desktop shortcut is made by a shell object on this thread.
-class ComApartment {
- public:
-  ComApartment() : ok_(SUCCEEDED(CoInitialize(nullptr))) {}
-  ~ComApartment() {
-    if (ok_) CoUninitialize();
-  }
-  ComApartment(const ComApartment&) = delete;
-  ComApartment& operator=(const ComApartment&) = delete;
-
- private:
-  bool ok_;
-};
 
 // Elevated, the installer must take no DLL from its own folder (a Downloads folder, often): DLLs
 // loaded from now on come from System32. Windows 7 without its loader update lacks the call.
@@ -75,7 +62,7 @@ int RunTamberly(install::BeforePayloadStart beforePayloadStart) {
   LoadDllsFromSystem32Only();
   install::HoldOwnProgram();  // before anybody could replace it: the uninstaller is copied from it
   const tamberly::Command command = tamberly::ParseCommandLine(win::Utf8(GetCommandLineW()));
-  ComApartment com;
+  win::ComApartment com;  // the shortcuts are made by shell objects on this thread
   win::Application application;
   application.SetTitle(ProgramName());
   if (command.mode == tamberly::Command::Mode::Invalid || command.mode == tamberly::Command::Mode::Help) {

@@ -177,13 +177,6 @@ class AcceptanceSink final : public IFileDialogEvents {
 
 }  // namespace
 
-ComApartment::ComApartment()
-    : entered_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
-
-ComApartment::~ComApartment() {
-  if (entered_) CoUninitialize();
-}
-
 bool FileDialog::Execute(HWND owner, const Accepted& accepted) {
   if (kind_ == Kind::Save) return ExecuteSave(owner, accepted);
   if (!ExecuteOpen(owner)) return false;
@@ -219,10 +212,16 @@ bool FileDialog::ExecuteSave(HWND owner, const Accepted& accepted) {
   std::wstring folder = nameAt > 0 ? proposed.substr(0, nameAt) : Wide(InitialDir);
   if (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
   if (!folder.empty()) {
-    // A folder that is gone opens the dialog where the system chooses.
+    // A folder that is gone opens the dialog where the system chooses. The initial folder is only
+    // a default: where the user saved last comes first, as Windows keeps it for each program (the
+    // program's own folder is no place for a user's files); a folder in the proposed name is meant.
     Com<IShellItem> item;
-    if (SUCCEEDED(SHCreateItemFromParsingName(folder.c_str(), nullptr, __uuidof(IShellItem), item.PutVoid())))
-      dialog->SetFolder(item.Get());
+    if (SUCCEEDED(SHCreateItemFromParsingName(folder.c_str(), nullptr, __uuidof(IShellItem), item.PutVoid()))) {
+      if (nameAt > 0)
+        dialog->SetFolder(item.Get());
+      else
+        dialog->SetDefaultFolder(item.Get());
+    }
   }
   dialog->SetFileName(proposed.c_str() + nameAt);
 

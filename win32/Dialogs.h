@@ -10,20 +10,6 @@
 
 namespace win {
 
-// The calling thread in a single-threaded COM apartment for the life of this object, as the save
-// dialog needs it. A thread that could not enter one still runs; its save dialog then reports
-// that it cannot be opened.
-class ComApartment {
- public:
-  ComApartment();
-  ~ComApartment();
-  ComApartment(const ComApartment&) = delete;
-  ComApartment& operator=(const ComApartment&) = delete;
-
- private:
-  bool entered_;
-};
-
 class FileDialog {
  public:
   enum class Kind { Open, Save };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <objbase.h>
 
 #include <utility>
 
@@ -90,6 +91,22 @@ class Com {
 
  private:
   I* p_ = nullptr;
+};
+
+// The calling thread in a single-threaded COM apartment for the life of this object, as the shell's
+// objects and the save dialog need it. A thread that could not enter one still runs; what needs COM
+// then fails where it is used, and says so there.
+class ComApartment {
+ public:
+  ComApartment() : entered_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
+  ~ComApartment() {
+    if (entered_) CoUninitialize();
+  }
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+
+ private:
+  bool entered_;
 };
 
 }  // namespace win

@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 
 #include "Driver.h"
+#include "Handles.h"
 #include "Text.h"
 
 #include <gtest/gtest.h>
