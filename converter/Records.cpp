@@ -482,14 +482,24 @@ constexpr uint32_t kChainedWidth = 27;
 // block go the general way.
 template <class K>
 const char* RecordWriter::WrapRows(const char* p, const char* end) {
-  if (!K::kRowBitmaps || n_ > 62) return p;
+  if constexpr (K::kRowBitmaps)
+    return WrapRowsVectors(p, end);
+  else
+    return p;
+}
+
+// Out of line: where the SSE2 build is flattened into its entries (the 32-bit release), the walks
+// would otherwise be copied into every caller, five loops each time.
+__attribute__((noinline)) QUORLANE_SSE2_ENTRY const char* RecordWriter::WrapRowsVectors(const char* p,
+                                                                                       const char* end) {
+  if (n_ > 62) return p;
   // Vectors over the window, fixed for the loop (the narrowest widths all chained).
-  if (n_ < 16) return WrapRowsOf<K, 1, true>(p, end);
-  if (n_ <= kChainedWidth) return WrapRowsOf<K, 2, true>(p, end);
+  if (n_ < 16) return WrapRowsOf<Sse2, 1, true>(p, end);
+  if (n_ <= kChainedWidth) return WrapRowsOf<Sse2, 2, true>(p, end);
   switch ((n_ + 1 + 15) / 16) {
-    case 2: return WrapRowsOf<K, 2, false>(p, end);
-    case 3: return WrapRowsOf<K, 3, false>(p, end);
-    default: return WrapRowsOf<K, 4, false>(p, end);
+    case 2: return WrapRowsOf<Sse2, 2, false>(p, end);
+    case 3: return WrapRowsOf<Sse2, 3, false>(p, end);
+    default: return WrapRowsOf<Sse2, 4, false>(p, end);
   }
 }
 

@@ -107,6 +107,7 @@ class RecordWriter {
   void FeedWrapped(const char* p, const char* end);
   template <class K>
   const char* WrapRows(const char* p, const char* end);
+  const char* WrapRowsVectors(const char* p, const char* end);
   template <class K, size_t kVectors, bool kChained>
   const char* WrapRowsOf(const char* p, const char* end);
   template <class K>
