@@ -139,38 +139,51 @@ TEST_F(SaveDialog, AnErrorOfTheCallerIsThrownOnceTheDialogHasGone) {
 }
 
 // An existing file: the caller hears of it only after the user has agreed to replace it; no, and
-// the dialog stays with nothing told.
+// the dialog stays with nothing told. The file type's own extension is asked about by the dialog
+// in its own words; a name typed with another extension is chosen as typed, so it is asked about
+// by that name.
 TEST_F(SaveDialog, ReplacingAFileIsAskedBeforeTheChoiceIsTold) {
-  const fs::path existing = folder_ / L"есть уже.txt";
-  WriteBytes(existing.wstring(), "earlier records");
-  std::atomic<int> calls{0};
-  int callsWhenAsked = -1, callsAfterNo = -1;
-  const auto user = [&](HWND dialog) -> std::string {
-    AcceptFileDialog(dialog, existing.wstring());
-    HWND question = WaitQuestion();
-    if (!question) return "no question whether to replace the file";
-    callsWhenAsked = calls;
-    PressButton(question, IDNO);
-    if (!Gone(question)) return "the question stayed";
-    if (!IsWindow(dialog) || !IsWindowVisible(dialog)) return "the dialog closed although the answer was no";
-    Sync(dialog);
-    callsAfterNo = calls;
-    AcceptFileDialog(dialog, existing.wstring());
-    if (!(question = WaitQuestion())) return "no question the second time";
-    PressButton(question, IDYES);
-    return Gone(dialog) ? "" : "the dialog stayed after yes";
+  struct Case {
+    const wchar_t* name;
+    bool askedByName;
   };
-  std::vector<std::string> told;
-  const bool accepted = Run(user, [&](const std::string& path) {
-    ++calls;
-    told.push_back(path);
-  });
-  EXPECT_EQ(stuck_, "");
-  EXPECT_TRUE(accepted);
-  EXPECT_EQ(callsWhenAsked, 0) << "the choice was told before the question was answered";
-  EXPECT_EQ(callsAfterNo, 0) << "the choice was told although the answer was no";
-  EXPECT_EQ(told, std::vector<std::string>{win::Utf8(existing.wstring())});
-  EXPECT_EQ(ReadBytes(existing.wstring()), "earlier records");
+  for (const Case& c : {Case{L"есть уже.txt", false}, Case{L"записи.dat", true}}) {
+    const wchar_t* const name = c.name;
+    SCOPED_TRACE(win::Utf8(name));
+    const fs::path existing = folder_ / name;
+    WriteBytes(existing.wstring(), "earlier records");
+    std::atomic<int> calls{0};
+    int callsWhenAsked = -1, callsAfterNo = -1;
+    std::wstring asked;
+    const auto user = [&](HWND dialog) -> std::string {
+      AcceptFileDialog(dialog, existing.wstring());
+      HWND question = WaitQuestion();
+      if (!question) return "no question whether to replace the file";
+      callsWhenAsked = calls;
+      asked = MessageBoxText(question);
+      PressButton(question, IDNO);
+      if (!Gone(question)) return "the question stayed";
+      if (!IsWindow(dialog) || !IsWindowVisible(dialog)) return "the dialog closed although the answer was no";
+      Sync(dialog);
+      callsAfterNo = calls;
+      AcceptFileDialog(dialog, existing.wstring());
+      if (!(question = WaitQuestion())) return "no question the second time";
+      PressButton(question, IDYES);
+      return Gone(dialog) ? "" : "the dialog stayed after yes";
+    };
+    std::vector<std::string> told;
+    const bool accepted = Run(user, [&](const std::string& path) {
+      ++calls;
+      told.push_back(path);
+    });
+    EXPECT_EQ(stuck_, "");
+    EXPECT_TRUE(accepted);
+    if (c.askedByName) EXPECT_NE(asked.find(name), std::wstring::npos) << win::Utf8(asked);
+    EXPECT_EQ(callsWhenAsked, 0) << "the choice was told before the question was answered";
+    EXPECT_EQ(callsAfterNo, 0) << "the choice was told although the answer was no";
+    EXPECT_EQ(told, std::vector<std::string>{win::Utf8(existing.wstring())});
+    EXPECT_EQ(ReadBytes(existing.wstring()), "earlier records");
+  }
 }
 
 TEST_F(SaveDialog, NoThenCancelTellsNothing) {
@@ -208,40 +221,6 @@ TEST_F(SaveDialog, TheNameIsChosenAsTyped) {
     EXPECT_EQ(stuck_, "");
     EXPECT_EQ(told, std::vector<std::string>{win::Utf8(chosen.wstring())});
   }
-}
-
-// An existing file so typed is asked about by its own name; no keeps the dialog up.
-TEST_F(SaveDialog, AnExistingFileTypedWithAnotherExtensionIsAskedAbout) {
-  const fs::path existing = folder_ / L"записи.dat";
-  WriteBytes(existing.wstring(), "earlier records");
-  std::atomic<int> calls{0};
-  int callsAfterNo = -1;
-  std::wstring asked;
-  const auto user = [&](HWND dialog) -> std::string {
-    AcceptFileDialog(dialog, existing.wstring());
-    HWND question = WaitQuestion();
-    if (!question) return "no question whether to replace the file";
-    asked = MessageBoxText(question);
-    PressButton(question, IDNO);
-    if (!Gone(question)) return "the question stayed";
-    if (!IsWindow(dialog) || !IsWindowVisible(dialog)) return "the dialog closed although the answer was no";
-    Sync(dialog);
-    callsAfterNo = calls;
-    AcceptFileDialog(dialog, existing.wstring());
-    if (!(question = WaitQuestion())) return "no question the second time";
-    PressButton(question, IDYES);
-    return Gone(dialog) ? "" : "the dialog stayed after yes";
-  };
-  std::vector<std::string> told;
-  EXPECT_TRUE(Run(user, [&](const std::string& path) {
-    ++calls;
-    told.push_back(path);
-  }));
-  EXPECT_EQ(stuck_, "");
-  EXPECT_NE(asked.find(L"записи.dat"), std::wstring::npos) << win::Utf8(asked);
-  EXPECT_EQ(callsAfterNo, 0) << "the choice was told although the answer was no";
-  EXPECT_EQ(told, std::vector<std::string>{win::Utf8(existing.wstring())});
-  EXPECT_EQ(ReadBytes(existing.wstring()), "earlier records");
 }
 
 // The folder to open in has gone (a program folder moved, say): the dialog opens all the same.
