@@ -254,12 +254,13 @@ bool VectorCodeInUse() {
   return sse2 && !asked && !wordCodeForced;
 }
 
-RecordWriter::RecordWriter(int32_t n, Sink& out, size_t batch, Layout layout)
+RecordWriter::RecordWriter(int32_t n, Sink& out, size_t batch, Layout layout, BlockMemory memory)
     : n_(CheckedLength(n)),
       vector_(VectorCodeInUse()),
       reciprocal_(Reciprocal(n_)),
       out_(out),
-      batch_(AllocateBlocks(std::max<size_t>(batch, 1) + kSlack)),  // not cleared: written before it is read
+      // Not cleared: written before it is read.
+      batch_(memory ? std::move(memory) : AllocateBlocks(std::max<size_t>(batch, 1) + kSlack)),
       capacity_(std::max<size_t>(batch, 1)),
       wrap_(layout == Layout::kWrapped) {}
 
@@ -815,8 +816,8 @@ int32_t Progress::Position(uint64_t count) const {
 }
 
 ProgressWriter::ProgressWriter(int32_t n, Sink& out, uint64_t size, std::function<void(uint64_t)> onProgress,
-                               size_t batch, Layout layout)
-    : writer_(n, out, batch, layout),
+                               size_t batch, Layout layout, BlockMemory memory)
+    : writer_(n, out, batch, layout, std::move(memory)),
       onProgress_(std::move(onProgress)),
       step_(onProgress_ ? Progress(size).Step() : std::numeric_limits<uint64_t>::max()),
       next_(step_) {}
@@ -835,12 +836,33 @@ void ProgressWriter::Feed(const char* data, size_t size) {
   }
 }
 
+namespace {
+size_t BatchFor(size_t blockSize) { return std::max<size_t>(blockSize, 64 * 1024); }  // as large as the reads
+size_t RoomFor(size_t blockSize) { return std::max<size_t>(blockSize, 1); }
+void Touch(char* memory, size_t size) {
+  for (size_t at = 0; at < size; at += 4096) memory[at] = 0;
+}
+}  // namespace
+
+Workspace PrepareWorkspace(size_t blockSize) {
+  Workspace w;
+  const size_t room = RoomFor(blockSize), batch = BatchFor(blockSize) + kSlack;
+  w.block = AllocateBlocks(room);
+  w.batch = AllocateBlocks(batch);
+  Touch(w.block.get(), room);
+  Touch(w.batch.get(), batch);
+  w.blockSize = blockSize;
+  return w;
+}
+
 void Convert(Source& in, uint64_t size, int32_t n, Sink& out, const std::function<void(uint64_t)>& onProgress,
-             size_t blockSize, Layout layout) {
-  // The batch is as large as the reads.
-  ProgressWriter writer(n, out, size, onProgress, std::max<size_t>(blockSize, 64 * 1024), layout);
-  const size_t room = std::max<size_t>(blockSize, 1);
-  const BlockMemory block = AllocateBlocks(room);  // not cleared: read into before it is fed
+             size_t blockSize, Layout layout, Workspace* workspace) {
+  const bool prepared = workspace && workspace->blockSize == blockSize && workspace->block && workspace->batch;
+  ProgressWriter writer(n, out, size, onProgress, BatchFor(blockSize), layout,
+                        prepared ? std::move(workspace->batch) : nullptr);
+  const size_t room = RoomFor(blockSize);
+  // Not cleared: read into before it is fed.
+  const BlockMemory block = prepared ? std::move(workspace->block) : AllocateBlocks(room);
   for (;;) {
     size_t got = in.Read(block.get(), room);
     if (got == 0) break;

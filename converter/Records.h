@@ -83,7 +83,9 @@ constexpr size_t kBlockSize = 1 << 20;
 // can reach a division by zero or a padding of negative length.
 class RecordWriter {
  public:
-  RecordWriter(int32_t n, Sink& out, size_t batch = kBlockSize, Layout layout = Layout::kPadded);
+  // memory, when given, is a batch made ahead for this capacity (a Workspace's).
+  RecordWriter(int32_t n, Sink& out, size_t batch = kBlockSize, Layout layout = Layout::kPadded,
+               BlockMemory memory = nullptr);
   RecordWriter(const RecordWriter&) = delete;
   RecordWriter& operator=(const RecordWriter&) = delete;
   ~RecordWriter();
@@ -173,7 +175,7 @@ class Progress {
 class ProgressWriter {
  public:
   ProgressWriter(int32_t n, Sink& out, uint64_t size, std::function<void(uint64_t count)> onProgress,
-                 size_t batch, Layout layout = Layout::kPadded);
+                 size_t batch, Layout layout = Layout::kPadded, BlockMemory memory = nullptr);
   void Feed(const char* data, size_t size);
   void Finish() { writer_.Finish(); }
 
@@ -185,10 +187,23 @@ class ProgressWriter {
   uint64_t next_;
 };
 
+// The memory that one Convert works in, made ahead by a thread that has time to spare before its
+// conversion (the window's worker while the user names the output), every page touched: the first
+// touch of fresh memory is a fault per page, which on a virtual machine costs more than the work
+// done on that page. Convert takes the memory out; an empty Workspace gives it nothing.
+struct Workspace {
+  size_t blockSize = 0;  // that of the Convert it is made for
+  BlockMemory block;     // what a read fills
+  BlockMemory batch;     // the writer's batch
+};
+// Throws std::bad_alloc when there is no memory.
+Workspace PrepareWorkspace(size_t blockSize = kBlockSize);
+
 // Reads the whole source in large blocks and converts it. When onProgress is given it is called
-// with the byte count at every multiple of Progress(size).Step().
+// with the byte count at every multiple of Progress(size).Step(). A workspace made for this
+// blockSize is worked in; otherwise the memory is made here.
 void Convert(Source& in, uint64_t size, int32_t n, Sink& out,
              const std::function<void(uint64_t count)>& onProgress = nullptr, size_t blockSize = kBlockSize,
-             Layout layout = Layout::kPadded);
+             Layout layout = Layout::kPadded, Workspace* workspace = nullptr);
 
 }  // namespace records

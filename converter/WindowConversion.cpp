@@ -3,6 +3,8 @@
 #include "Text.h"
 #include "WindowMessages.h"
 
+#include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -78,11 +80,11 @@ bool Conversion::AskFromWorker(const codepage::Fault& fault) {
 }
 
 DWORD WINAPI Conversion::WorkerStart(void* self) {
-  static_cast<Conversion*>(self)->Work();
+  static_cast<Conversion*>(self)->Work(nullptr);
   return 0;
 }
 
-void Conversion::Work() {
+void Conversion::Work(records::Workspace* workspace) {
   // Let go on this thread, before the end is signalled: unless committed, the output is deleted.
   win::File source = std::move(source_);
   std::unique_ptr<files::PendingTarget> target = std::move(target_);
@@ -106,7 +108,7 @@ void Conversion::Work() {
           position_ = progress_.Position(recoded ? recoded->Consumed() : count);
           SetEvent(wake_.Get());
         },
-        block, request_.layout);
+        block, request_.layout, workspace);
     ThrowIfCancelled();
     target->Commit();
     if (recoded) replaced = recoded->Replaced();
@@ -122,8 +124,19 @@ void Conversion::Work() {
   SetEvent(done_.Get());  // nothing of this object is touched after it
 }
 
-ReadyThread::ReadyThread() : slot_(new std::atomic<Conversion*>(nullptr)) {
-  thread_.Reset(CreateThread(nullptr, 0, Main, slot_, CREATE_SUSPENDED, nullptr));
+struct ReadyThread::Slot {
+  win::Kernel go = NewEvent(true);  // the conversion is set, or there is none
+  Conversion* conversion = nullptr;  // set before go
+  records::Workspace workspace;
+};
+
+ReadyThread::ReadyThread() {
+  try {
+    slot_ = new Slot;
+  } catch (const std::exception&) {
+    return;  // none: a conversion makes its own thread
+  }
+  thread_.Reset(CreateThread(nullptr, 0, Main, slot_, 0, nullptr));
   if (!thread_) {
     delete slot_;
     slot_ = nullptr;
@@ -131,23 +144,27 @@ ReadyThread::ReadyThread() : slot_(new std::atomic<Conversion*>(nullptr)) {
 }
 
 ReadyThread::~ReadyThread() {
-  if (thread_) ResumeThread(thread_.Get());  // nothing to run: it ends at once
+  if (thread_) SetEvent(slot_->go.Get());  // nothing to run: it ends at once
 }
 
 DWORD WINAPI ReadyThread::Main(void* slot) {
-  auto* conversion = static_cast<std::atomic<Conversion*>*>(slot);
-  Conversion* run = conversion->load();
-  delete conversion;
-  if (run) run->Work();
+  std::unique_ptr<Slot> own(static_cast<Slot*>(slot));
+  try {
+    own->workspace = records::PrepareWorkspace(records::kBlockSize);
+  } catch (const std::bad_alloc&) {
+    // the conversion makes its memory itself, and says so if there is none
+  }
+  WaitForSingleObject(own->go.Get(), INFINITE);
+  if (own->conversion) own->conversion->Work(&own->workspace);
   return 0;
 }
 
 bool ReadyThread::Run(Conversion& conversion, win::Kernel& thread) {
   if (!thread_) return false;
-  slot_->store(&conversion);  // read by the thread only once it is let go
-  if (ResumeThread(thread_.Get()) == static_cast<DWORD>(-1)) {
-    slot_->store(nullptr);
-    return false;  // still suspended: the destructor tries again, and it ends with nothing to do
+  slot_->conversion = &conversion;
+  if (!SetEvent(slot_->go.Get())) {
+    slot_->conversion = nullptr;
+    return false;  // still waiting: the destructor tries again, and it ends with nothing to do
   }
   thread = std::move(thread_);
   return true;

@@ -45,10 +45,12 @@ struct Outcome {
 
 class Conversion;
 
-// A thread made ahead of the conversion that it is to run, held suspended until then: making a
-// thread takes the system a few milliseconds that the conversion need not wait for once the user
-// has chosen. Dropped unused, it is let go and ends at once. A thread that could not be made is
-// none: Start then makes its own.
+// A thread made ahead of the conversion that it is to run, while the user chooses: it starts (the
+// system readies a new thread for every library of the process, which in a window's process takes
+// milliseconds), makes the engine's memory and touches it (records::Workspace), and waits to be
+// given its conversion. None of that is left for the conversion to wait for once the user has
+// chosen. Dropped unused, it is woken with nothing to run and ends. A thread that could not be
+// made is none: Start then makes its own.
 class ReadyThread {
  public:
   ReadyThread();
@@ -58,11 +60,12 @@ class ReadyThread {
 
  private:
   friend class Conversion;
+  struct Slot;
   static DWORD WINAPI Main(void* slot);
-  // The thread with conversion to run, let go; false when there is no thread (any more).
+  // The thread given conversion to run; false when there is no thread (any more).
   bool Run(Conversion& conversion, win::Kernel& thread);
 
-  std::atomic<Conversion*>* slot_;  // the thread's own, which it deletes at its end
+  Slot* slot_ = nullptr;  // the thread's own, which it deletes at its end
   win::Kernel thread_;
 };
 
@@ -105,7 +108,8 @@ class Conversion {
   class Stopped;
   class CancellableSource;
   static DWORD WINAPI WorkerStart(void* self);
-  void Work();
+  // workspace: the engine's memory made ahead, for the plain road's blocks; may be empty.
+  void Work(records::Workspace* workspace);
   bool AskFromWorker(const codepage::Fault& fault);
   void ThrowIfCancelled() const;
   void WaitForWorker();

@@ -546,6 +546,40 @@ TEST_P(Records, SourcesBeyondTwoGigabytes) {
   EXPECT_EQ(last, updates * (size / 32));
 }
 
+// A workspace made ahead is worked in by the Convert it was made for, and taken, so that no two
+// runs share it; one made for other blocks is left alone. Either way the records are those of the
+// reference, on a text that crosses many blocks and batches, with lines longer than a block.
+TEST_P(Records, WorksInAWorkspaceMadeAheadForItsBlocks) {
+  std::mt19937 rng(1216);
+  std::string source;
+  while (source.size() < 300000) {
+    const size_t length = rng() % 10 == 0 ? 70000 + rng() % 5000 : rng() % 90;
+    for (size_t i = 0; i < length; ++i) source += "ab \xE0"[rng() % 4];
+    source += rng() % 5 ? "\r\n" : "\r";
+  }
+  for (const records::Layout layout : {records::Layout::kPadded, records::Layout::kWrapped}) {
+    const std::string expected = layout == records::Layout::kPadded ? ReferenceRecords(source, 26)
+                                                                   : ReferenceWrappedRecords(source, 26);
+    for (const size_t block : {size_t{4096}, size_t{64 * 1024}, records::kBlockSize}) {
+      SCOPED_TRACE("block " + std::to_string(block));
+      records::Workspace workspace = records::PrepareWorkspace(block);
+      StringSource in(source);
+      StringSink out;
+      Convert(in, source.size(), 26, out, nullptr, block, layout, &workspace);
+      EXPECT_EQ(out.data, expected);
+      EXPECT_FALSE(workspace.block);
+      EXPECT_FALSE(workspace.batch);
+
+      records::Workspace other = records::PrepareWorkspace(block * 2);
+      StringSource again(source);
+      StringSink second;
+      Convert(again, source.size(), 26, second, nullptr, block, layout, &other);
+      EXPECT_EQ(second.data, expected);
+      EXPECT_TRUE(other.block && other.batch);
+    }
+  }
+}
+
 // Block memory: every byte asked for is there and keeps what was written, whichever way the
 // memory came (heap below the huge-page size, aligned maps from it), at the edges of its pages.
 TEST(BlockMemory, HoldsEveryByteAskedFor) {
