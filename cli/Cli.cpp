@@ -21,9 +21,10 @@ namespace cli {
 namespace {
 
 constexpr uint64_t kProgressFrom = 64ull << 20;  // smaller files are done before a bar would help
-// Reads and record batches: large enough that a system call is rare, small enough that a block
-// read on one core is still in the shared cache when the other converts it.
+// Reads and record batches: large enough that a system call is rare, small enough that a batch
+// made on one core is still in the shared cache when the other writes it.
 constexpr size_t kBlock = 1 << 20;
+constexpr size_t kReadAheadBlocks = 3;  // of a pipe or device
 
 struct Options {
   int32_t n = 26;
@@ -186,14 +187,17 @@ uint64_t ConvertOne(const Options& o, const std::string& source, const std::stri
       pending = std::make_unique<PendingOutput>(target, in);
     }
   }
-  // Where it pays, the source is read on a thread of its own, a few blocks ahead, and the records
-  // are written on another: the reads and the writes overlap the conversion. The engine hands
-  // its batches over whole, so neither thread copies a byte.
+  // Where it pays, the records are written on a thread of their own, and the writes overlap the
+  // conversion; the engine hands its batches over whole, so that thread copies no byte. A file is
+  // read on the converting thread, which then finds each block fresh in its own cache; a reader
+  // thread, a third on a machine of two cores, cost more than its overlap won. A pipe or device
+  // is read a few blocks ahead on a thread of its own, so that its writer's pauses overlap too.
   std::optional<WriteBehind> behind;
-  if (kReadAheadBlocks > 0) behind.emplace(pending ? pending->Sink() : *direct);
+  if (kOverlapPays) behind.emplace(pending ? pending->Sink() : *direct);
   records::Sink& out = behind ? static_cast<records::Sink&>(*behind) : pending ? pending->Sink() : *direct;
 
-  ReadAhead ahead(Reader(in, sourceName), !inInfo.regular, kBlock, kReadAheadBlocks);
+  ReadAhead ahead(Reader(in, sourceName), !inInfo.regular, kBlock,
+                  kOverlapPays && !inInfo.regular ? kReadAheadBlocks : 0);
   records::Source* text = &ahead;
   std::optional<codepage::Utf8To1251> utf8;
   std::optional<LoneLfSource> lf;

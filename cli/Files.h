@@ -45,8 +45,8 @@ std::FILE* OpenDevice(const std::string& path);
 std::unique_ptr<records::Source> Reader(std::FILE* stream, const std::string& name);
 std::unique_ptr<records::Sink> Writer(std::FILE* stream, const std::string& name);
 
-// Blocks read ahead of the conversion on a thread of its own; 0 reads on the converting thread.
-extern const size_t kReadAheadBlocks;
+// Whether threads of their own for reading and writing overlap the conversion at a gain here.
+extern const bool kOverlapPays;
 
 void UseBinary(std::FILE* stream);
 bool IsTerminal(std::FILE* stream);

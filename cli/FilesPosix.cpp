@@ -130,7 +130,7 @@ std::unique_ptr<records::Sink> Writer(std::FILE* stream, const std::string& name
   return std::make_unique<DescriptorSink>(fileno(stream), name);
 }
 
-const size_t kReadAheadBlocks = 3;
+const bool kOverlapPays = true;
 
 void UseBinary(std::FILE*) {}
 

@@ -150,9 +150,9 @@ std::unique_ptr<records::Sink> Writer(std::FILE* stream, const std::string& name
   return std::make_unique<files::FileSink>(HandleOf(stream), name);
 }
 
-// Under Wine a reader thread's hand-overs cost more than the overlap wins, so the blocks are read
-// on the converting thread.
-const size_t kReadAheadBlocks = 0;
+// Under Wine a thread's hand-overs cost more than the overlap wins, so the blocks are read and
+// written on the converting thread.
+const bool kOverlapPays = false;
 
 void UseBinary(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
 
