@@ -11,6 +11,9 @@
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #endif
 
 namespace records {
@@ -175,8 +178,28 @@ struct Sse2 {
     }
   }
 };
+#if defined(__x86_64__)
+// The bitmaps of a stretch as Sse2::RowBitmaps makes them, 32 bytes a compare: bit i of a 32-bit
+// store is byte i of its 32, as two 16-bit stores of the SSE2 build have it (little-endian).
+constexpr bool kHasAvx2Code = true;
+__attribute__((target("avx2"))) void RowBitmapsAvx2(const char* p, size_t vectors, uint16_t* spaces, uint16_t* crs) {
+  const __m256i space = _mm256_set1_epi8(' '), cr = _mm256_set1_epi8('\r');
+  for (size_t j = 0; j < vectors; j += 2) {  // vectors is a multiple of 4
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16 * j));
+    const auto s = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, space)));
+    const auto c = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, cr)));
+    std::memcpy(spaces + j, &s, 4);
+    std::memcpy(crs + j, &c, 4);
+  }
+}
+#else
+constexpr bool kHasAvx2Code = false;
+inline void RowBitmapsAvx2(const char*, size_t, uint16_t*, uint16_t*) {}
+#endif
 #else
 constexpr bool kHasSse2Code = false;
+constexpr bool kHasAvx2Code = false;
+inline void RowBitmapsAvx2(const char*, size_t, uint16_t*, uint16_t*) {}
 #define QUORLANE_SSE2_ENTRY
 using Sse2 = Words;  // never chosen: VectorCodeInUse is false here
 #endif
@@ -241,9 +264,16 @@ uint32_t CheckedLength(int32_t n) {
 
 namespace {
 std::atomic<bool> wordCodeForced{false};
+std::atomic<bool> sse2Forced{false};
 }  // namespace
 
 void ForceWordCode(bool force) { wordCodeForced = force; }
+void ForceSse2Only(bool force) { sse2Forced = force; }
+
+bool Avx2CodeInUse() {
+  static const bool avx2 = kHasAvx2Code && processor::HasAvx2();
+  return avx2 && VectorCodeInUse() && !sse2Forced;
+}
 
 bool VectorCodeInUse() {
   static const bool sse2 = kHasSse2Code && processor::HasSse2();
@@ -257,6 +287,7 @@ bool VectorCodeInUse() {
 RecordWriter::RecordWriter(int32_t n, Sink& out, size_t batch, Layout layout, BlockMemory memory)
     : n_(CheckedLength(n)),
       vector_(VectorCodeInUse()),
+      avx2_(Avx2CodeInUse()),
       reciprocal_(Reciprocal(n_)),
       out_(out),
       // Not cleared: written before it is read.
@@ -620,7 +651,10 @@ const char* RecordWriter::WrapRowsOf(const char* p, const char* end) {
     const size_t vectors = std::min(kStretchVectors, static_cast<size_t>(end - p) / 64 * 4);  // in the block
     if (vectors * 16 <= kRowReach) break;
     const auto stop = static_cast<uint32_t>(vectors * 16 - kRowReach);  // row starts below it have their windows
-    K::RowBitmaps(p, vectors, bits.spaces, bits.crs);
+    if (kHasAvx2Code && avx2_)
+      RowBitmapsAvx2(p, vectors, bits.spaces, bits.crs);
+    else
+      K::RowBitmaps(p, vectors, bits.spaces, bits.crs);
     walk.at = walk.from = 0;
     walk.spaceWord = BitmapWord(bits.spaces, 0);
     walk.crWord = BitmapWord(bits.crs, 0);

@@ -129,6 +129,7 @@ class RecordWriter {
 
   uint32_t n_;
   bool vector_;              // the SSE2 build of the loops, chosen when the writer is made
+  bool avx2_;                // with word wrap's bitmaps made by AVX2, chosen likewise
   uint64_t reciprocal_;      // takes L mod N without a division
   Sink& out_;
   BlockMemory batch_;   // capacity_ bytes and some slack for whole-word stores past it
@@ -152,6 +153,11 @@ class RecordWriter {
 void ForceWordCode(bool force);
 // Whether a writer made now takes the SSE2 build.
 bool VectorCodeInUse();
+// In x86-64 builds the SSE2 build marks the spaces and CRs of word wrap's stretches 32 bytes at a
+// time with AVX2 where the processor has it (asked once per run), unless ForceSse2Only holds it to
+// SSE2 (a hook for tests). Whether a writer made now does.
+void ForceSse2Only(bool force);
+bool Avx2CodeInUse();
 
 // The progress bar's arithmetic. The bar moves at every multiple of the step, size div 32
 // (every byte below 32 bytes, whose step would be 0). Max and positions are scaled down by a

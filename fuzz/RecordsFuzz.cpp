@@ -58,9 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string expected = wrap ? testsupport::ReferenceWrappedRecords(text, static_cast<size_t>(n))
                                     : testsupport::ReferenceRecords(text, static_cast<size_t>(n));
 
-  // The writer fed in random blocks, on both builds of the engine's inner loops (SSE2 and words).
-  for (const bool words : {false, true}) {
-    records::ForceWordCode(words);
+  // The writer fed in random blocks, on every build of the engine's inner loops (words, SSE2, and
+  // SSE2 with AVX2 bitmaps where the processor has AVX2).
+  for (const int build : {0, 1, 2}) {
+    records::ForceWordCode(build == 0);
+    records::ForceSse2Only(build == 1);
     testsupport::StringSink sink;
     records::RecordWriter writer(n, sink, batch, layout);
     size_t at = 0, cut = 0;
@@ -73,8 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (sink.data != expected) std::abort();
   }
 
-  // Convert reading in random pieces, with its progress calls at every step, on either build.
-  records::ForceWordCode(in.Number(1) % 2 == 1);
+  // Convert reading in random pieces, with its progress calls at every step, on any build.
+  const uint64_t build = in.Number(1) % 3;
+  records::ForceWordCode(build == 0);
+  records::ForceSse2Only(build == 1);
   testsupport::StringSink converted;
   PiecesSource source;
   source.text = &text;
@@ -90,5 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (converted.data != expected) std::abort();
   if (text.size() - last >= step) std::abort();  // a step was missed
   records::ForceWordCode(false);
+  records::ForceSse2Only(false);
   return 0;
 }

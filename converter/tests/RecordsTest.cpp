@@ -22,19 +22,31 @@ using testsupport::ReferenceWrappedRecords;
 using testsupport::StringSink;
 using testsupport::StringSource;
 
-// Every case of the engine runs on both builds of its inner loops, the SSE2 one and the word one.
-class EngineBuild : public testing::TestWithParam<bool> {
+// Every case of the engine runs on each build of its inner loops: the word one, the SSE2 one, and
+// the SSE2 one with AVX2 bitmaps where the processor has AVX2.
+enum class Build { kWords, kSse2, kAvx2 };
+class EngineBuild : public testing::TestWithParam<Build> {
  protected:
-  void SetUp() override { records::ForceWordCode(GetParam()); }
-  void TearDown() override { records::ForceWordCode(false); }
+  void SetUp() override {
+    records::ForceWordCode(GetParam() == Build::kWords);
+    records::ForceSse2Only(GetParam() == Build::kSse2);
+    if (GetParam() == Build::kAvx2 && !records::Avx2CodeInUse()) GTEST_SKIP() << "no AVX2 build here";
+  }
+  void TearDown() override {
+    records::ForceWordCode(false);
+    records::ForceSse2Only(false);
+  }
 };
 class Records : public EngineBuild {};
 class WrappedRecords : public EngineBuild {};
-std::string BuildName(const testing::TestParamInfo<bool>& info) { return info.param ? "Words" : "Vectors"; }
-INSTANTIATE_TEST_SUITE_P(, Records, testing::Bool(), BuildName);
-INSTANTIATE_TEST_SUITE_P(, WrappedRecords, testing::Bool(), BuildName);
+std::string BuildName(const testing::TestParamInfo<Build>& info) {
+  return info.param == Build::kWords ? "Words" : info.param == Build::kSse2 ? "Sse2" : "Avx2";
+}
+const auto kBuilds = testing::Values(Build::kWords, Build::kSse2, Build::kAvx2);
+INSTANTIATE_TEST_SUITE_P(, Records, kBuilds, BuildName);
+INSTANTIATE_TEST_SUITE_P(, WrappedRecords, kBuilds, BuildName);
 
-TEST(EngineBuilds, TheVectorBuildRunsWhereTheProcessorHasSse2UnlessWordsAreForced) {
+TEST(EngineBuilds, TheVectorBuildsRunWhereTheProcessorHasThemUnlessForcedOff) {
   const char* asked = std::getenv("QUORLANE_WORD_CODE");
   const bool wordsAsked = asked != nullptr && std::string(asked) == "1";
 #if defined(__i386__) || defined(__x86_64__)
@@ -45,8 +57,28 @@ TEST(EngineBuilds, TheVectorBuildRunsWhereTheProcessorHasSse2UnlessWordsAreForce
   EXPECT_EQ(records::VectorCodeInUse(), sse2 && !wordsAsked);
   records::ForceWordCode(true);
   EXPECT_FALSE(records::VectorCodeInUse());
+  EXPECT_FALSE(records::Avx2CodeInUse());
   records::ForceWordCode(false);
   EXPECT_EQ(records::VectorCodeInUse(), sse2 && !wordsAsked);
+  records::ForceSse2Only(true);
+  EXPECT_FALSE(records::Avx2CodeInUse());
+  records::ForceSse2Only(false);
+#if defined(__x86_64__)
+  // What the processor says, asked apart from the engine: CPUID leaf 7's AVX2 bit, and the
+  // system's consent to the wide registers (OSXSAVE, and XCR0's SSE and AVX state bits).
+  unsigned a, b, c, d;
+  __asm__("cpuid" : "=a"(a), "=b"(b), "=c"(c), "=d"(d) : "a"(1), "c"(0));
+  bool avx2 = (c >> 27 & 1) != 0;
+  if (avx2) {
+    unsigned lo, hi;
+    __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+    __asm__("cpuid" : "=a"(a), "=b"(b), "=c"(c), "=d"(d) : "a"(7), "c"(0));
+    avx2 = (lo & 6) == 6 && (b >> 5 & 1) != 0;
+  }
+  EXPECT_EQ(records::Avx2CodeInUse(), avx2 && !wordsAsked);
+#else
+  EXPECT_FALSE(records::Avx2CodeInUse());
+#endif
 }
 
 std::string Bytes(std::initializer_list<int> bytes) {
