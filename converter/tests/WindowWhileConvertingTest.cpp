@@ -80,7 +80,9 @@ TEST_F(WindowWhileConverting, TheWindowAnswersWhileTheBarRunsToTheSourceSize) {
 // and leaves no output of its own.
 TEST_F(WindowWhileConverting, TheWindowAnswersWhileTheOutputWaitsForItsHeldTarget) {
   const fs::path source = texts_ / L"Длинный текст.txt", target = texts_ / L"записи.txt";
-  WriteBytes(source, testsupport::MixedText(64 << 20));
+  // Long enough that the worker, which starts at the save dialog's OK, is still converting when the
+  // bar shows and the target is taken.
+  WriteBytes(source, testsupport::MixedText(kLongText));
   WriteBytes(target, "an earlier output");
   const std::set<std::wstring> before = Names(texts_);
   ASSERT_EQ(Window().Start({std::nullopt, source.wstring(), target.wstring()}), "");
@@ -90,7 +92,9 @@ TEST_F(WindowWhileConverting, TheWindowAnswersWhileTheOutputWaitsForItsHeldTarge
   ASSERT_TRUE(IsWindowVisible(progress_)) << "the conversion was over before the target was held: make the text longer";
   HWND box = nullptr;
   bool answered = true;
-  while (!(box = FindMessageBox(Pid())) && answered) answered = Answers(main_, 1000);
+  // Until the run is over (the bar goes before the box comes); a run that named the target all
+  // the same comes to no box, and the wait for it below fails.
+  while (IsWindowVisible(progress_) && !(box = FindMessageBox(Pid())) && answered) answered = Answers(main_, 1000);
   ASSERT_TRUE(answered) << "the window did not answer while the output waited for the target";
   ASSERT_TRUE(box = WaitMessageBox(Pid()));
   EXPECT_EQ(MessageBoxText(box), L"Unable to create file \"" + target.wstring() + L"\"");
