@@ -1,4 +1,5 @@
-// What the processor can run, asked of the system: one file per platform answers.
+// What the processor can run: where the systems differ in how it is asked, one file per platform
+// answers.
 #pragma once
 
 namespace processor {
@@ -6,7 +7,16 @@ namespace processor {
 // Whether SSE2 instructions may be used. Always on x86-64; a 32-bit x86 processor may lack them.
 bool HasSse2();
 // Whether AVX2 instructions may be used: the processor has them and the system keeps their
-// registers. Asked only of x86-64 builds; false elsewhere.
-bool HasAvx2();
+// registers. Asked only of x86-64 builds; false elsewhere. The same on every system: the
+// compiler's runtime asks the processor (CPUID) and the system (XGETBV) itself, and Windows 7
+// names no AVX2 feature to IsProcessorFeaturePresent.
+inline bool HasAvx2() {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+#else
+  return false;
+#endif
+}
 
 }  // namespace processor

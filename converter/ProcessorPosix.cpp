@@ -13,13 +13,4 @@ bool HasSse2() {
 #endif
 }
 
-bool HasAvx2() {
-#if defined(__x86_64__)
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;  // the system's consent (XGETBV) included
-#else
-  return false;
-#endif
-}
-
 }  // namespace processor

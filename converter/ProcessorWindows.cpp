@@ -12,15 +12,4 @@ bool HasSse2() {
 #endif
 }
 
-// Windows 7 names no AVX2 feature to IsProcessorFeaturePresent; the compiler's runtime asks the
-// processor, and the system through XGETBV whether it keeps the wide registers.
-bool HasAvx2() {
-#if defined(__x86_64__)
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-#else
-  return false;
-#endif
-}
-
 }  // namespace processor
