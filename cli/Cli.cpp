@@ -187,17 +187,13 @@ uint64_t ConvertOne(const Options& o, const std::string& source, const std::stri
       pending = std::make_unique<PendingOutput>(target, in);
     }
   }
-  // Where it pays, the records are written on a thread of their own, and the writes overlap the
-  // conversion; the engine hands its batches over whole, so that thread copies no byte. A file is
-  // read on the converting thread, which then finds each block fresh in its own cache; a reader
-  // thread, a third on a machine of two cores, cost more than its overlap won. A pipe or device
-  // is read a few blocks ahead on a thread of its own, so that its writer's pauses overlap too.
-  std::optional<WriteBehind> behind;
-  if (kOverlapPays) behind.emplace(pending ? pending->Sink() : *direct);
-  records::Sink& out = behind ? static_cast<records::Sink&>(*behind) : pending ? pending->Sink() : *direct;
-
-  ReadAhead ahead(Reader(in, sourceName), !inInfo.regular, kBlock,
-                  kOverlapPays && !inInfo.regular ? kReadAheadBlocks : 0);
+  // The records are written on a thread of their own, and the writes overlap the conversion; the
+  // engine hands its batches over whole, so that thread copies no byte. A file is read on the
+  // converting thread, which then finds each block fresh in its own cache; a reader thread, a
+  // third on a machine of two cores, cost more than its overlap won. A pipe or device is read a
+  // few blocks ahead on a thread of its own, so that its writer's pauses overlap too.
+  handover::WriteBehind out(pending ? pending->Sink() : *direct);
+  ReadAhead ahead(Reader(in, sourceName), !inInfo.regular, kBlock, inInfo.regular ? 0 : kReadAheadBlocks);
   records::Source* text = &ahead;
   std::optional<codepage::Utf8To1251> utf8;
   std::optional<LoneLfSource> lf;

@@ -45,9 +45,6 @@ std::FILE* OpenDevice(const std::string& path);
 std::unique_ptr<records::Source> Reader(std::FILE* stream, const std::string& name);
 std::unique_ptr<records::Sink> Writer(std::FILE* stream, const std::string& name);
 
-// Whether threads of their own for reading and writing overlap the conversion at a gain here.
-extern const bool kOverlapPays;
-
 void UseBinary(std::FILE* stream);
 bool IsTerminal(std::FILE* stream);
 // Writes UTF-8 text for a person: a Windows console gets it as UTF-16.

@@ -130,8 +130,6 @@ std::unique_ptr<records::Sink> Writer(std::FILE* stream, const std::string& name
   return std::make_unique<DescriptorSink>(fileno(stream), name);
 }
 
-const bool kOverlapPays = true;
-
 void UseBinary(std::FILE*) {}
 
 bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }

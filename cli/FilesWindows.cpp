@@ -150,10 +150,6 @@ std::unique_ptr<records::Sink> Writer(std::FILE* stream, const std::string& name
   return std::make_unique<files::FileSink>(HandleOf(stream), name);
 }
 
-// Under Wine a thread's hand-overs cost more than the overlap wins, so the blocks are read and
-// written on the converting thread.
-const bool kOverlapPays = false;
-
 void UseBinary(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
 
 bool IsTerminal(std::FILE* stream) {

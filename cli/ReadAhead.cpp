@@ -1,11 +1,11 @@
 #include "ReadAhead.h"
 
+#include "Handover.h"
+
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace cli {
@@ -17,9 +17,9 @@ struct ReadAhead::Ring {
   std::vector<char*> blocks;
   std::vector<size_t> sizes;
 
-  std::mutex lock;
-  std::condition_variable filled;  // the reader has put a block, the end or a failure
-  std::condition_variable freed;   // the converting thread has given a block back, or stops
+  handover::Lock lock;
+  handover::Condition filled;  // the reader has put a block, the end or a failure
+  handover::Condition freed;   // the converting thread has given a block back, or stops
   size_t readAt = 0;   // the converting thread's next block
   size_t inUse = 0;    // blocks filled and not yet given back, the one held included
   bool ended = false;  // the last block put was the end (size 0)
@@ -30,8 +30,8 @@ struct ReadAhead::Ring {
     size_t writeAt = 0;
     for (;;) {
       {
-        std::unique_lock<std::mutex> hold(lock);
-        freed.wait(hold, [&] { return stop || inUse < blocks.size(); });
+        std::unique_lock<handover::Lock> hold(lock);
+        freed.Wait(hold, [&] { return stop || inUse < blocks.size(); });
         if (stop) return;
       }
       // The block at writeAt is neither held nor waiting: it is this thread's until it is put.
@@ -42,7 +42,7 @@ struct ReadAhead::Ring {
       } catch (...) {
         failed = std::current_exception();
       }
-      std::lock_guard<std::mutex> hold(lock);
+      std::lock_guard<handover::Lock> hold(lock);
       if (failed) {
         failure = failed;
       } else {
@@ -50,7 +50,7 @@ struct ReadAhead::Ring {
         ++inUse;
         writeAt = (writeAt + 1) % blocks.size();
       }
-      filled.notify_one();
+      filled.NotifyOne();
       if (failed || got == 0) return;
     }
   }
@@ -73,10 +73,10 @@ ReadAhead::ReadAhead(std::unique_ptr<records::Source> source, bool mayWaitForeve
 ReadAhead::~ReadAhead() {
   if (!thread_.joinable()) return;
   {
-    std::lock_guard<std::mutex> hold(ring_->lock);
+    std::lock_guard<handover::Lock> hold(ring_->lock);
     ring_->stop = true;
   }
-  ring_->freed.notify_one();
+  ring_->freed.NotifyOne();
   if (mayWaitForever_)
     thread_.detach();
   else
@@ -109,15 +109,15 @@ ReadAhead::Block ReadAhead::Take() {
     count_ += size;
     return {r.blocks[0], size};
   }
-  std::unique_lock<std::mutex> hold(r.lock);
+  std::unique_lock<handover::Lock> hold(r.lock);
   if (holding_ && !r.ended) {
     r.readAt = (r.readAt + 1) % r.blocks.size();
     --r.inUse;
     holding_ = false;
-    r.freed.notify_one();
+    r.freed.NotifyOne();
   }
   if (r.ended) return {nullptr, 0};
-  r.filled.wait(hold, [&] { return r.inUse > 0 || r.failure; });
+  r.filled.Wait(hold, [&] { return r.inUse > 0 || r.failure; });
   if (r.inUse == 0) std::rethrow_exception(r.failure);
   holding_ = true;
   size_t size = r.sizes[r.readAt];

@@ -284,7 +284,7 @@ bool VectorCodeInUse() {
   return sse2 && !asked && !wordCodeForced;
 }
 
-RecordWriter::RecordWriter(int32_t n, Sink& out, size_t batch, Layout layout, BlockMemory memory)
+RecordWriter::RecordWriter(int32_t n, Sink& out, size_t batch, Layout layout, BlockMemory memory, BlockMemory spare)
     : n_(CheckedLength(n)),
       vector_(VectorCodeInUse()),
       avx2_(Avx2CodeInUse()),
@@ -292,6 +292,7 @@ RecordWriter::RecordWriter(int32_t n, Sink& out, size_t batch, Layout layout, Bl
       out_(out),
       // Not cleared: written before it is read.
       batch_(memory ? std::move(memory) : AllocateBlocks(std::max<size_t>(batch, 1) + kSlack)),
+      handed_(std::move(spare)),
       capacity_(std::max<size_t>(batch, 1)),
       wrap_(layout == Layout::kWrapped) {}
 
@@ -850,8 +851,8 @@ int32_t Progress::Position(uint64_t count) const {
 }
 
 ProgressWriter::ProgressWriter(int32_t n, Sink& out, uint64_t size, std::function<void(uint64_t)> onProgress,
-                               size_t batch, Layout layout, BlockMemory memory)
-    : writer_(n, out, batch, layout, std::move(memory)),
+                               size_t batch, Layout layout, BlockMemory memory, BlockMemory spare)
+    : writer_(n, out, batch, layout, std::move(memory), std::move(spare)),
       onProgress_(std::move(onProgress)),
       step_(onProgress_ ? Progress(size).Step() : std::numeric_limits<uint64_t>::max()),
       next_(step_) {}
@@ -883,8 +884,10 @@ Workspace PrepareWorkspace(size_t blockSize) {
   const size_t room = RoomFor(blockSize), batch = BatchFor(blockSize) + kSlack;
   w.block = AllocateBlocks(room);
   w.batch = AllocateBlocks(batch);
+  w.spare = AllocateBlocks(batch);
   Touch(w.block.get(), room);
   Touch(w.batch.get(), batch);
+  Touch(w.spare.get(), batch);
   w.blockSize = blockSize;
   return w;
 }
@@ -893,7 +896,8 @@ void Convert(Source& in, uint64_t size, int32_t n, Sink& out, const std::functio
              size_t blockSize, Layout layout, Workspace* workspace) {
   const bool prepared = workspace && workspace->blockSize == blockSize && workspace->block && workspace->batch;
   ProgressWriter writer(n, out, size, onProgress, BatchFor(blockSize), layout,
-                        prepared ? std::move(workspace->batch) : nullptr);
+                        prepared ? std::move(workspace->batch) : nullptr,
+                        prepared ? std::move(workspace->spare) : nullptr);
   const size_t room = RoomFor(blockSize);
   // Not cleared: read into before it is fed.
   const BlockMemory block = prepared ? std::move(workspace->block) : AllocateBlocks(room);

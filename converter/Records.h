@@ -83,9 +83,10 @@ constexpr size_t kBlockSize = 1 << 20;
 // can reach a division by zero or a padding of negative length.
 class RecordWriter {
  public:
-  // memory, when given, is a batch made ahead for this capacity (a Workspace's).
+  // memory and spare, when given, are batches made ahead for this capacity (a Workspace's); the
+  // spare is filled while the other is written behind.
   RecordWriter(int32_t n, Sink& out, size_t batch = kBlockSize, Layout layout = Layout::kPadded,
-               BlockMemory memory = nullptr);
+               BlockMemory memory = nullptr, BlockMemory spare = nullptr);
   RecordWriter(const RecordWriter&) = delete;
   RecordWriter& operator=(const RecordWriter&) = delete;
   ~RecordWriter();
@@ -181,7 +182,8 @@ class Progress {
 class ProgressWriter {
  public:
   ProgressWriter(int32_t n, Sink& out, uint64_t size, std::function<void(uint64_t count)> onProgress,
-                 size_t batch, Layout layout = Layout::kPadded, BlockMemory memory = nullptr);
+                 size_t batch, Layout layout = Layout::kPadded, BlockMemory memory = nullptr,
+                 BlockMemory spare = nullptr);
   void Feed(const char* data, size_t size);
   void Finish() { writer_.Finish(); }
 
@@ -201,6 +203,7 @@ struct Workspace {
   size_t blockSize = 0;  // that of the Convert it is made for
   BlockMemory block;     // what a read fills
   BlockMemory batch;     // the writer's batch
+  BlockMemory spare;     // its second batch, filled while the first is written behind
 };
 // Throws std::bad_alloc when there is no memory.
 Workspace PrepareWorkspace(size_t blockSize = kBlockSize);

@@ -2,6 +2,7 @@
 
 #include "Text.h"
 #include "WindowMessages.h"
+#include "WriteBehind.h"
 
 #include <memory>
 #include <new>
@@ -92,7 +93,9 @@ void Conversion::Work(records::Workspace* workspace) {
   std::exception_ptr error;
   try {
     CancellableSource file(*this, source.Get(), request_.sourcePath);
-    files::FileSink out(target->Handle(), request_.targetPath);
+    files::FileSink targetFile(target->Handle(), request_.targetPath);
+    // The records are written on a thread of their own while the next are made.
+    handover::WriteBehind out(targetFile);
     // Recoded, the engine counts the bytes that it gets, fewer than the file's: the bar follows
     // the file. Small blocks keep the two counts close.
     std::optional<codepage::Utf8To1251> recoded;

@@ -1,5 +1,5 @@
 // The parts of the command line: the output name, UTF-8 to 1251, lone LF line ends, and the
-// reading ahead and writing behind on threads of their own.
+// reading ahead on a thread of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,7 +22,6 @@
 #include "Records.h"
 #include "Strings.h"
 #include "Utf8To1251.h"
-#include "WriteBehind.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -34,7 +33,6 @@ namespace {
 
 using cli::LoneLfSource;
 using cli::ReadAhead;
-using cli::WriteBehind;
 using codepage::RecodeError;
 using codepage::To1251;
 using testsupport::ReadAll;
@@ -391,78 +389,6 @@ TEST(ReadAhead, APipeThatKeepsItsReaderWaitingDoesNotHoldUpTheStop) {
     std::lock_guard<std::mutex> hold(gate->lock);
     return gate->sourceGone;
   })) << "the reader ends once its read returns, and frees the source";
-}
-
-// A sink underneath that fails at its given write, and is slow enough that the thread is still
-// writing when the next batch comes.
-class SlowSink : public records::Sink {
- public:
-  explicit SlowSink(int failAt = -1) : failAt_(failAt) {}
-  void Write(const char* data, size_t size) override {
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-    if (writes_++ == failAt_) throw records::FileError("the disk is full");
-    this->data.append(data, size);
-  }
-  std::string data;
-
- private:
-  int failAt_;
-  int writes_ = 0;
-};
-
-TEST(WriteBehind, WritesEveryBatchAndEveryStraightWriteInOrder) {
-  SlowSink under;
-  std::string expected;
-  {
-    WriteBehind behind(under);
-    EXPECT_TRUE(behind.Behind());
-    // Two batches taken in turns, as the engine does: each is left alone until the next Hand.
-    std::string batches[2];
-    for (int i = 0; i < 40; ++i) {
-      std::string& batch = batches[i % 2];
-      batch = std::string(1 + i * 37 % 500, static_cast<char>('a' + i % 26));
-      expected += batch;
-      behind.Hand(batch.data(), batch.size());
-      if (i % 7 == 3) {
-        const std::string straight(3, static_cast<char>('0' + i % 10));
-        expected += straight;
-        behind.Write(straight.data(), straight.size());
-      }
-    }
-    behind.Hand(nullptr, 0);
-    behind.Wait();
-    EXPECT_EQ(under.data, expected);
-  }
-  EXPECT_EQ(under.data, expected);
-}
-
-TEST(WriteBehind, AFailedWriteIsThrownOnTheConvertingThreadFromThenOn) {
-  SlowSink under(2);
-  WriteBehind behind(under);
-  const std::string batch(100, 'x');
-  behind.Hand(batch.data(), batch.size());
-  behind.Hand(batch.data(), batch.size());
-  behind.Hand(batch.data(), batch.size());  // the one that fails
-  EXPECT_THROW(behind.Wait(), records::FileError);
-  EXPECT_THROW(behind.Hand(batch.data(), batch.size()), records::FileError);
-  EXPECT_THROW(behind.Write(batch.data(), batch.size()), records::FileError);
-  EXPECT_EQ(under.data, std::string(200, 'x'));
-}
-
-TEST(WriteBehind, TheEngineGetsTheSameRecordsAsWrittenAtOnce) {
-  const std::string text = testsupport::MixedText(300000, 77);
-  for (records::Layout layout : {records::Layout::kPadded, records::Layout::kWrapped}) {
-    StringSink direct;
-    StringSource in(text, 4096);
-    records::Convert(in, text.size(), 26, direct, nullptr, 4096, layout);
-    SlowSink under;
-    {
-      WriteBehind behind(under);
-      StringSource again(text, 4096);
-      records::Convert(again, text.size(), 26, behind, nullptr, 4096, layout);
-    }
-    EXPECT_EQ(under.data, direct.data);
-  }
 }
 
 }  // namespace

@@ -1,16 +1,15 @@
 // Writing the records on a thread of their own, so that the writes overlap the conversion instead
-// of taking turns with it: the mirror of ReadAhead.
+// of taking turns with it (quorlane-cli's ReadAhead is its mirror).
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <exception>
-#include <mutex>
 #include <thread>
 
+#include "Handover.h"
 #include "Records.h"
 
-namespace cli {
+namespace handover {
 
 // A sink that writes behind (records::Sink::Behind): the writer hands it a full batch and fills
 // its other batch while the thread writes this one into the sink underneath. Nothing is copied:
@@ -34,10 +33,10 @@ class WriteBehind : public records::Sink {
   void Drain();
 
   records::Sink& out_;
-  std::mutex lock_;
-  std::condition_variable handed_;   // a batch is there to write, or the object goes
-  std::condition_variable written_;  // the batch is written, or its write failed
-  const char* data_ = nullptr;       // the batch handed and not yet written
+  Lock lock_;
+  Condition handed_;            // a batch is there to write, or the object goes
+  Condition written_;           // the batch is written, or its write failed
+  const char* data_ = nullptr;  // the batch handed and not yet written
   size_t size_ = 0;
   bool pending_ = false;
   bool stop_ = false;
@@ -45,4 +44,4 @@ class WriteBehind : public records::Sink {
   std::thread thread_;
 };
 
-}  // namespace cli
+}  // namespace handover

@@ -1,22 +1,22 @@
 #include "WriteBehind.h"
 
-namespace cli {
+namespace handover {
 
 WriteBehind::WriteBehind(records::Sink& out) : out_(out), thread_([this] { Drain(); }) {}
 
 WriteBehind::~WriteBehind() {
   {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::lock_guard<Lock> hold(lock_);
     stop_ = true;
   }
-  handed_.notify_one();
+  handed_.NotifyOne();
   thread_.join();
 }
 
 void WriteBehind::Drain() {
-  std::unique_lock<std::mutex> hold(lock_);
+  std::unique_lock<Lock> hold(lock_);
   for (;;) {
-    handed_.wait(hold, [&] { return stop_ || pending_; });
+    handed_.Wait(hold, [&] { return stop_ || pending_; });
     if (!pending_) return;  // the object goes with nothing left to write
     const char* data = data_;
     const size_t size = size_;
@@ -30,13 +30,13 @@ void WriteBehind::Drain() {
     hold.lock();
     if (failed) failure_ = failed;
     pending_ = false;
-    written_.notify_one();
+    written_.NotifyOne();
   }
 }
 
 void WriteBehind::Wait() {
-  std::unique_lock<std::mutex> hold(lock_);
-  written_.wait(hold, [&] { return !pending_; });
+  std::unique_lock<Lock> hold(lock_);
+  written_.Wait(hold, [&] { return !pending_; });
   if (failure_) std::rethrow_exception(failure_);
 }
 
@@ -44,12 +44,12 @@ void WriteBehind::Hand(const char* data, size_t size) {
   Wait();
   if (size == 0) return;
   {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::lock_guard<Lock> hold(lock_);
     data_ = data;
     size_ = size;
     pending_ = true;
   }
-  handed_.notify_one();
+  handed_.NotifyOne();
 }
 
 // A run written straight from the converting thread's block, after the batch before it.
@@ -58,4 +58,4 @@ void WriteBehind::Write(const char* data, size_t size) {
   out_.Write(data, size);
 }
 
-}  // namespace cli
+}  // namespace handover
