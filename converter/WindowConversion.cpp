@@ -2,7 +2,6 @@
 
 #include "Text.h"
 #include "WindowMessages.h"
-#include "WriteBehind.h"
 
 #include <memory>
 #include <new>
@@ -81,11 +80,11 @@ bool Conversion::AskFromWorker(const codepage::Fault& fault) {
 }
 
 DWORD WINAPI Conversion::WorkerStart(void* self) {
-  static_cast<Conversion*>(self)->Work(nullptr);
+  static_cast<Conversion*>(self)->Work(nullptr, nullptr);
   return 0;
 }
 
-void Conversion::Work(records::Workspace* workspace) {
+void Conversion::Work(records::Workspace* workspace, handover::WriteBehind* writer) {
   // Let go on this thread, before the end is signalled: unless committed, the output is deleted.
   win::File source = std::move(source_);
   std::unique_ptr<files::PendingTarget> target = std::move(target_);
@@ -94,8 +93,11 @@ void Conversion::Work(records::Workspace* workspace) {
   try {
     CancellableSource file(*this, source.Get(), request_.sourcePath);
     files::FileSink targetFile(target->Handle(), request_.targetPath);
-    // The records are written on a thread of their own while the next are made.
-    handover::WriteBehind out(targetFile);
+    // The records are written on a thread of their own while the next are made. The engine waits
+    // for its writes whichever way it ends, before the output is let go.
+    std::optional<handover::WriteBehind> ownWriter;
+    handover::WriteBehind& out = writer ? *writer : ownWriter.emplace();
+    out.WriteInto(targetFile);
     // Recoded, the engine counts the bytes that it gets, fewer than the file's: the bar follows
     // the file. Small blocks keep the two counts close.
     std::optional<codepage::Utf8To1251> recoded;
@@ -131,6 +133,7 @@ struct ReadyThread::Slot {
   win::Kernel go = NewEvent(true);  // the conversion is set, or there is none
   Conversion* conversion = nullptr;  // set before go
   records::Workspace workspace;
+  std::optional<handover::WriteBehind> writer;
 };
 
 ReadyThread::ReadyThread() {
@@ -154,11 +157,12 @@ DWORD WINAPI ReadyThread::Main(void* slot) {
   std::unique_ptr<Slot> own(static_cast<Slot*>(slot));
   try {
     own->workspace = records::PrepareWorkspace(records::kBlockSize);
-  } catch (const std::bad_alloc&) {
-    // the conversion makes its memory itself, and says so if there is none
+    own->writer.emplace();
+  } catch (const std::exception&) {
+    // no memory or no thread: the conversion makes its own, and says so if it cannot
   }
   WaitForSingleObject(own->go.Get(), INFINITE);
-  if (own->conversion) own->conversion->Work(&own->workspace);
+  if (own->conversion) own->conversion->Work(&own->workspace, own->writer ? &*own->writer : nullptr);
   return 0;
 }
 

@@ -2,7 +2,15 @@
 
 namespace handover {
 
-WriteBehind::WriteBehind(records::Sink& out) : out_(out), thread_([this] { Drain(); }) {}
+WriteBehind::WriteBehind() : thread_([this] { Drain(); }) {}
+
+WriteBehind::WriteBehind(records::Sink& out) : WriteBehind() { WriteInto(out); }
+
+void WriteBehind::WriteInto(records::Sink& out) {
+  Wait();
+  std::lock_guard<Lock> hold(lock_);  // seen by the thread when it takes the next batch
+  out_ = &out;
+}
 
 WriteBehind::~WriteBehind() {
   {
@@ -23,7 +31,7 @@ void WriteBehind::Drain() {
     hold.unlock();
     std::exception_ptr failed;
     try {
-      out_.Write(data, size);
+      out_->Write(data, size);
     } catch (...) {
       failed = std::current_exception();
     }
@@ -55,7 +63,7 @@ void WriteBehind::Hand(const char* data, size_t size) {
 // A run written straight from the converting thread's block, after the batch before it.
 void WriteBehind::Write(const char* data, size_t size) {
   Wait();
-  out_.Write(data, size);
+  out_->Write(data, size);
 }
 
 }  // namespace handover

@@ -16,9 +16,12 @@ namespace handover {
 // the batch is written where the writer built it. A failure of the sink underneath is thrown on
 // the converting thread by the next Hand, Wait or Write, and by every call after it.
 //
-// The object waits for a write in progress when it goes, so the sink underneath must outlive it.
+// The object waits for a write in progress when it goes, so the sink underneath must outlive it,
+// or at least every write: a sink may be given later (WriteInto), to a thread made ahead of the
+// file that it is to write, and a later one after the writes to the first are waited for.
 class WriteBehind : public records::Sink {
  public:
+  WriteBehind();  // WriteInto before the first Hand or Write
   explicit WriteBehind(records::Sink& out);
   WriteBehind(const WriteBehind&) = delete;
   WriteBehind& operator=(const WriteBehind&) = delete;
@@ -28,11 +31,12 @@ class WriteBehind : public records::Sink {
   void Hand(const char* data, size_t size) override;
   void Wait() override;
   void Write(const char* data, size_t size) override;
+  void WriteInto(records::Sink& out);
 
  private:
   void Drain();
 
-  records::Sink& out_;
+  records::Sink* out_ = nullptr;
   Lock lock_;
   Condition handed_;            // a batch is there to write, or the object goes
   Condition written_;           // the batch is written, or its write failed
