@@ -571,9 +571,9 @@ struct RowWalk {
   uint32_t at;         // the next row's start in the stretch
   char* out;           // where its record goes
   uint64_t endWindow;  // where its line may end: its window, but for its first byte when it opens the line
-  // Chained: the bitmaps' 64 bits from `from` (a multiple of 8, at most at), loaded by the row
-  // before.
-  uint32_t from;
+  // Chained: 64 bits of the bitmaps loaded by the row before, from its byte of them, and how far
+  // this row's start lies past their first bit.
+  uint32_t rel;
   uint64_t spaceWord, crWord;
 };
 
@@ -596,12 +596,10 @@ inline void NextRow(RowWalk& w, const char* text, const StretchBits& bits, uint3
   uint32_t shift, origin;
   uint64_t spaces, crs;
   if constexpr (kChained) {
-    const uint32_t rel = w.at - w.from;
-    spaces = w.spaceWord >> rel;
-    crs = w.crWord >> rel;
+    spaces = w.spaceWord >> w.rel;
+    crs = w.crWord >> w.rel;
     shift = 0;
     origin = w.at;
-    w.from = w.at & ~7u;
     w.spaceWord = BitmapWord(bits.spaces, w.at);
     w.crWord = BitmapWord(bits.crs, w.at);
   } else {
@@ -636,6 +634,10 @@ inline void NextRow(RowWalk& w, const char* text, const StretchBits& bits, uint3
   for (size_t i = 0; i < kSpan; i += K::kStep) K::CopyStep(kBlankStep, w.out + row + i);
   w.out += (ends >> shift & 1) ? 0 : width;  // a rest left empty by a line end at the row's start is no row
   w.at = origin + next;
+  // Chained, the next row's bits lie `next` on from this row's, whose byte of the bitmaps starts
+  // origin % 8 bits before it: its shift is known an addition after the bit scan, without waiting
+  // for its start.
+  if constexpr (kChained) w.rel = (origin & 7u) + next;
   w.endWindow = window - (ends != 0);  // window - 1: the window without its first byte
 }
 }  // namespace
@@ -656,7 +658,7 @@ const char* RecordWriter::WrapRowsOf(const char* p, const char* end) {
       RowBitmapsAvx2(p, vectors, bits.spaces, bits.crs);
     else
       K::RowBitmaps(p, vectors, bits.spaces, bits.crs);
-    walk.at = walk.from = 0;
+    walk.at = walk.rel = 0;
     walk.spaceWord = BitmapWord(bits.spaces, 0);
     walk.crWord = BitmapWord(bits.crs, 0);
     while (walk.at < stop) {
