@@ -191,17 +191,30 @@ void Conversion::Start() {
 Outcome Conversion::Run(win::Application& app, const std::function<void(int32_t)>& showProgress,
                         const std::function<bool(const codepage::Fault&)>& ask) {
   Start();
+  // A bar's move costs its window a repaint (under Wine a trip to its server and the X server
+  // too, taken from the conversion's share of the processor): a step that comes within a frame of
+  // the last move waits for the frame's end, or for a later step.
+  constexpr ULONGLONG kFrameMs = 16;
   int32_t shown = -1;
-  const auto show = [&] {
+  ULONGLONG shownAt = 0;
+  const auto show = [&](bool last) {
     const int32_t position = position_;
-    if (position >= 0 && position != shown) showProgress(shown = position);
+    if (position < 0 || position == shown) return;
+    const ULONGLONG now = GetTickCount64();
+    if (!last && now - shownAt < kFrameMs) return;
+    showProgress(shown = position);
+    shownAt = now;
   };
   for (;;) {
     const HANDLE events[] = {done_.Get(), wake_.Get()};
-    const DWORD woken = MsgWaitForMultipleObjectsEx(2, events, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    const int32_t position = position_;
+    const ULONGLONG since = GetTickCount64() - shownAt;
+    const DWORD wait = position >= 0 && position != shown ? static_cast<DWORD>(since < kFrameMs ? kFrameMs - since : 0)
+                                                          : INFINITE;
+    const DWORD woken = MsgWaitForMultipleObjectsEx(2, events, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (woken == WAIT_OBJECT_0) break;
     app.ProcessMessages();
-    show();
+    show(false);
     // Taken, so that it is asked once however often the loop wakes.
     const codepage::Fault* question = question_.exchange(nullptr);
     if (question && !cancelled_) {
@@ -210,7 +223,7 @@ Outcome Conversion::Run(win::Application& app, const std::function<void(int32_t)
     }
   }
   worker_.Reset();
-  show();  // where the worker's last step left the bar
+  show(true);  // where the worker's last step left the bar
   if (error_ && !cancelled_) std::rethrow_exception(error_);  // no box while the session ends
   return {cancelled_, replaced_};
 }

@@ -91,8 +91,9 @@ class Conversion {
   void Start(ReadyThread& ready);
 
   // On the window's thread: starts the worker unless Start has, and takes the application's
-  // messages until it has ended. showProgress gets the bar's position as it moves (the last one at the end); ask is
-  // put the question at the first character that 1251 lacks, while the worker waits for it.
+  // messages until it has ended. showProgress gets the bar's position as it moves, at most once a
+  // frame of the screen (each a step's, and the last one at the end); ask is put the question at
+  // the first character that 1251 lacks, while the worker waits for it.
   // Rethrows the worker's error: a file's (records::FileError) or the text's
   // (codepage::RecodeError).
   Outcome Run(win::Application& app, const std::function<void(int32_t position)>& showProgress,
