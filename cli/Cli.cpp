@@ -187,12 +187,16 @@ uint64_t ConvertOne(const Options& o, const std::string& source, const std::stri
       pending = std::make_unique<PendingOutput>(target, in);
     }
   }
-  // The records are written on a thread of their own, and the writes overlap the conversion; the
-  // engine hands its batches over whole, so that thread copies no byte. A file is read on the
-  // converting thread, which then finds each block fresh in its own cache; a reader thread, a
-  // third on a machine of two cores, cost more than its overlap won. A pipe or device is read a
-  // few blocks ahead on a thread of its own, so that its writer's pauses overlap too.
-  handover::WriteBehind out(pending ? pending->Sink() : *direct);
+  // The records are written on a thread of their own (where one can be had), and the writes
+  // overlap the conversion; the engine hands its batches over whole, so that thread copies no
+  // byte. A file is read on the converting thread, which then finds each block fresh in its own
+  // cache; a reader thread, a third on a machine of two cores, cost more than its overlap won. A
+  // pipe or device is read a few blocks ahead on a thread of its own, so that its writer's pauses
+  // overlap too.
+  records::Sink& written = pending ? pending->Sink() : *direct;
+  std::optional<handover::WriteBehind> behind;
+  if (handover::TryWriteBehind(behind)) behind->WriteInto(written);
+  records::Sink& out = behind ? static_cast<records::Sink&>(*behind) : written;
   ReadAhead ahead(Reader(in, sourceName), !inInfo.regular, kBlock, inInfo.regular ? 0 : kReadAheadBlocks);
   records::Source* text = &ahead;
   std::optional<codepage::Utf8To1251> utf8;

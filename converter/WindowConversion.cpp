@@ -93,11 +93,13 @@ void Conversion::Work(records::Workspace* workspace, handover::WriteBehind* writ
   try {
     CancellableSource file(*this, source.Get(), request_.sourcePath);
     files::FileSink targetFile(target->Handle(), request_.targetPath);
-    // The records are written on a thread of their own while the next are made. The engine waits
-    // for its writes whichever way it ends, before the output is let go.
+    // The records are written on a thread of their own while the next are made, or here when no
+    // thread can be had. The engine waits for its writes whichever way it ends, before the output
+    // is let go.
     std::optional<handover::WriteBehind> ownWriter;
-    handover::WriteBehind& out = writer ? *writer : ownWriter.emplace();
-    out.WriteInto(targetFile);
+    if (!writer) writer = handover::TryWriteBehind(ownWriter);
+    if (writer) writer->WriteInto(targetFile);
+    records::Sink& out = writer ? static_cast<records::Sink&>(*writer) : targetFile;
     // Recoded, the engine counts the bytes that it gets, fewer than the file's: the bar follows
     // the file. Small blocks keep the two counts close.
     std::optional<codepage::Utf8To1251> recoded;
@@ -157,10 +159,10 @@ DWORD WINAPI ReadyThread::Main(void* slot) {
   std::unique_ptr<Slot> own(static_cast<Slot*>(slot));
   try {
     own->workspace = records::PrepareWorkspace(records::kBlockSize);
-    own->writer.emplace();
-  } catch (const std::exception&) {
-    // no memory or no thread: the conversion makes its own, and says so if it cannot
+  } catch (const std::bad_alloc&) {
+    // the conversion makes its memory itself, and says so if there is none
   }
+  handover::TryWriteBehind(own->writer);
   WaitForSingleObject(own->go.Get(), INFINITE);
   if (own->conversion) own->conversion->Work(&own->workspace, own->writer ? &*own->writer : nullptr);
   return 0;

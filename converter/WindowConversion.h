@@ -49,9 +49,9 @@ class Conversion;
 // A thread made ahead of the conversion that it is to run, while the user chooses: it starts (the
 // system readies a new thread for every library of the process, which in a window's process takes
 // milliseconds), makes the engine's memory and touches it (records::Workspace), starts the thread
-// that is to write the records, and waits to be given its conversion. None of that is left for the conversion to wait for once the user has
-// chosen. Dropped unused, it is woken with nothing to run and ends. A thread that could not be
-// made is none: Start then makes its own.
+// that is to write the records, and waits to be given its conversion. None of that is left for
+// the conversion to wait for once the user has chosen. Dropped unused, it is woken with nothing to
+// run and ends. A thread that could not be made is none: Start then makes its own.
 class ReadyThread {
  public:
   ReadyThread();
@@ -110,8 +110,8 @@ class Conversion {
   class Stopped;
   class CancellableSource;
   static DWORD WINAPI WorkerStart(void* self);
-  // workspace: the engine's memory made ahead, for the plain road's blocks; may be empty.
-  // In what a ready thread made ahead, when it made it.
+  // workspace and writer: the engine's memory (for the plain road's blocks) and the thread that
+  // writes the records, made ahead by a ready thread; either may be missing, and is then made here.
   void Work(records::Workspace* workspace, handover::WriteBehind* writer);
   bool AskFromWorker(const codepage::Fault& fault);
   void ThrowIfCancelled() const;

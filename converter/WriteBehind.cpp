@@ -1,5 +1,7 @@
 #include "WriteBehind.h"
 
+#include <system_error>
+
 namespace handover {
 
 WriteBehind::WriteBehind() : thread_([this] { Drain(); }) {}
@@ -64,6 +66,14 @@ void WriteBehind::Hand(const char* data, size_t size) {
 void WriteBehind::Write(const char* data, size_t size) {
   Wait();
   out_->Write(data, size);
+}
+
+WriteBehind* TryWriteBehind(std::optional<WriteBehind>& place) {
+  try {
+    return &place.emplace();
+  } catch (const std::system_error&) {
+    return nullptr;
+  }
 }
 
 }  // namespace handover

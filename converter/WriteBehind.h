@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <optional>
 #include <thread>
 
 #include "Handover.h"
@@ -47,5 +48,9 @@ class WriteBehind : public records::Sink {
   std::exception_ptr failure_;
   std::thread thread_;
 };
+
+// A WriteBehind made in place, or null when no thread can be started: the caller then writes on
+// its own thread.
+WriteBehind* TryWriteBehind(std::optional<WriteBehind>& place);
 
 }  // namespace handover
