@@ -193,10 +193,10 @@ uint64_t ConvertOne(const Options& o, const std::string& source, const std::stri
   // cache; a reader thread, a third on a machine of two cores, cost more than its overlap won. A
   // pipe or device is read a few blocks ahead on a thread of its own, so that its writer's pauses
   // overlap too.
-  records::Sink& written = pending ? pending->Sink() : *direct;
+  records::Sink& output = pending ? pending->Sink() : *direct;
   std::optional<handover::WriteBehind> behind;
-  if (handover::TryWriteBehind(behind)) behind->WriteInto(written);
-  records::Sink& out = behind ? static_cast<records::Sink&>(*behind) : written;
+  if (handover::TryWriteBehind(behind)) behind->WriteInto(output);
+  records::Sink& out = behind ? static_cast<records::Sink&>(*behind) : output;
   ReadAhead ahead(Reader(in, sourceName), !inInfo.regular, kBlock, inInfo.regular ? 0 : kReadAheadBlocks);
   records::Source* text = &ahead;
   std::optional<codepage::Utf8To1251> utf8;

@@ -11,18 +11,18 @@ static_assert(sizeof(SRWLOCK) == sizeof(void*) && sizeof(CONDITION_VARIABLE) == 
               "the system's lock and condition variable are one pointer each, zero when new");
 
 namespace {
-SRWLOCK* Slim(void*& slim) { return reinterpret_cast<SRWLOCK*>(&slim); }
-CONDITION_VARIABLE* Variable(void*& slim) { return reinterpret_cast<CONDITION_VARIABLE*>(&slim); }
+SRWLOCK* AsLock(void*& place) { return reinterpret_cast<SRWLOCK*>(&place); }
+CONDITION_VARIABLE* AsVariable(void*& place) { return reinterpret_cast<CONDITION_VARIABLE*>(&place); }
 }  // namespace
 
-void Lock::lock() { AcquireSRWLockExclusive(Slim(slim_)); }
-void Lock::unlock() { ReleaseSRWLockExclusive(Slim(slim_)); }
+void Lock::lock() { AcquireSRWLockExclusive(AsLock(systemLock_)); }
+void Lock::unlock() { ReleaseSRWLockExclusive(AsLock(systemLock_)); }
 
 // Without a time limit the wait ends only when woken (or spuriously, which Wait's loop absorbs).
 void Condition::WaitOnce(std::unique_lock<Lock>& hold) {
-  SleepConditionVariableSRW(Variable(slim_), Slim(hold.mutex()->slim_), INFINITE, 0);
+  SleepConditionVariableSRW(AsVariable(systemVariable_), AsLock(hold.mutex()->systemLock_), INFINITE, 0);
 }
-void Condition::NotifyOne() { WakeConditionVariable(Variable(slim_)); }
+void Condition::NotifyOne() { WakeConditionVariable(AsVariable(systemVariable_)); }
 #else
 void Lock::lock() { mutex_.lock(); }
 void Lock::unlock() { mutex_.unlock(); }

@@ -26,7 +26,7 @@ class Lock {
  private:
   friend class Condition;
 #ifdef _WIN32
-  void* slim_ = nullptr;  // the system's lock: one pointer, free while zero
+  void* systemLock_ = nullptr;  // an SRWLOCK: one pointer, free while zero
 #else
   std::mutex mutex_;
 #endif
@@ -47,7 +47,7 @@ class Condition {
  private:
   void WaitOnce(std::unique_lock<Lock>& hold);
 #ifdef _WIN32
-  void* slim_ = nullptr;  // the system's condition variable: one pointer, zero when new
+  void* systemVariable_ = nullptr;  // a CONDITION_VARIABLE: one pointer, zero when new
 #else
   std::condition_variable condition_;
 #endif

@@ -192,16 +192,15 @@ __attribute__((target("avx2"))) void RowBitmapsAvx2(const char* p, size_t vector
     std::memcpy(crs + j, &c, 4);
   }
 }
-#else
-constexpr bool kHasAvx2Code = false;
-inline void RowBitmapsAvx2(const char*, size_t, uint16_t*, uint16_t*) {}
 #endif
 #else
 constexpr bool kHasSse2Code = false;
-constexpr bool kHasAvx2Code = false;
-inline void RowBitmapsAvx2(const char*, size_t, uint16_t*, uint16_t*) {}
 #define QUORLANE_SSE2_ENTRY
 using Sse2 = Words;  // never chosen: VectorCodeInUse is false here
+#endif
+#if !defined(__x86_64__)
+constexpr bool kHasAvx2Code = false;
+inline void RowBitmapsAvx2(const char*, size_t, uint16_t*, uint16_t*) {}  // never chosen: no AVX2 build
 #endif
 
 const char kBlankStep[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
@@ -573,7 +572,7 @@ struct RowWalk {
   uint64_t endWindow;  // where its line may end: its window, but for its first byte when it opens the line
   // Chained: 64 bits of the bitmaps loaded by the row before, from its byte of them, and how far
   // this row's start lies past their first bit.
-  uint32_t rel;
+  uint32_t startInWords;
   uint64_t spaceWord, crWord;
 };
 
@@ -596,8 +595,8 @@ inline void NextRow(RowWalk& w, const char* text, const StretchBits& bits, uint3
   uint32_t shift, origin;
   uint64_t spaces, crs;
   if constexpr (kChained) {
-    spaces = w.spaceWord >> w.rel;
-    crs = w.crWord >> w.rel;
+    spaces = w.spaceWord >> w.startInWords;
+    crs = w.crWord >> w.startInWords;
     shift = 0;
     origin = w.at;
     w.spaceWord = BitmapWord(bits.spaces, w.at);
@@ -637,7 +636,7 @@ inline void NextRow(RowWalk& w, const char* text, const StretchBits& bits, uint3
   // Chained, the next row's bits lie `next` on from this row's, whose byte of the bitmaps starts
   // origin % 8 bits before it: its shift is known an addition after the bit scan, without waiting
   // for its start.
-  if constexpr (kChained) w.rel = (origin & 7u) + next;
+  if constexpr (kChained) w.startInWords = (origin & 7u) + next;
   w.endWindow = window - (ends != 0);  // window - 1: the window without its first byte
 }
 }  // namespace
@@ -658,7 +657,7 @@ const char* RecordWriter::WrapRowsOf(const char* p, const char* end) {
       RowBitmapsAvx2(p, vectors, bits.spaces, bits.crs);
     else
       K::RowBitmaps(p, vectors, bits.spaces, bits.crs);
-    walk.at = walk.rel = 0;
+    walk.at = walk.startInWords = 0;
     walk.spaceWord = BitmapWord(bits.spaces, 0);
     walk.crWord = BitmapWord(bits.crs, 0);
     while (walk.at < stop) {

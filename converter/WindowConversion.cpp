@@ -207,13 +207,16 @@ Outcome Conversion::Run(win::Application& app, const std::function<void(int32_t)
     showProgress(shown = position);
     shownAt = now;
   };
+  // How long the loop may sleep: until the frame's end when a step waits to be shown.
+  const auto untilShown = [&]() -> DWORD {
+    const int32_t position = position_;
+    if (position < 0 || position == shown) return INFINITE;
+    const ULONGLONG since = GetTickCount64() - shownAt;
+    return since < kFrameMs ? static_cast<DWORD>(kFrameMs - since) : 0;
+  };
   for (;;) {
     const HANDLE events[] = {done_.Get(), wake_.Get()};
-    const int32_t position = position_;
-    const ULONGLONG since = GetTickCount64() - shownAt;
-    const DWORD wait = position >= 0 && position != shown ? static_cast<DWORD>(since < kFrameMs ? kFrameMs - since : 0)
-                                                          : INFINITE;
-    const DWORD woken = MsgWaitForMultipleObjectsEx(2, events, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    const DWORD woken = MsgWaitForMultipleObjectsEx(2, events, untilShown(), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (woken == WAIT_OBJECT_0) break;
     app.ProcessMessages();
     show(false);

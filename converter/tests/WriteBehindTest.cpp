@@ -86,6 +86,8 @@ TEST(WriteBehind, TheEngineGetsTheSameRecordsAsWrittenAtOnce) {
       records::Convert(again, text.size(), 26, behind, nullptr, 4096, layout);
     }
     EXPECT_EQ(under.data, direct.data);
+    EXPECT_EQ(under.data, layout == records::Layout::kPadded ? testsupport::ReferenceRecords(text, 26)
+                                                             : testsupport::ReferenceWrappedRecords(text, 26));
   }
 }
 
