@@ -283,7 +283,7 @@ bool VectorCodeInUse() {
   return sse2 && !asked && !wordCodeForced;
 }
 
-RecordWriter::RecordWriter(int32_t n, Sink& out, size_t batch, Layout layout, BlockMemory memory, BlockMemory spare)
+RecordWriter::RecordWriter(int32_t n, Sink& out, size_t batch, Layout layout, BlockMemory memory, SpareBatches spares)
     : n_(CheckedLength(n)),
       vector_(VectorCodeInUse()),
       avx2_(Avx2CodeInUse()),
@@ -291,7 +291,7 @@ RecordWriter::RecordWriter(int32_t n, Sink& out, size_t batch, Layout layout, Bl
       out_(out),
       // Not cleared: written before it is read.
       batch_(memory ? std::move(memory) : AllocateBlocks(std::max<size_t>(batch, 1) + kSlack)),
-      handed_(std::move(spare)),
+      handed_(std::move(spares)),
       capacity_(std::max<size_t>(batch, 1)),
       wrap_(layout == Layout::kWrapped) {}
 
@@ -319,8 +319,9 @@ void RecordWriter::Put(const char* data, size_t size) {
   used_ = size;
 }
 
-// To a sink that writes behind, the batch is handed and the other one, whose write is over once
-// Hand returns, is filled next: the loops take the batch's start anew after every flush.
+// To a sink that writes behind, the batch is handed and the one handed kBatchesBehind batches
+// ago, whose write is over once Hand returns, is filled next: the loops take the batch's start
+// anew after every flush.
 void RecordWriter::Flush() {
   if (used_ == 0) return;
   size_t used = used_;
@@ -329,9 +330,11 @@ void RecordWriter::Flush() {
     out_.Write(batch_.get(), used);
     return;
   }
-  if (!handed_) handed_ = AllocateBlocks(capacity_ + kSlack);
+  BlockMemory& next = handed_[oldestHanded_];
+  if (!next) next = AllocateBlocks(capacity_ + kSlack);
   out_.Hand(batch_.get(), used);
-  std::swap(batch_, handed_);
+  std::swap(batch_, next);
+  oldestHanded_ = (oldestHanded_ + 1) % handed_.size();
 }
 
 void RecordWriter::EmitSpaces(uint64_t count) {
@@ -852,8 +855,8 @@ int32_t Progress::Position(uint64_t count) const {
 }
 
 ProgressWriter::ProgressWriter(int32_t n, Sink& out, uint64_t size, std::function<void(uint64_t)> onProgress,
-                               size_t batch, Layout layout, BlockMemory memory, BlockMemory spare)
-    : writer_(n, out, batch, layout, std::move(memory), std::move(spare)),
+                               size_t batch, Layout layout, BlockMemory memory, SpareBatches spares)
+    : writer_(n, out, batch, layout, std::move(memory), std::move(spares)),
       onProgress_(std::move(onProgress)),
       step_(onProgress_ ? Progress(size).Step() : std::numeric_limits<uint64_t>::max()),
       next_(step_) {}
@@ -885,10 +888,12 @@ Workspace PrepareWorkspace(size_t blockSize) {
   const size_t room = RoomFor(blockSize), batch = BatchFor(blockSize) + kSlack;
   w.block = AllocateBlocks(room);
   w.batch = AllocateBlocks(batch);
-  w.spare = AllocateBlocks(batch);
   Touch(w.block.get(), room);
   Touch(w.batch.get(), batch);
-  Touch(w.spare.get(), batch);
+  for (BlockMemory& spare : w.spares) {
+    spare = AllocateBlocks(batch);
+    Touch(spare.get(), batch);
+  }
   w.blockSize = blockSize;
   return w;
 }
@@ -898,7 +903,7 @@ void Convert(Source& in, uint64_t size, int32_t n, Sink& out, const std::functio
   const bool prepared = workspace && workspace->blockSize == blockSize && workspace->block && workspace->batch;
   ProgressWriter writer(n, out, size, onProgress, BatchFor(blockSize), layout,
                         prepared ? std::move(workspace->batch) : nullptr,
-                        prepared ? std::move(workspace->spare) : nullptr);
+                        prepared ? std::move(workspace->spares) : SpareBatches{});
   const size_t room = RoomFor(blockSize);
   // Not cleared: read into before it is fed.
   const BlockMemory block = prepared ? std::move(workspace->block) : AllocateBlocks(room);

@@ -4,6 +4,7 @@
 // converter feed it blocks and give it a sink.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,11 +19,18 @@ namespace records {
 // Where the records go. Write stores everything it is given or throws.
 //
 // A sink may write behind (Behind() true): on a thread of its own, while the writer fills its
-// next batch. Hand then gives it a full batch and returns once the batch handed before is written;
-// the bytes handed stay untouched until the next Hand or Wait returns. Wait returns once
-// everything handed is written. Both throw what a write threw, and so does every later call.
+// next batch. Hand then gives it a full batch and returns once no more than kBatchesBehind
+// batches handed are left to write, this one included; the bytes handed stay untouched until
+// kBatchesBehind more Hands, or a Wait, have returned. Wait returns once everything handed is
+// written. Both throw what a write threw, and so does every later call.
 // Write writes after whatever was handed. By default Hand writes at once and Wait has nothing
 // to wait for.
+// The batches that a sink writing behind may hold unwritten while the writer fills one more.
+// More than one, so that a writing thread kept off the processor for a moment (under load, by a
+// window's repaint or another program) holds up neither thread: the other goes on meanwhile, and
+// the one behind catches up by writing the batches in a row.
+constexpr size_t kBatchesBehind = 3;
+
 class Sink {
  public:
   virtual ~Sink() = default;
@@ -61,13 +69,16 @@ enum class Layout { kPadded, kWrapped };
 // The engine's block and batch unless a caller knows better.
 constexpr size_t kBlockSize = 1 << 20;
 
+// A writer's batches besides the one it fills, for a sink that writes behind.
+using SpareBatches = std::array<BlockMemory, kBatchesBehind>;
+
 // The line-end rule and the padding, fed one block after another.
 //
 // A CR LF ends a line only when at least one byte of the line stands before the CR; a CR LF that
 // would open a line stays in it as its first two bytes. Lone CRs and LFs are ordinary bytes.
 // Records are built in a batch that goes to the sink in large writes; a long run of one line (64 KiB
 // or more) goes to the sink straight from the block it was fed in. Flush() passes on every finished
-// record. To a sink that writes behind, full batches are handed and the writer fills a second one
+// record. To a sink that writes behind, full batches are handed and the writer fills another one
 // meanwhile; Finish waits for the writes.
 //
 // Padded, memory stays small whatever the line length or N, since only L mod N matters.
@@ -83,10 +94,10 @@ constexpr size_t kBlockSize = 1 << 20;
 // can reach a division by zero or a padding of negative length.
 class RecordWriter {
  public:
-  // memory and spare, when given, are batches made ahead for this capacity (a Workspace's); the
-  // spare is filled while the other is written behind.
+  // memory and spares, when given, are batches made ahead for this capacity (a Workspace's); the
+  // spares are filled while the others are written behind.
   RecordWriter(int32_t n, Sink& out, size_t batch = kBlockSize, Layout layout = Layout::kPadded,
-               BlockMemory memory = nullptr, BlockMemory spare = nullptr);
+               BlockMemory memory = nullptr, SpareBatches spares = {});
   RecordWriter(const RecordWriter&) = delete;
   RecordWriter& operator=(const RecordWriter&) = delete;
   ~RecordWriter();
@@ -133,8 +144,9 @@ class RecordWriter {
   bool avx2_;                // with word wrap's bitmaps made by AVX2, chosen likewise
   uint64_t reciprocal_;      // takes L mod N without a division
   Sink& out_;
-  BlockMemory batch_;   // capacity_ bytes and some slack for whole-word stores past it
-  BlockMemory handed_;  // a sink that writes behind: the batch it may be writing
+  BlockMemory batch_;     // capacity_ bytes and some slack for whole-word stores past it
+  SpareBatches handed_;   // a sink that writes behind: the batches it may be writing, a ring
+  size_t oldestHanded_ = 0;  // the ring's batch handed longest ago, the next to fill
   size_t capacity_;
   size_t used_ = 0;
   uint64_t lineLength_ = 0;  // bytes of the open line, a held CR included
@@ -183,7 +195,7 @@ class ProgressWriter {
  public:
   ProgressWriter(int32_t n, Sink& out, uint64_t size, std::function<void(uint64_t count)> onProgress,
                  size_t batch, Layout layout = Layout::kPadded, BlockMemory memory = nullptr,
-                 BlockMemory spare = nullptr);
+                 SpareBatches spares = {});
   void Feed(const char* data, size_t size);
   void Finish() { writer_.Finish(); }
 
@@ -203,7 +215,7 @@ struct Workspace {
   size_t blockSize = 0;  // that of the Convert it is made for
   BlockMemory block;     // what a read fills
   BlockMemory batch;     // the writer's batch
-  BlockMemory spare;     // its second batch, filled while the first is written behind
+  SpareBatches spares;   // its others, filled while the rest are written behind
 };
 // Throws std::bad_alloc when there is no memory.
 Workspace PrepareWorkspace(size_t blockSize = kBlockSize);

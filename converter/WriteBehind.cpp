@@ -26,38 +26,42 @@ WriteBehind::~WriteBehind() {
 void WriteBehind::Drain() {
   std::unique_lock<Lock> hold(lock_);
   for (;;) {
-    handed_.Wait(hold, [&] { return stop_ || pending_; });
-    if (!pending_) return;  // the object goes with nothing left to write
-    const char* data = data_;
-    const size_t size = size_;
+    handed_.Wait(hold, [&] { return stop_ || count_ > 0; });
+    if (count_ == 0) return;  // the object goes with nothing left to write
+    const Batch batch = pending_[first_];
     hold.unlock();
     std::exception_ptr failed;
     try {
-      out_->Write(data, size);
+      out_->Write(batch.data, batch.size);
     } catch (...) {
       failed = std::current_exception();
     }
     hold.lock();
-    if (failed) failure_ = failed;
-    pending_ = false;
+    if (failed) {
+      failure_ = failed;
+      count_ = 0;  // the batches after it are not written: the run has failed
+    } else {
+      first_ = (first_ + 1) % pending_.size();
+      --count_;
+    }
     written_.NotifyOne();
   }
 }
 
 void WriteBehind::Wait() {
   std::unique_lock<Lock> hold(lock_);
-  written_.Wait(hold, [&] { return !pending_; });
+  written_.Wait(hold, [&] { return count_ == 0; });
   if (failure_) std::rethrow_exception(failure_);
 }
 
 void WriteBehind::Hand(const char* data, size_t size) {
-  Wait();
-  if (size == 0) return;
   {
-    std::lock_guard<Lock> hold(lock_);
-    data_ = data;
-    size_ = size;
-    pending_ = true;
+    std::unique_lock<Lock> hold(lock_);
+    written_.Wait(hold, [&] { return count_ < pending_.size() || failure_; });
+    if (failure_) std::rethrow_exception(failure_);
+    if (size == 0) return;
+    pending_[(first_ + count_) % pending_.size()] = {data, size};
+    ++count_;
   }
   handed_.NotifyOne();
 }

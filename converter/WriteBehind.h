@@ -2,6 +2,7 @@
 // of taking turns with it (quorlane-cli's ReadAhead is its mirror).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <exception>
 #include <optional>
@@ -12,9 +13,10 @@
 
 namespace handover {
 
-// A sink that writes behind (records::Sink::Behind): the writer hands it a full batch and fills
-// its other batch while the thread writes this one into the sink underneath. Nothing is copied:
-// the batch is written where the writer built it. A failure of the sink underneath is thrown on
+// A sink that writes behind (records::Sink::Behind): the writer hands it full batches, which the
+// thread writes into the sink underneath in their order, and fills another meanwhile; up to
+// records::kBatchesBehind wait or are being written. Nothing is copied: a batch is written where
+// the writer built it. A failure of the sink underneath is thrown on
 // the converting thread by the next Hand, Wait or Write, and by every call after it.
 //
 // The object waits for a write in progress when it goes, so the sink underneath must outlive it,
@@ -39,11 +41,16 @@ class WriteBehind : public records::Sink {
 
   records::Sink* out_ = nullptr;
   Lock lock_;
-  Condition handed_;            // a batch is there to write, or the object goes
-  Condition written_;           // the batch is written, or its write failed
-  const char* data_ = nullptr;  // the batch handed and not yet written
-  size_t size_ = 0;
-  bool pending_ = false;
+  Condition handed_;   // a batch is there to write, or the object goes
+  Condition written_;  // a batch is written, or its write failed
+  struct Batch {
+    const char* data;
+    size_t size;
+  };
+  // The batches handed and not yet written, a ring: the first is the one being written.
+  std::array<Batch, records::kBatchesBehind> pending_{};
+  size_t first_ = 0;
+  size_t count_ = 0;
   bool stop_ = false;
   std::exception_ptr failure_;
   std::thread thread_;

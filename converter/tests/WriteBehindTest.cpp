@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -40,10 +43,11 @@ TEST(WriteBehind, WritesEveryBatchAndEveryStraightWriteInOrder) {
   {
     WriteBehind behind(under);
     EXPECT_TRUE(behind.Behind());
-    // Two batches taken in turns, as the engine does: each is left alone until the next Hand.
-    std::string batches[2];
+    // Batches taken in turns, as the engine does: each is left alone until kBatchesBehind more
+    // Hands have returned.
+    std::string batches[records::kBatchesBehind + 1];
     for (int i = 0; i < 40; ++i) {
-      std::string& batch = batches[i % 2];
+      std::string& batch = batches[i % (records::kBatchesBehind + 1)];
       batch = std::string(1 + i * 37 % 500, static_cast<char>('a' + i % 26));
       expected += batch;
       behind.Hand(batch.data(), batch.size());
@@ -57,6 +61,51 @@ TEST(WriteBehind, WritesEveryBatchAndEveryStraightWriteInOrder) {
     behind.Wait();
     EXPECT_EQ(under.data, expected);
   }
+  EXPECT_EQ(under.data, expected);
+}
+
+// A sink underneath whose writes wait until it is opened.
+class GatedSink : public records::Sink {
+ public:
+  void Write(const char* data, size_t size) override {
+    std::unique_lock<std::mutex> hold(lock_);
+    opened_.wait(hold, [&] { return open_; });
+    this->data.append(data, size);
+  }
+  void Open() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      open_ = true;
+    }
+    opened_.notify_all();
+  }
+  std::string data;  // read once the writes are waited for
+
+ private:
+  std::mutex lock_;
+  std::condition_variable opened_;
+  bool open_ = false;
+};
+
+TEST(WriteBehind, HoldsUpTheConverterOnlyWhenItsBatchesAreAllUnwritten) {
+  GatedSink under;
+  WriteBehind behind(under);
+  std::string expected;
+  std::string batches[records::kBatchesBehind + 1];
+  for (size_t i = 0; i < records::kBatchesBehind; ++i) {
+    batches[i] = std::string(10, static_cast<char>('a' + i));
+    expected += batches[i];
+    behind.Hand(batches[i].data(), batches[i].size());  // returns though nothing is written
+  }
+  std::string& last = batches[records::kBatchesBehind];
+  last = "last";
+  expected += last;
+  std::future<void> handed =
+      std::async(std::launch::async, [&] { behind.Hand(last.data(), last.size()); });
+  EXPECT_EQ(handed.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  under.Open();
+  handed.get();
+  behind.Wait();
   EXPECT_EQ(under.data, expected);
 }
 
