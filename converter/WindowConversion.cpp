@@ -46,7 +46,7 @@ Conversion::Conversion(const Request& request, const file_messages::FileTexts& t
       target_(std::make_unique<files::PendingTarget>(request.targetPath, source_.Get(), texts)),
       size_(files::FileSize(source_.Get(), request.sourcePath)),
       progress_(size_),
-      wake_(NewEvent(false)),
+      asked_(NewEvent(false)),
       answered_(NewEvent(false)),
       cancel_(NewEvent(true)),
       done_(NewEvent(true)) {}
@@ -71,7 +71,7 @@ void Conversion::Cancel() {
 
 bool Conversion::AskFromWorker(const codepage::Fault& fault) {
   question_ = &fault;  // the fault's bytes stay where they are while this thread waits
-  SetEvent(wake_.Get());
+  SetEvent(asked_.Get());
   const HANDLE either[] = {answered_.Get(), cancel_.Get()};
   const DWORD woken = WaitForMultipleObjects(2, either, FALSE, INFINITE);
   question_ = nullptr;  // unless the window's thread took it already
@@ -111,10 +111,9 @@ void Conversion::Work(records::Workspace* workspace, handover::WriteBehind* writ
     const size_t block = recoded ? size_t{64 * 1024} : records::kBlockSize;
     records::Convert(
         in, size_, request_.n, out,
-        [&](uint64_t count) {
-          position_ = progress_.Position(recoded ? recoded->Consumed() : count);
-          SetEvent(wake_.Get());
-        },
+        // Read by the window's thread at its next frame: a wake for every step would cost this
+        // thread a trip to the system, and the window's thread a turn of its loop, 32 times a run.
+        [&](uint64_t count) { position_ = progress_.Position(recoded ? recoded->Consumed() : count); },
         block, request_.layout, workspace);
     ThrowIfCancelled();
     target->Commit();
@@ -193,9 +192,10 @@ void Conversion::Start() {
 Outcome Conversion::Run(win::Application& app, const std::function<void(int32_t)>& showProgress,
                         const std::function<bool(const codepage::Fault&)>& ask) {
   Start();
-  // A bar's move costs its window a repaint (under Wine a trip to its server and the X server
-  // too, taken from the conversion's share of the processor): a step that comes within a frame of
-  // the last move waits for the frame's end, or for a later step.
+  // The worker's steps are looked at once a frame of the screen, not woken for: a bar's move costs
+  // its window a repaint (under Wine a trip to its server and the X server too, taken from the
+  // conversion's share of the processor), and a step comes faster than a screen shows it. A step
+  // that comes within a frame of the last move waits for the frame's end, or for a later step.
   constexpr ULONGLONG kFrameMs = 16;
   int32_t shown = -1;
   ULONGLONG shownAt = 0;
@@ -207,16 +207,15 @@ Outcome Conversion::Run(win::Application& app, const std::function<void(int32_t)
     showProgress(shown = position);
     shownAt = now;
   };
-  // How long the loop may sleep: until the frame's end when a step waits to be shown.
-  const auto untilShown = [&]() -> DWORD {
-    const int32_t position = position_;
-    if (position < 0 || position == shown) return INFINITE;
+  // How long the loop may sleep before it looks at the worker's steps again: until the end of the
+  // frame of the last move, or a whole frame.
+  const auto untilLook = [&]() -> DWORD {
     const ULONGLONG since = GetTickCount64() - shownAt;
-    return since < kFrameMs ? static_cast<DWORD>(kFrameMs - since) : 0;
+    return static_cast<DWORD>(since < kFrameMs ? kFrameMs - since : kFrameMs);
   };
   for (;;) {
-    const HANDLE events[] = {done_.Get(), wake_.Get()};
-    const DWORD woken = MsgWaitForMultipleObjectsEx(2, events, untilShown(), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    const HANDLE events[] = {done_.Get(), asked_.Get()};
+    const DWORD woken = MsgWaitForMultipleObjectsEx(2, events, untilLook(), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (woken == WAIT_OBJECT_0) break;
     app.ProcessMessages();
     show(false);

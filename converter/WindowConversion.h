@@ -123,7 +123,7 @@ class Conversion {
   uint64_t size_;
   records::Progress progress_;
 
-  win::Kernel wake_;      // the worker has news: a position, a question
+  win::Kernel asked_;     // the worker has a question
   win::Kernel answered_;  // the window's thread has answered the question
   win::Kernel cancel_;
   win::Kernel worker_;    // the worker's thread, from Start to the end of Run
@@ -131,7 +131,7 @@ class Conversion {
   // thread's own end, which the system makes every library take note of, is not waited for.
   win::Kernel done_;
   std::atomic<bool> cancelled_{false};
-  std::atomic<int32_t> position_{-1};  // the bar's last position, -1 before the first step
+  std::atomic<int32_t> position_{-1};  // the bar's last position, -1 before the first step; looked at every frame
   std::atomic<const codepage::Fault*> question_{nullptr};  // to be asked; the worker waits for the answer
   std::atomic<bool> answer_{false};
   // The worker's last word, read once it has ended (the wait for its end orders the two).
