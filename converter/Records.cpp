@@ -321,9 +321,8 @@ void RecordWriter::Put(const char* data, size_t size) {
 
 // To a sink that writes behind, the batch is handed and the one handed kBatchesBehind batches
 // ago, whose write is over once Hand returns, is filled next: the loops take the batch's start
-// anew after every flush.
-// Out of line: it runs once a batch, and a copy inlined in each of the loops cost the program
-// kilobytes for nothing.
+// anew after every flush. Out of line: it runs once a batch, and a copy inlined in each of the
+// loops cost the program kilobytes for nothing.
 __attribute__((noinline)) void RecordWriter::Flush() {
   if (used_ == 0) return;
   size_t used = used_;

@@ -16,6 +16,12 @@
 
 namespace records {
 
+// The batches that a sink writing behind may hold unwritten while the writer fills one more.
+// More than one, so that a writing thread kept off the processor for a moment (under load, by a
+// window's repaint or another program) holds up neither thread: the other goes on meanwhile, and
+// the one behind catches up by writing the batches in a row.
+constexpr size_t kBatchesBehind = 3;
+
 // Where the records go. Write stores everything it is given or throws.
 //
 // A sink may write behind (Behind() true): on a thread of its own, while the writer fills its
@@ -25,12 +31,6 @@ namespace records {
 // written. Both throw what a write threw, and so does every later call.
 // Write writes after whatever was handed. By default Hand writes at once and Wait has nothing
 // to wait for.
-// The batches that a sink writing behind may hold unwritten while the writer fills one more.
-// More than one, so that a writing thread kept off the processor for a moment (under load, by a
-// window's repaint or another program) holds up neither thread: the other goes on meanwhile, and
-// the one behind catches up by writing the batches in a row.
-constexpr size_t kBatchesBehind = 3;
-
 class Sink {
  public:
   virtual ~Sink() = default;

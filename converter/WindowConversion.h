@@ -131,7 +131,8 @@ class Conversion {
   // thread's own end, which the system makes every library take note of, is not waited for.
   win::Kernel done_;
   std::atomic<bool> cancelled_{false};
-  std::atomic<int32_t> position_{-1};  // the bar's last position, -1 before the first step; looked at every frame
+  // The bar's last position, -1 before the first step; the window's thread looks at it every frame.
+  std::atomic<int32_t> position_{-1};
   std::atomic<const codepage::Fault*> question_{nullptr};  // to be asked; the worker waits for the answer
   std::atomic<bool> answer_{false};
   // The worker's last word, read once it has ended (the wait for its end orders the two).

@@ -16,8 +16,9 @@ namespace handover {
 // A sink that writes behind (records::Sink::Behind): the writer hands it full batches, which the
 // thread writes into the sink underneath in their order, and fills another meanwhile; up to
 // records::kBatchesBehind wait or are being written. Nothing is copied: a batch is written where
-// the writer built it. A failure of the sink underneath is thrown on
-// the converting thread by the next Hand, Wait or Write, and by every call after it.
+// the writer built it. A failure of the sink underneath is thrown on the converting thread by the
+// next Hand, Wait or Write, and by every call after it; the batches handed after the failed one
+// are not written.
 //
 // The object waits for a write in progress when it goes, so the sink underneath must outlive it,
 // or at least every write: a sink may be given later (WriteInto), to a thread made ahead of the
