@@ -1,4 +1,4 @@
-#include "Cli.h"
+#include "cli/Cli.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,17 +6,20 @@
 #include <memory>
 #include <optional>
 
-#include "Files.h"
-#include "Integer.h"
-#include "LineEnds.h"
-#include "Messages.h"
-#include "Names.h"
-#include "ReadAhead.h"
-#include "Records.h"
-#include "Utf8To1251.h"
-#include "WriteBehind.h"
+#include "cli/Files.h"
+#include "cli/Messages.h"
+#include "engine/ReadAhead.h"
+#include "engine/Records.h"
+#include "engine/WriteBehind.h"
+#include "text/Integer.h"
+#include "text/LineEnds.h"
+#include "text/Names.h"
+#include "text/Utf8To1251.h"
 
 namespace cli {
+
+using handoff::ReadAhead;
+using line_ends::LoneLfSource;
 
 namespace {
 
@@ -194,8 +197,8 @@ uint64_t ConvertOne(const Options& o, const std::string& source, const std::stri
   // pipe or device is read a few blocks ahead on a thread of its own, so that its writer's pauses
   // overlap too.
   records::Sink& output = pending ? pending->Sink() : *direct;
-  std::optional<handover::WriteBehind> behind;
-  if (handover::TryWriteBehind(behind)) behind->WriteInto(output);
+  std::optional<handoff::WriteBehind> behind;
+  if (handoff::TryWriteBehind(behind)) behind->WriteInto(output);
   records::Sink& out = behind ? static_cast<records::Sink&>(*behind) : output;
   ReadAhead ahead(Reader(in, sourceName), !inInfo.regular, kBlock, inInfo.regular ? 0 : kReadAheadBlocks);
   records::Source* text = &ahead;

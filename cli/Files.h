@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "Records.h"
+#include "engine/Records.h"
 
 namespace cli {
 

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Cli.h"
-#include "FileMessages.h"
-#include "Files.h"
-#include "Messages.h"
+#include "cli/Cli.h"
+#include "cli/Files.h"
+#include "cli/Messages.h"
+#include "text/FileMessages.h"
 
 namespace cli {
 

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <mutex>
 
-#include "WindowsFiles.h"
-#include "Cli.h"
-#include "FileMessages.h"
-#include "Files.h"
-#include "Handles.h"
-#include "Messages.h"
-#include "Text.h"
+#include "cli/Cli.h"
+#include "cli/Files.h"
+#include "cli/Messages.h"
+#include "files/WindowsFiles.h"
+#include "text/FileMessages.h"
+#include "win32/Handles.h"
+#include "win32/Text.h"
 
 namespace cli {
 

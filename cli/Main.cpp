@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "Cli.h"
+#include "cli/Cli.h"
 
 #ifdef _WIN32
-#include "Text.h"
+#include "win32/Text.h"
 
 // Arguments arrive as UTF-16, so Cyrillic paths survive whatever the console's code page.
 int wmain(int argc, wchar_t** argv) {

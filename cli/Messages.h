@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "FileMessages.h"
-#include "Utf8To1251.h"
+#include "text/FileMessages.h"
+#include "text/Utf8To1251.h"
 
 namespace cli::messages {
 

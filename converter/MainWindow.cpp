@@ -1,16 +1,16 @@
-#include "MainWindow.h"
+#include "converter/MainWindow.h"
 
-#include "WindowsFiles.h"
-#include "Integer.h"
-#include "MainWindowIds.h"
-#include "Names.h"
-#include "Records.h"
-#include "Registry.h"
-#include "Text.h"
-#include "Utf8To1251.h"
-#include "WindowMessages.h"
-#include "WindowStart.h"
-#include "WindowConversion.h"
+#include "converter/MainWindowIds.h"
+#include "converter/WindowConversion.h"
+#include "converter/WindowMessages.h"
+#include "converter/WindowStart.h"
+#include "engine/Records.h"
+#include "files/WindowsFiles.h"
+#include "text/Integer.h"
+#include "text/Names.h"
+#include "text/Utf8To1251.h"
+#include "win32/Registry.h"
+#include "win32/Text.h"
 
 #include <optional>
 #include <stdexcept>

@@ -3,11 +3,11 @@
 // kept for the user from one run to the next.
 #pragma once
 
-#include "App.h"
-#include "Controls.h"
-#include "Dialogs.h"
-#include "Form.h"
-#include "Utf8To1251.h"
+#include "text/Utf8To1251.h"
+#include "win32/App.h"
+#include "win32/Controls.h"
+#include "win32/Dialogs.h"
+#include "win32/Form.h"
 
 #include <windows.h>
 #include <shellapi.h>

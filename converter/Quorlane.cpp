@@ -1,8 +1,8 @@
 // Quorlane: prepares text files for a hand-held player that shows N characters per line.
-#include "Handles.h"
-#include "MainWindow.h"
-#include "Text.h"
-#include "WindowStart.h"
+#include "converter/MainWindow.h"
+#include "converter/WindowStart.h"
+#include "win32/Handles.h"
+#include "win32/Text.h"
 
 #include <windows.h>
 #include <shellapi.h>

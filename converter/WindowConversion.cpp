@@ -1,7 +1,7 @@
-#include "WindowConversion.h"
+#include "converter/WindowConversion.h"
 
-#include "Text.h"
-#include "WindowMessages.h"
+#include "converter/WindowMessages.h"
+#include "win32/Text.h"
 
 #include <memory>
 #include <new>
@@ -84,7 +84,7 @@ DWORD WINAPI Conversion::WorkerStart(void* self) {
   return 0;
 }
 
-void Conversion::Work(records::Workspace* workspace, handover::WriteBehind* writer) {
+void Conversion::Work(records::Workspace* workspace, handoff::WriteBehind* writer) {
   // Let go on this thread, before the end is signalled: unless committed, the output is deleted.
   win::File source = std::move(source_);
   std::unique_ptr<files::PendingTarget> target = std::move(target_);
@@ -96,8 +96,8 @@ void Conversion::Work(records::Workspace* workspace, handover::WriteBehind* writ
     // The records are written on a thread of their own while the next are made, or here when no
     // thread can be had. The engine waits for its writes whichever way it ends, before the output
     // is let go.
-    std::optional<handover::WriteBehind> ownWriter;
-    if (!writer) writer = handover::TryWriteBehind(ownWriter);
+    std::optional<handoff::WriteBehind> ownWriter;
+    if (!writer) writer = handoff::TryWriteBehind(ownWriter);
     if (writer) writer->WriteInto(targetFile);
     records::Sink& out = writer ? static_cast<records::Sink&>(*writer) : targetFile;
     // Recoded, the engine counts the bytes that it gets, fewer than the file's: the bar follows
@@ -134,7 +134,7 @@ struct ReadyThread::Slot {
   win::Kernel go = NewEvent(true);  // the conversion is set, or there is none
   Conversion* conversion = nullptr;  // set before go
   records::Workspace workspace;
-  std::optional<handover::WriteBehind> writer;
+  std::optional<handoff::WriteBehind> writer;
 };
 
 ReadyThread::ReadyThread() {
@@ -161,7 +161,7 @@ DWORD WINAPI ReadyThread::Main(void* slot) {
   } catch (const std::bad_alloc&) {
     // the conversion makes its memory itself, and says so if there is none
   }
-  handover::TryWriteBehind(own->writer);
+  handoff::TryWriteBehind(own->writer);
   WaitForSingleObject(own->go.Get(), INFINITE);
   if (own->conversion) own->conversion->Work(&own->workspace, own->writer ? &*own->writer : nullptr);
   return 0;

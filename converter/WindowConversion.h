@@ -11,13 +11,13 @@
 // so that the road through the dialogs goes on only once the output is settled.
 #pragma once
 
-#include "App.h"
-#include "FileMessages.h"
-#include "Handles.h"
-#include "Records.h"
-#include "Utf8To1251.h"
-#include "WindowsFiles.h"
-#include "WriteBehind.h"
+#include "engine/Records.h"
+#include "engine/WriteBehind.h"
+#include "files/WindowsFiles.h"
+#include "text/FileMessages.h"
+#include "text/Utf8To1251.h"
+#include "win32/App.h"
+#include "win32/Handles.h"
 
 #include <windows.h>
 
@@ -112,7 +112,7 @@ class Conversion {
   static DWORD WINAPI WorkerStart(void* self);
   // workspace and writer: the engine's memory (for the plain road's blocks) and the thread that
   // writes the records, made ahead by a ready thread; either may be missing, and is then made here.
-  void Work(records::Workspace* workspace, handover::WriteBehind* writer);
+  void Work(records::Workspace* workspace, handoff::WriteBehind* writer);
   bool AskFromWorker(const codepage::Fault& fault);
   void ThrowIfCancelled() const;
   void WaitForWorker();

@@ -1,4 +1,4 @@
-#include "WindowMessages.h"
+#include "converter/WindowMessages.h"
 
 namespace window_messages {
 

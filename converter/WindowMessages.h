@@ -3,8 +3,8 @@
 // check them natively.
 #pragma once
 
-#include "FileMessages.h"
-#include "Utf8To1251.h"
+#include "text/FileMessages.h"
+#include "text/Utf8To1251.h"
 
 #include <cstdint>
 #include <string>

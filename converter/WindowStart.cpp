@@ -1,4 +1,4 @@
-#include "WindowStart.h"
+#include "converter/WindowStart.h"
 
 #include <limits>
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "FuzzInput.h"
-#include "Zip.h"
+#include "fuzz/FuzzInput.h"
+#include "installer/payload/Zip.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "Integer.h"
+#include "text/Integer.h"
 
 namespace {
 

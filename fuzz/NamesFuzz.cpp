@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "FuzzInput.h"
-#include "FolderRules.h"
-#include "Names.h"
-#include "Zip.h"
+#include "fuzz/FuzzInput.h"
+#include "installer/FolderRules.h"
+#include "installer/payload/Zip.h"
+#include "text/Names.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "FuzzInput.h"
-#include "Records.h"
-#include "Reference.h"
-#include "Strings.h"
+#include "engine/Records.h"
+#include "fuzz/FuzzInput.h"
+#include "tests/support/Reference.h"
+#include "tests/support/Strings.h"
 
 namespace {
 

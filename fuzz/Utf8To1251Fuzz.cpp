@@ -11,10 +11,10 @@
 #include <map>
 #include <string>
 
-#include "FuzzInput.h"
-#include "Messages.h"
-#include "Replacement.h"
-#include "Utf8To1251.h"
+#include "cli/Messages.h"
+#include "fuzz/FuzzInput.h"
+#include "text/Replacement.h"
+#include "text/Utf8To1251.h"
 
 namespace {
 

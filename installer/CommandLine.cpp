@@ -1,6 +1,6 @@
-#include "CommandLine.h"
+#include "installer/CommandLine.h"
 
-#include "FolderRules.h"
+#include "installer/FolderRules.h"
 
 #include <cctype>
 

@@ -1,4 +1,4 @@
-#include "Drives.h"
+#include "installer/Drives.h"
 
 #include <windows.h>
 #include <winnetwk.h>
@@ -7,9 +7,9 @@
 #include <cctype>
 #include <stdexcept>
 
-#include "App.h"
-#include "Handles.h"
-#include "Text.h"
+#include "win32/App.h"
+#include "win32/Handles.h"
+#include "win32/Text.h"
 
 namespace drives {
 

@@ -2,7 +2,7 @@
 // written like c:\ (the letter as given).
 #pragma once
 
-#include "FolderRules.h"
+#include "installer/FolderRules.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "FolderRules.h"
+#include "installer/FolderRules.h"
 
 #include <algorithm>
 #include <stdexcept>

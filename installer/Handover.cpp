@@ -1,11 +1,11 @@
-#include "Handover.h"
+#include "installer/Handover.h"
 
-#include "Busy.h"
-#include "Install.h"
-#include "InstallRecord.h"
-#include "InstallSteps.h"
-#include "Product.h"
-#include "Text.h"
+#include "installer/Install.h"
+#include "installer/InstallRecord.h"
+#include "installer/InstallSteps.h"
+#include "installer/Product.h"
+#include "win32/Busy.h"
+#include "win32/Text.h"
 
 #include <exception>
 #include <string>

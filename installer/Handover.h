@@ -5,8 +5,8 @@
 // exit code that a script sees is the removal's (or installation's) own.
 #pragma once
 
-#include "CommandLine.h"
-#include "Handles.h"
+#include "installer/CommandLine.h"
+#include "win32/Handles.h"
 
 #include <windows.h>
 

@@ -1,14 +1,14 @@
-#include "Install.h"
+#include "installer/Install.h"
 
-#include "FolderRules.h"
-#include "InstallRecord.h"
-#include "InstallSteps.h"
-#include "ModalWait.h"
-#include "PayloadCodes.h"
-#include "Product.h"
-#include "FileMessages.h"
-#include "Text.h"
-#include "UninstallEntry.h"
+#include "installer/FolderRules.h"
+#include "installer/InstallRecord.h"
+#include "installer/InstallSteps.h"
+#include "installer/ModalWait.h"
+#include "installer/Product.h"
+#include "installer/UninstallEntry.h"
+#include "installer/payload/PayloadCodes.h"
+#include "text/FileMessages.h"
+#include "win32/Text.h"
 
 #include <shlobj.h>
 

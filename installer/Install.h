@@ -6,10 +6,10 @@
 
 #include <windows.h>
 
-#include "CommandLine.h"
-#include "Handles.h"
-#include "ProgramFolder.h"
-#include "Registry.h"
+#include "installer/CommandLine.h"
+#include "installer/ProgramFolder.h"
+#include "win32/Handles.h"
+#include "win32/Registry.h"
 
 #include <functional>
 #include <string>

@@ -1,8 +1,8 @@
-#include "InstallRecord.h"
+#include "installer/InstallRecord.h"
 
-#include "OleDate.h"
-#include "Text.h"
-#include "Product.h"
+#include "installer/OleDate.h"
+#include "installer/Product.h"
+#include "win32/Text.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 // go back to the caller, and only a damaged record is an error (std::runtime_error).
 #pragma once
 
-#include "Registry.h"
+#include "win32/Registry.h"
 
 #include <string>
 

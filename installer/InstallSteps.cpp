@@ -1,4 +1,4 @@
-#include "InstallSteps.h"
+#include "installer/InstallSteps.h"
 
 #include <commctrl.h>
 #include <objidl.h>
@@ -11,13 +11,13 @@
 #include <functional>
 #include <stdexcept>
 
-#include "Busy.h"
-#include "FileMessages.h"
-#include "Handles.h"
-#include "ModalWait.h"
-#include "PayloadCodes.h"
-#include "ProgramFolder.h"
-#include "Text.h"
+#include "installer/ModalWait.h"
+#include "installer/ProgramFolder.h"
+#include "installer/payload/PayloadCodes.h"
+#include "text/FileMessages.h"
+#include "win32/Busy.h"
+#include "win32/Handles.h"
+#include "win32/Text.h"
 
 namespace install {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Handles.h"
+#include "win32/Handles.h"
 
 namespace install {
 

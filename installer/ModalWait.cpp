@@ -1,4 +1,4 @@
-#include "ModalWait.h"
+#include "installer/ModalWait.h"
 
 #include <commctrl.h>
 

@@ -1,4 +1,4 @@
-#include "OleDate.h"
+#include "installer/OleDate.h"
 
 #include <cmath>
 

@@ -1,13 +1,13 @@
-#include "ProgramFolder.h"
+#include "installer/ProgramFolder.h"
 
 #include <sddl.h>
 
 #include <algorithm>
 #include <functional>
 
-#include "Busy.h"
-#include "ModalWait.h"
-#include "Text.h"
+#include "installer/ModalWait.h"
+#include "win32/Busy.h"
+#include "win32/Text.h"
 
 namespace install {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Handles.h"
+#include "win32/Handles.h"
 
 namespace install {
 

@@ -1,13 +1,13 @@
-#include "RunTamberly.h"
+#include "installer/RunTamberly.h"
 
-#include "CommandLine.h"
-#include "Dialogs.h"
-#include "Handles.h"
-#include "Handover.h"
-#include "InstallSteps.h"
-#include "Silent.h"
-#include "Text.h"
-#include "Wizard.h"
+#include "installer/CommandLine.h"
+#include "installer/Handover.h"
+#include "installer/InstallSteps.h"
+#include "installer/Silent.h"
+#include "installer/pages/Wizard.h"
+#include "win32/Dialogs.h"
+#include "win32/Handles.h"
+#include "win32/Text.h"
 
 #include <windows.h>
 #include <objbase.h>

@@ -2,7 +2,7 @@
 // it, and so does each test build's, with that build's stop before the payload starts.
 #pragma once
 
-#include "Install.h"
+#include "installer/Install.h"
 
 // The program's exit code.
 int RunTamberly(install::BeforePayloadStart beforePayloadStart);

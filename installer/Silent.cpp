@@ -1,6 +1,6 @@
-#include "Silent.h"
+#include "installer/Silent.h"
 
-#include "InstallRecord.h"
+#include "installer/InstallRecord.h"
 
 #include <exception>
 

@@ -3,8 +3,8 @@
 // have been asked is answered No, and the outcome becomes the exit code.
 #pragma once
 
-#include "CommandLine.h"
-#include "Install.h"
+#include "installer/CommandLine.h"
+#include "installer/Install.h"
 
 namespace install {
 

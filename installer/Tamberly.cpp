@@ -1,5 +1,5 @@
 // Tamberly: installs Quorlane into a folder of the user's choice, or removes it again.
-#include "RunTamberly.h"
+#include "installer/RunTamberly.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
-#include "UninstallEntry.h"
+#include "installer/UninstallEntry.h"
 
-#include "Product.h"
+#include "installer/Product.h"
 
 #include <windows.h>
 

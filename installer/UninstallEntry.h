@@ -2,7 +2,7 @@
 // same registry view as the installation record. Nothing here speaks to the user.
 #pragma once
 
-#include "Registry.h"
+#include "win32/Registry.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "App.h"
+#include "win32/App.h"
 
-#include "Dialogs.h"
-#include "Text.h"
+#include "win32/Dialogs.h"
+#include "win32/Text.h"
 
 #include <commctrl.h>
 

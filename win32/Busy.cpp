@@ -1,4 +1,4 @@
-#include "Busy.h"
+#include "win32/Busy.h"
 
 namespace win {
 

@@ -1,7 +1,7 @@
-#include "Controls.h"
+#include "win32/Controls.h"
 
-#include "Font.h"
-#include "Text.h"
+#include "win32/Font.h"
+#include "win32/Text.h"
 
 #include <commctrl.h>
 

@@ -2,7 +2,7 @@
 // The form creates the windows; these only wrap them.
 #pragma once
 
-#include "Handles.h"
+#include "win32/Handles.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "Dialogs.h"
+#include "win32/Dialogs.h"
 
-#include "Handles.h"
-#include "Text.h"
+#include "win32/Handles.h"
+#include "win32/Text.h"
 
 #include <commdlg.h>
 #include <shobjidl.h>

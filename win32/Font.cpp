@@ -1,6 +1,6 @@
-#include "Font.h"
+#include "win32/Font.h"
 
-#include "Text.h"
+#include "win32/Text.h"
 
 namespace win {
 

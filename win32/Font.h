@@ -1,8 +1,8 @@
 // Screen resolution and fonts: layouts are designed at 96 DPI and scaled to the screen's.
 #pragma once
 
-#include "Dpi.h"
-#include "Handles.h"
+#include "win32/Dpi.h"
+#include "win32/Handles.h"
 
 #include <string>
 

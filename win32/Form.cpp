@@ -1,7 +1,7 @@
-#include "Form.h"
+#include "win32/Form.h"
 
-#include "Controls.h"
-#include "Text.h"
+#include "win32/Controls.h"
+#include "win32/Text.h"
 
 #include <commctrl.h>
 

@@ -6,9 +6,9 @@
 // application's error report.
 #pragma once
 
-#include "App.h"
-#include "Font.h"
-#include "Handles.h"
+#include "win32/App.h"
+#include "win32/Font.h"
+#include "win32/Handles.h"
 
 #include <functional>
 #include <string>

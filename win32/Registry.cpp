@@ -1,6 +1,6 @@
-#include "Registry.h"
+#include "win32/Registry.h"
 
-#include "Text.h"
+#include "win32/Text.h"
 
 #include <stdexcept>
 #include <vector>

@@ -1,7 +1,7 @@
 // A walk down the registry, one key at a time, holding at most one open key.
 #pragma once
 
-#include "Handles.h"
+#include "win32/Handles.h"
 
 #include <windows.h>
 

@@ -12,14 +12,14 @@
 #include <thread>
 #include <vector>
 
-#include "Reference.h"
+#include "tests/support/Reference.h"
 
 #ifdef _WIN32
 #include <windows.h>
 
-#include "Driver.h"
-#include "Handles.h"
-#include "Text.h"
+#include "tests/driver/Driver.h"
+#include "win32/Handles.h"
+#include "win32/Text.h"
 #else
 #include <fcntl.h>
 #include <poll.h>

@@ -6,9 +6,9 @@
 //   quorlane_drive convert EXE N SOURCE TARGET
 //                                           converts through both dialogs and prints the seconds
 //                                           from accepting the save dialog to the window's idle
-#include "ConverterRoad.h"
-#include "Driver.h"
-#include "Text.h"
+#include "converter/tests/ConverterRoad.h"
+#include "tests/driver/Driver.h"
+#include "win32/Text.h"
 
 #include <windows.h>
 

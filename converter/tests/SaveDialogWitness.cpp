@@ -2,7 +2,7 @@
 // destroyed, it writes what a folder holds at that moment into memory that the test shares with
 // it. The test learns what the program had made before its save dialog was gone, whatever the
 // timing of either process.
-#include "SaveDialogWitness.h"
+#include "converter/tests/SaveDialogWitness.h"
 
 #include <windows.h>
 

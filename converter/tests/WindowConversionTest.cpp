@@ -2,11 +2,11 @@
 // question) comes to the caller's thread, the worker waits for the answer, a cancelled run leaves
 // no output and the target as it was, and the worker's errors reach the caller. Expected records
 // are worked out by hand.
-#include "WindowConversion.h"
+#include "converter/WindowConversion.h"
 
-#include "Driver.h"
-#include "Text.h"
-#include "WindowMessages.h"
+#include "converter/WindowMessages.h"
+#include "tests/driver/Driver.h"
+#include "win32/Text.h"
 
 #include <gtest/gtest.h>
 

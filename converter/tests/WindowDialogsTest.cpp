@@ -1,12 +1,12 @@
 // The road through both dialogs and what it leaves on the disk: the proposed name, N as typed,
 // cancelling, an output that exists, the bar, and every failure of a file, named for the user.
 // Expected records come from hand-worked fixtures or from testsupport::ReferenceRecords.
-#include "WindowFixture.h"
+#include "converter/tests/WindowFixture.h"
 
-#include "Handles.h"
-#include "Reference.h"
-#include "SaveDialogWitness.h"
-#include "Text.h"
+#include "converter/tests/SaveDialogWitness.h"
+#include "tests/support/Reference.h"
+#include "win32/Handles.h"
+#include "win32/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The window while it converts: Exit waits for the output to be complete, and a drop that comes
 // meanwhile is not taken up, neither then nor afterwards. The texts are long enough for the
 // conversion to be under way when the test acts; a test says so when they were not.
-#include "WindowFixture.h"
+#include "converter/tests/WindowFixture.h"
 
-#include "Reference.h"
-#include "Text.h"
+#include "tests/support/Reference.h"
+#include "win32/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "WindowFixture.h"
+#include "converter/tests/WindowFixture.h"
 
-#include "Text.h"
-#include "WindowStart.h"
+#include "converter/WindowStart.h"
+#include "win32/Text.h"
 
 namespace window_test {
 

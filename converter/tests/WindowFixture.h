@@ -6,9 +6,9 @@
 // every test meets the window as at its first start and leaves nothing to the next.
 #pragma once
 
-#include "ConverterRoad.h"
-#include "Driver.h"
-#include "MainWindowIds.h"
+#include "converter/MainWindowIds.h"
+#include "converter/tests/ConverterRoad.h"
+#include "tests/driver/Driver.h"
 
 #include <gtest/gtest.h>
 

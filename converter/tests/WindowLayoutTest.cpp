@@ -1,10 +1,10 @@
 // The window as it comes up: its place, its controls' places, texts and tab order, the keys it
 // answers, the help page behind F1, and its size and place at other screen resolutions.
-#include "WindowFixture.h"
+#include "converter/tests/WindowFixture.h"
 
-#include "ScreenDpi.h"
-#include "Screenshot.h"
-#include "Text.h"
+#include "tests/driver/ScreenDpi.h"
+#include "tests/driver/Screenshot.h"
+#include "win32/Text.h"
 
 #include <gtest/gtest.h>
 

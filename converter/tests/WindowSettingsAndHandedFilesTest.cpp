@@ -2,10 +2,10 @@
 // HKEY_CURRENT_USER), and the files handed to the program on its command line, as Explorer hands
 // them over for "Open with", "Send to" and a file dropped on the program or its desktop shortcut.
 // The registry is read and written here with the system's own calls, not through the program's.
-#include "WindowFixture.h"
+#include "converter/tests/WindowFixture.h"
 
-#include "Reference.h"
-#include "Text.h"
+#include "tests/support/Reference.h"
+#include "win32/Text.h"
 
 #include <gtest/gtest.h>
 

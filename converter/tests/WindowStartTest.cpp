@@ -1,5 +1,5 @@
 // The window's start, natively: which stored settings it takes, and which arguments are files.
-#include "WindowStart.h"
+#include "converter/WindowStart.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Texts written in UTF-8, which the window offers to recode for the player, and files dropped on
 // the window, which take the road of the open dialog. Every expected record here is worked out
 // by hand or by testsupport::ReferenceRecords from a Windows-1251 twin written by hand.
-#include "WindowFixture.h"
+#include "converter/tests/WindowFixture.h"
 
-#include "Reference.h"
-#include "Text.h"
+#include "tests/support/Reference.h"
+#include "win32/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // moment, its bar runs to the end, and a session that ends under it leaves no output behind and
 // the target as it was. The texts are long enough for the conversion to be under way when the
 // test acts; a test says so when they were not.
-#include "WindowFixture.h"
+#include "converter/tests/WindowFixture.h"
 
-#include "Handles.h"
-#include "Reference.h"
-#include "Text.h"
+#include "tests/support/Reference.h"
+#include "win32/Handles.h"
+#include "win32/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // missing from Windows-1251 brings, with both answers. Expected records are worked out by hand
 // from the rules, or by testsupport's references (written from the rules, not from the engine)
 // for texts too long for hand work.
-#include "WindowFixture.h"
+#include "converter/tests/WindowFixture.h"
 
-#include "Reference.h"
-#include "Text.h"
+#include "tests/support/Reference.h"
+#include "win32/Text.h"
 
 #include <gtest/gtest.h>
 

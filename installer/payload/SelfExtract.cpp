@@ -2,12 +2,12 @@
 // without asking anything. The whole archive and every name are checked before the first file
 // is written, and each file takes its name only once it is complete, so a failure never leaves
 // a half-written program file behind. The exit code says what went wrong (PayloadCodes.h).
-#include "Handles.h"
-#include "PayloadCodes.h"
-#include "Text.h"
-#include "Zip.h"
+#include "installer/payload/PayloadCodes.h"
+#include "installer/payload/Zip.h"
+#include "win32/Handles.h"
+#include "win32/Text.h"
 #ifdef PAYLOAD_TEST_WAITS
-#include "TestEvents.h"
+#include "installer/tests/TestEvents.h"
 #endif
 
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "Zip.h"
+#include "installer/payload/Zip.h"
 
 #include <zlib.h>
 

@@ -1,8 +1,8 @@
 // The real Tamberly.exe driven from outside, in a prefix with a CD drive e: and a network drive
 // f: (tests/with-cd-drive.sh makes them): the folder page refuses any drive but a hard disk, and
 // names a network drive through System32's own DLL.
-#include "Handles.h"
-#include "PagesFixture.h"
+#include "installer/tests/PagesFixture.h"
+#include "win32/Handles.h"
 
 #include <gtest/gtest.h>
 

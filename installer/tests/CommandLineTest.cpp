@@ -1,4 +1,4 @@
-#include "CommandLine.h"
+#include "installer/CommandLine.h"
 
 #include <gtest/gtest.h>
 

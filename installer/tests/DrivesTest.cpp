@@ -1,4 +1,4 @@
-#include "Drives.h"
+#include "installer/Drives.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <fstream>
 
-#include "Driver.h"
-#include "Text.h"
+#include "tests/driver/Driver.h"
+#include "win32/Text.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The program entry of an installer that stops between writing its payload file and starting it,
 // until its test has tried what another user's program could try on the file, and lets it go on.
-#include "ModalWait.h"
-#include "RunTamberly.h"
-#include "TestEvents.h"
+#include "installer/ModalWait.h"
+#include "installer/RunTamberly.h"
+#include "installer/tests/TestEvents.h"
 
-#include "Handles.h"
+#include "win32/Handles.h"
 
 #include <windows.h>
 

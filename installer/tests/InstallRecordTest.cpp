@@ -1,9 +1,9 @@
 // Runs against the real registry of the test prefix: HKLM\SOFTWARE\Zembrook in both views is
 // removed before and after each test.
-#include "InstallRecord.h"
-#include "OleDate.h"
-#include "Text.h"
-#include "Product.h"
+#include "installer/InstallRecord.h"
+#include "installer/OleDate.h"
+#include "installer/Product.h"
+#include "win32/Text.h"
 
 #include <gtest/gtest.h>
 

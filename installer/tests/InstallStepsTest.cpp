@@ -1,6 +1,6 @@
-#include "InstallSteps.h"
-#include "ProgramFolder.h"
-#include "ModalWait.h"
+#include "installer/InstallSteps.h"
+#include "installer/ModalWait.h"
+#include "installer/ProgramFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "Handles.h"
-#include "Driver.h"
-#include "Text.h"
+#include "tests/driver/Driver.h"
+#include "win32/Handles.h"
+#include "win32/Text.h"
 
 namespace {
 

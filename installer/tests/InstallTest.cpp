@@ -1,7 +1,7 @@
 // The install and remove procedures against the real file system, registry and shell of the
 // test prefix, with the pages replaced by a recorder of what they were told.
 // Built twice: with the real payload (PAYLOAD_UNPACKS 1) and with one that fails (0).
-#include "Install.h"
+#include "installer/Install.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +14,12 @@
 #include <iterator>
 #include <memory>
 
-#include "Driver.h"
-#include "InstallRecord.h"
-#include "Installed.h"
-#include "InstallSteps.h"
-#include "Product.h"
-#include "Text.h"
+#include "installer/InstallRecord.h"
+#include "installer/InstallSteps.h"
+#include "installer/Product.h"
+#include "installer/tests/Installed.h"
+#include "tests/driver/Driver.h"
+#include "win32/Text.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // running installer alike.
 #pragma once
 
-#include "Handles.h"
-#include "Text.h"
+#include "win32/Handles.h"
+#include "win32/Text.h"
 
 #include <windows.h>
 #include <objbase.h>

@@ -1,6 +1,6 @@
-#include "PagesFixture.h"
+#include "installer/tests/PagesFixture.h"
 
-#include "Screenshot.h"
+#include "tests/driver/Screenshot.h"
 
 #include <objbase.h>
 

@@ -3,10 +3,10 @@
 // installer_pages_test TAMBERLY.EXE [gtest options].
 #pragma once
 
-#include "Driver.h"
-#include "InstallerRoad.h"
-#include "PageIds.h"
-#include "Text.h"
+#include "installer/pages/PageIds.h"
+#include "installer/tests/InstallerRoad.h"
+#include "tests/driver/Driver.h"
+#include "win32/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The real Tamberly.exe driven from outside, as a user would: its pages, their texts and layout,
 // the navigation between them, the folder page's lists and the already-installed page.
-#include "InstallRecord.h"
-#include "PagesFixture.h"
+#include "installer/InstallRecord.h"
+#include "installer/tests/PagesFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,15 +4,15 @@
 //   SlowPayload.*  an installer whose payload waits before it unpacks until the test lets it;
 //   HeldPayload.*  an installer that stops between writing its payload file and starting it;
 //   Refusal.*      the installer as shipped.
-#include "Driver.h"
-#include "Handles.h"
-#include "InstallRecord.h"
-#include "InstallSteps.h"
-#include "InstallerRoad.h"
-#include "PageIds.h"
-#include "Product.h"
-#include "TestEvents.h"
-#include "Text.h"
+#include "installer/InstallRecord.h"
+#include "installer/InstallSteps.h"
+#include "installer/Product.h"
+#include "installer/pages/PageIds.h"
+#include "installer/tests/InstallerRoad.h"
+#include "installer/tests/TestEvents.h"
+#include "tests/driver/Driver.h"
+#include "win32/Handles.h"
+#include "win32/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The real Tamberly.exe driven from outside along the whole road: installing, what the
 // installation leaves (the record, the program files, the shortcut, a converter that converts),
 // installing again, removing, and what a failed installation leaves.
-#include "Handles.h"
-#include "Installed.h"
-#include "InstallRecord.h"
-#include "InstallSteps.h"
-#include "PagesFixture.h"
-#include "Product.h"
+#include "installer/InstallRecord.h"
+#include "installer/InstallSteps.h"
+#include "installer/Product.h"
+#include "installer/tests/Installed.h"
+#include "installer/tests/PagesFixture.h"
+#include "win32/Handles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The four pages at other screen resolutions: opened inside the work area at any DPI, and laid
 // out again when the system says that a page has moved to a monitor of another DPI.
-#include "PagesFixture.h"
-#include "ScreenDpi.h"
+#include "installer/tests/PagesFixture.h"
+#include "tests/driver/ScreenDpi.h"
 
 #include <gtest/gtest.h>
 

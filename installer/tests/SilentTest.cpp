@@ -2,11 +2,11 @@
 // installs and /S /remove removes with no window, each ending with its documented exit code, and
 // the uninstall entry's commands, run as Windows runs them, remove the program or open the page
 // that offers to remove it.
-#include "InstallRecord.h"
-#include "InstallSteps.h"
-#include "Installed.h"
-#include "PagesFixture.h"
-#include "Product.h"
+#include "installer/InstallRecord.h"
+#include "installer/InstallSteps.h"
+#include "installer/Product.h"
+#include "installer/tests/Installed.h"
+#include "installer/tests/PagesFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The real Tamberly.exe driven from outside: what it is to the system as a whole. One taskbar
 // button whichever page is up, the folder page's start when the installer is started in the
 // Windows folder, and the end of the program from every page.
-#include "InstallRecord.h"
-#include "PagesFixture.h"
+#include "installer/InstallRecord.h"
+#include "installer/tests/PagesFixture.h"
 
 #include <gtest/gtest.h>
 

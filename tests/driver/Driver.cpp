@@ -1,7 +1,7 @@
-#include "Driver.h"
+#include "tests/driver/Driver.h"
 
-#include "Handles.h"
-#include "Text.h"
+#include "win32/Handles.h"
+#include "win32/Text.h"
 
 #include <commctrl.h>
 #include <shellapi.h>

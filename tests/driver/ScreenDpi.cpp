@@ -1,7 +1,7 @@
-#include "ScreenDpi.h"
+#include "tests/driver/ScreenDpi.h"
 
-#include "Driver.h"
-#include "Handles.h"
+#include "tests/driver/Driver.h"
+#include "win32/Handles.h"
 
 #include <commctrl.h>
 

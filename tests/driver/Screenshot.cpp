@@ -1,6 +1,6 @@
-#include "Screenshot.h"
+#include "tests/driver/Screenshot.h"
 
-#include "Handles.h"
+#include "win32/Handles.h"
 
 #include <wincodec.h>
 

@@ -2,7 +2,7 @@
 // mounts, its path in QUORLANE_SMALL_DRIVE), and a run killed with SIGKILL at chosen points.
 // An earlier output stays byte for byte, a new name is absent or complete, and a failed run
 // leaves nothing on the disk.
-#include "Reference.h"
+#include "tests/support/Reference.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "Common.h"
+#include "tests/faults/Common.h"
 
-#include "Handles.h"
-#include "Text.h"
+#include "win32/Handles.h"
+#include "win32/Text.h"
 
 #include <cstdio>
 

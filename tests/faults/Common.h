@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Driver.h"
+#include "tests/driver/Driver.h"
 
 namespace faults {
 

@@ -2,14 +2,14 @@
 // maps into the prefix as a hard disk (its letter in QUORLANE_SMALL_DRIVE). Each case leaves a
 // chosen number of bytes free with a ballast file, then runs the converter window, quorlane-cli
 // or the installer onto the drive, and checks what the user is told and what stays behind.
-#include "Common.h"
-#include "ConverterRoad.h"
-#include "Driver.h"
-#include "Handles.h"
-#include "InstallerRoad.h"
-#include "PageIds.h"
-#include "Text.h"
-#include "Reference.h"
+#include "converter/tests/ConverterRoad.h"
+#include "installer/pages/PageIds.h"
+#include "installer/tests/InstallerRoad.h"
+#include "tests/driver/Driver.h"
+#include "tests/faults/Common.h"
+#include "tests/support/Reference.h"
+#include "win32/Handles.h"
+#include "win32/Text.h"
 
 #include <gtest/gtest.h>
 

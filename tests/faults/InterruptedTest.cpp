@@ -3,13 +3,13 @@
 // must never leave a file under its final name that is not complete. An older file under that
 // name stays whole; a new name is either absent or complete. Temporary files may stay: nothing
 // can remove them when the program is stopped like this.
-#include "Common.h"
-#include "ConverterRoad.h"
-#include "Driver.h"
-#include "Handles.h"
-#include "Product.h"
-#include "Reference.h"
-#include "Text.h"
+#include "converter/tests/ConverterRoad.h"
+#include "installer/Product.h"
+#include "tests/driver/Driver.h"
+#include "tests/faults/Common.h"
+#include "tests/support/Reference.h"
+#include "win32/Handles.h"
+#include "win32/Text.h"
 
 #include <gtest/gtest.h>
 

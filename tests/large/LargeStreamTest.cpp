@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Records.h"
-#include "Strings.h"
+#include "engine/Records.h"
+#include "tests/support/Strings.h"
 
 namespace {
 

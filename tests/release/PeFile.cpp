@@ -1,4 +1,4 @@
-#include "PeFile.h"
+#include "tests/release/PeFile.h"
 
 #include <fstream>
 #include <iterator>

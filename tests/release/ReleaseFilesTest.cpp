@@ -1,6 +1,6 @@
 // The shipped Windows programs as built (dist/win32, the release, and dist/win64): who made them,
 // their version in the resource and the header, the rights they ask for, what they import.
-#include "PeFile.h"
+#include "tests/release/PeFile.h"
 
 #include <gtest/gtest.h>
 

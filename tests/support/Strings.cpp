@@ -1,4 +1,4 @@
-#include "Strings.h"
+#include "tests/support/Strings.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Records.h"
+#include "engine/Records.h"
 
 namespace testsupport {
 

@@ -2,11 +2,11 @@
 // answer it: when the caller learns of the choice, what the question whether to replace a file
 // holds back, and what becomes of an error of the caller's. Every expected path is the one that
 // the test typed.
-#include "Dialogs.h"
+#include "win32/Dialogs.h"
 
-#include "Driver.h"
-#include "Handles.h"
-#include "Text.h"
+#include "tests/driver/Driver.h"
+#include "win32/Handles.h"
+#include "win32/Text.h"
 
 #include <gtest/gtest.h>
 

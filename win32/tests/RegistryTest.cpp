@@ -1,4 +1,4 @@
-#include "Registry.h"
+#include "win32/Registry.h"
 
 #include <gtest/gtest.h>
 

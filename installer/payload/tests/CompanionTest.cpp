@@ -1,6 +1,6 @@
 // The companion files are data that a careless save can spoil: the sample text must stay in the
 // player's code page with Windows line ends, and the help page must find what it shows.
-#include "Product.h"
+#include "installer/Product.h"
 
 #include <gtest/gtest.h>
 

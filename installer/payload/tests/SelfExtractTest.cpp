@@ -1,11 +1,11 @@
 // The payload as the installer carries and runs it: the resource, and the program started in
 // its folder. Every run happens in a folder of a root that the test owns whole, so anything
 // written outside the folder shows up there.
-#include "Driver.h"
-#include "Handles.h"
-#include "Product.h"
-#include "Text.h"
-#include "Zip.h"
+#include "installer/Product.h"
+#include "installer/payload/Zip.h"
+#include "tests/driver/Driver.h"
+#include "win32/Handles.h"
+#include "win32/Text.h"
 
 #include <gtest/gtest.h>
 

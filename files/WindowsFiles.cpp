@@ -1,0 +1,168 @@
+#include "files/WindowsFiles.h"
+
+#include "win32/Busy.h"
+#include "win32/Text.h"
+
+#include <algorithm>
+#include <cwchar>
+
+namespace files {
+
+namespace {
+constexpr size_t kMaxRequest = 1u << 30;  // one ReadFile or WriteFile takes a 32-bit count
+
+records::FileError ReadError(const std::string& path, DWORD code) {
+  return records::FileError(file_messages::ReadFailed(path, win::ErrorText(code)));
+}
+
+records::FileError WriteError(const std::string& path, DWORD code) {
+  return records::FileError(file_messages::WriteFailed(path, win::ErrorText(code)));
+}
+
+bool SameFile(HANDLE a, HANDLE b) {
+  BY_HANDLE_FILE_INFORMATION first{}, second{};
+  return GetFileInformationByHandle(a, &first) && GetFileInformationByHandle(b, &second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+}
+
+// The folder part of a full path, with its trailing separator; empty when the path names no file.
+std::wstring FolderOf(const std::wstring& path) {
+  DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return {};
+  std::wstring full(size, L'\0');
+  wchar_t* name = nullptr;
+  DWORD got = GetFullPathNameW(path.c_str(), size, full.data(), &name);
+  if (got == 0 || got >= size || !name || !*name) return {};
+  return full.substr(0, static_cast<size_t>(name - full.data()));
+}
+}  // namespace
+
+win::File OpenSource(const std::string& path, const file_messages::FileTexts& texts) {
+  // Read once from start to end: the system's cache reads ahead further and keeps less behind.
+  win::File file(CreateFileW(win::Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file) throw records::FileError(texts.cannotOpen(path, win::ErrorText(GetLastError())));
+  return file;
+}
+
+uint64_t FileSize(HANDLE file, const std::string& path) {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(file, &size)) throw ReadError(path, GetLastError());
+  return static_cast<uint64_t>(size.QuadPart);
+}
+
+void PendingTarget::Fail(OutputError::Step step, file_messages::FileTexts::Text text, unsigned long code) {
+  Discard();
+  throw OutputError(step, text(target_, code ? win::ErrorText(code) : std::string()));
+}
+
+PendingTarget::PendingTarget(const std::string& targetPath, HANDLE source, const file_messages::FileTexts& texts)
+    : target_(targetPath), texts_(texts) {
+  using Step = OutputError::Step;
+  const std::wstring target = win::Wide(targetPath);
+  {
+    // Asking for the attributes only, which no share mode refuses: the source is open already.
+    win::File existing(CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (existing && SameFile(existing.Get(), source)) Fail(Step::kCreate, texts_.cannotCreate, 0);
+    inPlace_ = existing && GetFileType(existing.Get()) != FILE_TYPE_DISK;
+  }
+  const DWORD attributes = inPlace_ ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
+      Fail(Step::kCreate, texts_.cannotCreate, ERROR_ACCESS_DENIED);
+    // A target that another program holds, or that may not be replaced, is refused now rather
+    // than after the whole output has been written.
+    win::File probe;
+    if (!win::RetryWhileBusy([&] {
+          probe.Reset(CreateFileW(target.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+          return static_cast<bool>(probe);
+        }))
+      Fail(Step::kCreate, texts_.cannotCreate, GetLastError());
+  }
+  if (inPlace_) {
+    file_.Reset(CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file_) Fail(Step::kCreate, texts_.cannotCreate, GetLastError());
+    writing_ = target;
+    return;
+  }
+  const std::wstring folder = FolderOf(target);
+  if (folder.empty()) Fail(Step::kCreate, texts_.cannotCreate, ERROR_PATH_NOT_FOUND);
+  static unsigned counter = 0;
+  DWORD code = ERROR_FILE_EXISTS;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    wchar_t name[64];
+    std::swprintf(name, 64, L"~Quorlane-%lx-%x.tmp", GetCurrentProcessId(), ++counter);
+    std::wstring path = folder + name;
+    // Delete sharing lets quorlane-cli.exe's Ctrl+C handler, on a thread of its own, remove the
+    // file at once; no one else may read or write it while it is written.
+    file_.Reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
+                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file_) {
+      writing_ = std::move(path);
+      return;
+    }
+    code = GetLastError();
+    if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) break;
+  }
+  Fail(Step::kCreate, texts_.cannotCreate, code);
+}
+
+PendingTarget::~PendingTarget() {
+  if (!done_) Discard();
+}
+
+void PendingTarget::Discard() {
+  done_ = true;
+  file_.Reset();
+  if (!inPlace_ && !writing_.empty()) DeleteFileW(writing_.c_str());
+}
+
+void PendingTarget::Commit(Existing existing) {
+  using Step = OutputError::Step;
+  if (inPlace_) {
+    done_ = true;
+    file_.Reset();
+    return;
+  }
+  if (!FlushFileBuffers(file_.Get())) {
+    const DWORD code = GetLastError();
+    Discard();
+    throw OutputError(Step::kFlush, file_messages::WriteFailed(target_, win::ErrorText(code)));
+  }
+  file_.Reset();
+  const std::wstring target = win::Wide(target_);
+  const DWORD replace = existing == Existing::kReplace ? MOVEFILE_REPLACE_EXISTING : 0;
+  if (!win::RetryWhileBusy(
+          [&] { return MoveFileExW(writing_.c_str(), target.c_str(), replace | MOVEFILE_WRITE_THROUGH) != FALSE; })) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) Fail(Step::kAppeared, texts_.appeared, code);
+    Fail(Step::kReplace, texts_.cannotReplace, code);
+  }
+  done_ = true;
+}
+
+size_t FileSource::Read(char* buffer, size_t size) {
+  DWORD got = 0;
+  if (!ReadFile(file_, buffer, static_cast<DWORD>(std::min(size, kMaxRequest)), &got, nullptr))
+    throw ReadError(path_, GetLastError());
+  return got;
+}
+
+void FileSink::Write(const char* data, size_t size) {
+  while (size > 0) {
+    DWORD put = 0;
+    DWORD request = static_cast<DWORD>(std::min(size, kMaxRequest));
+    BOOL ok = WriteFile(file_, data, request, &put, nullptr);
+    DWORD code = ok ? ERROR_DISK_FULL : GetLastError();  // a short write is a full disk
+    if (!ok || put == 0) throw WriteError(path_, code);
+    data += put;
+    size -= put;
+  }
+}
+
+}  // namespace files

@@ -1,0 +1,170 @@
+#include "text/Utf8To1251.h"
+
+#include "text/CodePage.h"
+#include "text/Replacement.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace codepage {
+
+namespace {
+
+constexpr char kMark[] = "\xEF\xBB\xBF";
+
+int Announced(unsigned char lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1; }
+
+std::string Hex(uint64_t value, int digits) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%0*llX", digits, static_cast<unsigned long long>(value));
+  return text;
+}
+
+}  // namespace
+
+std::string HexBytes(std::string_view bytes) {
+  std::string text;
+  for (size_t i = 0; i < bytes.size(); ++i) text += (i ? " " : "") + Hex(static_cast<unsigned char>(bytes[i]), 2);
+  return text;
+}
+
+std::string CodePointName(char32_t c) { return "U+" + Hex(c, 4); }
+
+int DecodeUtf8(const unsigned char* p, size_t avail, char32_t& c) {
+  const unsigned char lead = p[0];
+  if (lead < 0x80) {
+    c = lead;
+    return 1;
+  }
+  const int length = Announced(lead);
+  if (length == 1 || lead > 0xF4) return -1;
+  c = lead & (0x7F >> length);
+  for (int i = 1; i < length; ++i) {
+    if (static_cast<size_t>(i) >= avail) return 0;
+    if ((p[i] & 0xC0) != 0x80) return -(i + 1);
+    c = (c << 6) | (p[i] & 0x3F);
+    if (i == 1) {
+      // The first two bytes settle the range: overlong forms, surrogates and code points beyond
+      // U+10FFFF are refused there, however the text is cut into blocks.
+      const char32_t smallest = c << (6 * (length - 2));
+      if ((length == 2 && c < 0x80) || (length == 3 && smallest < 0x800) ||
+          (length == 3 && smallest >= 0xD800 && smallest <= 0xDFFF) ||
+          (length == 4 && (smallest < 0x10000 || smallest > 0x10FFFF)))
+        return -2;
+    }
+  }
+  return length;
+}
+
+bool LooksLikeUtf8(std::string_view head, bool whole) {
+  if (head.substr(0, 3) == kMark) return true;
+  const auto* p = reinterpret_cast<const unsigned char*>(head.data());
+  bool wide = false;
+  for (size_t at = 0; at < head.size();) {
+    char32_t c;
+    const int length = DecodeUtf8(p + at, head.size() - at, c);
+    if (length == 0) return !whole && wide;
+    if (length < 0) return false;
+    wide = wide || length > 1;
+    at += static_cast<size_t>(length);
+  }
+  return wide;
+}
+
+// Four bytes always fit, so a character never needs more than one block.
+Utf8To1251::Utf8To1251(records::Source& in, Wording word, size_t block)
+    : in_(in), word_(std::move(word)), block_(std::max<size_t>(block, 4)) {}
+
+// Keeps the unconverted bytes and reads more after them; false at the end of the input.
+bool Utf8To1251::Refill() {
+  if (ended_) return false;
+  const size_t left = end_ - at_;
+  std::memmove(block_.data(), block_.data() + at_, left);
+  offset_ += at_;
+  at_ = 0;
+  end_ = left;
+  const size_t got = in_.Read(block_.data() + end_, block_.size() - end_);
+  if (got == 0) ended_ = true;
+  end_ += got;
+  return got != 0;
+}
+
+void Utf8To1251::Fail(const Fault& fault) const { throw RecodeError(word_(fault)); }
+
+void Utf8To1251::NotUtf8(size_t evidence) {
+  // The whole announced sequence is read in before it is shown, as far as the text goes.
+  const auto lead = static_cast<unsigned char>(block_[at_]);
+  const size_t announced = lead > 0xF4 ? 1 : static_cast<size_t>(Announced(lead));
+  while (end_ - at_ < announced && Refill()) {}
+  const size_t avail = std::min(announced, end_ - at_);
+  size_t sequence = avail;
+  for (size_t i = 1; i < avail; ++i)
+    if ((static_cast<unsigned char>(block_[at_ + i]) & 0xC0) != 0x80) {
+      sequence = i + 1;
+      break;
+    }
+  const char* at = block_.data() + at_;
+  Fail({Fault::Kind::kNotUtf8, offset_ + at_, line_, 0, std::string_view(at, sequence),
+        std::string_view(at, std::min(evidence, end_ - at_))});
+}
+
+size_t Utf8To1251::Read(char* buffer, size_t size) {
+  size_t out = 0;
+  if (!pending_.empty()) {
+    out = std::min(size, pending_.size());
+    std::memcpy(buffer, pending_.data(), out);
+    pending_.remove_prefix(out);
+  }
+  while (out < size) {
+    if (at_ == end_ && !Refill()) break;
+    const auto* p = reinterpret_cast<const unsigned char*>(block_.data());
+    if (p[at_] < 0x80) {  // runs of ASCII pass as they are
+      size_t run = at_;
+      const size_t stop = std::min(end_, at_ + (size - out));
+      while (run < stop && p[run] < 0x80) {
+        if (p[run] == '\n') ++line_;
+        ++run;
+      }
+      std::memcpy(buffer + out, block_.data() + at_, run - at_);
+      out += run - at_;
+      at_ = run;
+      started_ = true;
+      continue;
+    }
+    char32_t c = 0;
+    int length = DecodeUtf8(p + at_, end_ - at_, c);
+    while (length == 0) {
+      if (!Refill()) NotUtf8(end_ - at_);  // the text ends inside a character
+      p = reinterpret_cast<const unsigned char*>(block_.data());
+      length = DecodeUtf8(p + at_, end_ - at_, c);
+    }
+    if (length < 0) NotUtf8(static_cast<size_t>(-length));
+    const bool mark = !started_ && c == 0xFEFF;
+    started_ = true;
+    if (!mark) {
+      const int byte = To1251(c);
+      if (byte >= 0) {
+        buffer[out++] = static_cast<char>(byte);
+      } else {
+        const Fault fault{Fault::Kind::kNotIn1251, offset_ + at_, line_, c,
+                          std::string_view(block_.data() + at_, static_cast<size_t>(length)), {}};
+        if (consent_ == Consent::kNotAsked) consent_ = ask_ && ask_(fault) ? Consent::kGiven : Consent::kRefused;
+        if (consent_ == Consent::kRefused) Fail(fault);
+        ++replaced_;
+        // The table's bytes live as long as the program, so a part that does not fit this read
+        // waits for the next one where it is.
+        const std::string_view replacement = Replacement(c);
+        const size_t now = std::min(size - out, replacement.size());
+        if (now != 0) std::memcpy(buffer + out, replacement.data(), now);  // dropped: no bytes at all
+        out += now;
+        pending_ = replacement.substr(now);
+      }
+    }
+    at_ += static_cast<size_t>(length);
+  }
+  return out;
+}
+
+}  // namespace codepage

@@ -1,0 +1,103 @@
+// The one UTF-8 decoder of the project, streaming into Windows-1251 for the window and the console
+// converter alike, so that a record of N characters is N bytes on the player. It finds what cannot
+// be recoded; how that is worded for the user is the caller's, so each program keeps its own
+// message (converter/WindowMessages, cli/Messages).
+#pragma once
+
+#include "engine/Records.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace codepage {
+
+// How much of a text's beginning tells whether it is UTF-8.
+constexpr size_t kHeadSize = 64 * 1024;
+
+// Whether a text is taken for UTF-8: it begins with the byte order mark, or its head is valid
+// UTF-8 holding at least one character of two bytes or more. head is the text's first bytes (up
+// to kHeadSize); whole says that it is all of the text. A character cut by the end of a head
+// that is not the whole text is left out, not counted against it.
+bool LooksLikeUtf8(std::string_view head, bool whole);
+
+// One character at p, of at most avail bytes. Returns its length; 0 when avail ends inside a
+// character whose bytes so far are valid; -n when its first n bytes cannot begin valid UTF-8.
+int DecodeUtf8(const unsigned char* p, size_t avail, char32_t& c);
+
+// What stopped the decoder, and where: the place is the first byte of the character at fault.
+struct Fault {
+  enum class Kind {
+    kNotUtf8,     // bytes that no UTF-8 text holds, or a text that ends inside a character
+    kNotIn1251,   // a valid character that the code page has no byte for
+  };
+  Kind kind;
+  uint64_t offset;  // bytes of the UTF-8 input before the character
+  uint64_t line;    // the character's line, counted by LF from 1
+  char32_t code;    // kNotIn1251: the character
+  // kNotIn1251: the character's bytes. kNotUtf8: its lead byte and the bytes after it, up to and
+  // with the first one that is no continuation, no more than the lead byte announces.
+  std::string_view sequence;
+  // kNotUtf8: the bytes up to the one that shows the fault (a range that is out already at the
+  // second byte stops there).
+  std::string_view evidence;
+};
+
+// How a fault's bytes and character are shown: "C3 28", "U+00E9".
+std::string HexBytes(std::string_view bytes);
+std::string CodePointName(char32_t c);
+
+// A text that cannot be brought to 1251, worded by the program that met it.
+class RecodeError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Reads UTF-8 from another source and delivers it in Windows-1251, with a byte order mark at the
+// very start dropped (editors on Windows write one). Memory stays at one block whatever the
+// text's size. At a fault it throws RecodeError with the text that word gives it.
+//
+// A character that 1251 lacks is a fault too, unless the caller lets it be replaced (codepage::
+// Replacement): AllowReplacement's question is asked once, at the first such character, with its
+// fault; true replaces it and every later one, false keeps it a fault. Bytes that are not UTF-8
+// stay a fault whatever the answer.
+class Utf8To1251 : public records::Source {
+ public:
+  using Wording = std::function<std::string(const Fault&)>;
+  using Question = std::function<bool(const Fault&)>;
+  Utf8To1251(records::Source& in, Wording word, size_t block = 64 * 1024);
+  size_t Read(char* buffer, size_t size) override;
+  // Bytes of the UTF-8 input behind everything delivered so far (a replacement's bytes that did
+  // not fit a read count as delivered).
+  uint64_t Consumed() const { return offset_ + at_; }
+
+  // Set before the first Read.
+  void AllowReplacement(Question ask) { ask_ = std::move(ask); }
+  // Characters replaced so far, the dropped ones included (not the mark at the very start).
+  uint64_t Replaced() const { return replaced_; }
+
+ private:
+  bool Refill();
+  [[noreturn]] void NotUtf8(size_t evidence);
+  [[noreturn]] void Fail(const Fault& fault) const;
+
+  records::Source& in_;
+  Wording word_;
+  std::vector<char> block_;
+  size_t at_ = 0;        // next unconverted byte of block_
+  size_t end_ = 0;       // end of the bytes read into block_
+  uint64_t offset_ = 0;  // input offset of block_[0]
+  uint64_t line_ = 1;
+  bool ended_ = false;
+  bool started_ = false;
+  Question ask_;
+  enum class Consent { kNotAsked, kGiven, kRefused } consent_ = Consent::kNotAsked;
+  uint64_t replaced_ = 0;
+  std::string_view pending_;  // the end of a replacement that did not fit the last read
+};
+
+}  // namespace codepage

@@ -1,0 +1,220 @@
+// UTF-8 texts on their way to the player's code page, as the window recodes them and words their
+// faults. Expected bytes are worked out by hand from the code page's chart (А..я are C0..FF,
+// Ё A8, ё B8, № B9, — 97, € 88).
+#include "converter/WindowMessages.h"
+#include "text/Utf8To1251.h"
+
+#include "tests/support/Strings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::StringSink;
+using testsupport::StringSource;
+
+// Everything the recoder delivers, read through reads of readSize.
+std::string Recode(const std::string& utf8, size_t piece, size_t block, size_t readSize) {
+  StringSource in(utf8, piece);
+  codepage::Utf8To1251 recoder(in, window_messages::RecodeFault, block);
+  const std::string out = testsupport::ReadAll(recoder, readSize);
+  EXPECT_EQ(recoder.Consumed(), utf8.size());
+  return out;
+}
+
+std::string ErrorOf(const std::string& utf8) {
+  try {
+    Recode(utf8, 3, 8, 5);
+  } catch (const codepage::RecodeError& e) {
+    return e.what();
+  }
+  return "<no error>";
+}
+
+TEST(LooksLikeUtf8, TakesTheMarkOrValidTextWithAWideCharacter) {
+  struct Case {
+    const char* name;
+    std::string head;
+    bool whole;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"empty", "", true, false},
+      {"ASCII only", "plain text\r\n", true, false},
+      {"the mark before ASCII", "\xEF\xBB\xBFplain", true, true},
+      {"Cyrillic in UTF-8", "\xD0\x9F\xD1\x80\xD0\xB8", true, true},
+      {"Cyrillic in 1251", "\xCF\xF0\xE8\xE2\xE5\xF2", true, false},
+      {"1251 that happens to hold one valid pair, then not", "\xD0\x9F\xCF\xF0", true, false},
+      {"a character cut by the end of a head", "ab\xD0\x9F" "c\xE2\x80", false, true},
+      {"a character cut by the end of the text", "ab\xD0\x9F" "c\xE2\x80", true, false},
+      {"a cut character and no whole wide one", "abc\xD0", false, false},
+      {"a cut that cannot become valid", "ab\xD0\x9F\xE0\x80", false, false},
+      {"an overlong slash", "a\xC0\xAF", true, false},
+      {"a UTF-16 surrogate", "\xD0\x9F\xED\xA0\x80", true, false},
+      {"beyond U+10FFFF", "\xD0\x9F\xF4\x90\x80\x80", true, false},
+      {"a four-byte character", "\xF0\x9F\x98\x80", true, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(codepage::LooksLikeUtf8(c.head, c.whole), c.utf8) << c.name;
+}
+
+TEST(Utf8To1251, RecodesEveryKindOfCharacterInAnyPieces) {
+  // "Ёж №5 — €1" then "Привет", with the mark in front: the mark goes, the rest is one byte each.
+  const std::string utf8 =
+      "\xEF\xBB\xBF\xD0\x81\xD0\xB6 \xE2\x84\x96" "5 \xE2\x80\x94 \xE2\x82\xAC" "1\r\n"
+      "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\r\n\xD1\x91";
+  const std::string cp1251 = "\xA8\xE6 \xB9" "5 \x97 \x88" "1\r\n\xCF\xF0\xE8\xE2\xE5\xF2\r\n\xB8";
+  for (size_t piece : {1, 2, 3, 7, 1000})
+    for (size_t block : {8, 9, 64})
+      for (size_t readSize : {1, 4, 4096}) {
+        SCOPED_TRACE(std::to_string(piece) + " " + std::to_string(block) + " " + std::to_string(readSize));
+        EXPECT_EQ(Recode(utf8, piece, block, readSize), cp1251);
+      }
+  // A mark that is not at the start is a character like any other, and 1251 has none.
+  EXPECT_EQ(ErrorOf("a\xEF\xBB\xBF"), "В строке 1 есть символ U+FEFF, которого нет в кодировке Windows-1251");
+}
+
+TEST(Utf8To1251, StopsAtWhatCannotBeRecodedNamingTheLine) {
+  struct Case {
+    const char* name;
+    std::string utf8;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a Chinese character on line 3", "ab\r\n\xD0\x9F\r\ncd \xE6\xBC\xA2", "В строке 3 есть символ U+6F22, которого нет в кодировке Windows-1251"},
+      {"a character beyond 16 bits", "\n\xF0\x9F\x98\x80", "В строке 2 есть символ U+1F600, которого нет в кодировке Windows-1251"},
+      {"a lone CR does not count as a line end", "a\rb\xC3\xA9", "В строке 1 есть символ U+00E9, которого нет в кодировке Windows-1251"},
+      {"a 1251 byte", "ab\r\ncd\xFF", "В строке 2 есть байты, которых не бывает в тексте UTF-8: FF"},
+      {"a continuation byte missing", "\xD0\x9Fx\xD0z", "В строке 1 есть байты, которых не бывает в тексте UTF-8: D0 7A"},
+      {"the text ends inside a character", "\n\n\xE2\x80", "В строке 3 есть байты, которых не бывает в тексте UTF-8: E2 80"},
+      {"an overlong form", "\xE0\x80\xAF", "В строке 1 есть байты, которых не бывает в тексте UTF-8: E0 80"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.utf8), c.message) << c.name;
+}
+
+TEST(Utf8To1251, FeedsTheRecordEngineCharactersNotBytes) {
+  // N = 4: "Привет" is 6 player characters, padded to 8; "мир" is 3, padded to 4.
+  StringSource in("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\r\n\xD0\xBC\xD0\xB8\xD1\x80\r\n", 5);
+  codepage::Utf8To1251 recoder(in, window_messages::RecodeFault, 16);
+  StringSink out;
+  records::Convert(recoder, 22, 4, out);
+  EXPECT_EQ(out.data, "\xCF\xF0\xE8\xE2\xE5\xF2  \xEC\xE8\xF0 ");
+}
+
+}  // namespace
+
+namespace {
+
+struct Replaced {
+  std::string out;
+  uint64_t count = 0;
+  int asked = 0;
+};
+
+// Recodes with replacement allowed (or refused), through reads of readSize.
+Replaced RecodeReplacing(const std::string& utf8, size_t piece, size_t block, size_t readSize, bool allow = true) {
+  StringSource in(utf8, piece);
+  codepage::Utf8To1251 recoder(in, window_messages::RecodeFault, block);
+  Replaced result;
+  recoder.AllowReplacement([&](const codepage::Fault& fault) {
+    ++result.asked;
+    EXPECT_EQ(fault.kind, codepage::Fault::Kind::kNotIn1251);
+    return allow;
+  });
+  result.out = testsupport::ReadAll(recoder, readSize);
+  result.count = recoder.Replaced();
+  EXPECT_EQ(recoder.Consumed(), utf8.size());
+  return result;
+}
+
+TEST(Utf8To1251, ReplacesWhat1251LacksOneCharacterAtATime) {
+  // Worked by hand from the rule: marks and format characters go; a compatibility decomposition
+  // stays without its marks when 1251 has all of it; dashes and the minus become "-"; else "?".
+  struct Case {
+    const char* name;
+    std::string utf8;
+    std::string cp1251;
+    uint64_t replaced;
+  };
+  const Case cases[] = {
+      {"a stress mark U+0301 after е", "\xD0\xB5\xCC\x81", "\xE5", 1},
+      {"an enclosing circle U+20DD", "a\xE2\x83\x9D" "b", "ab", 1},
+      {"é is e", "caf\xC3\xA9", "cafe", 1},
+      {"ѐ is е without its grave", "\xD1\x90", "\xE5", 1},
+      {"the ligature ﬁ is fi", "\xEF\xAC\x81" "x", "fix", 1},
+      {"the ligature ﬃ is ffi", "\xEF\xAC\x83", "ffi", 1},
+      {"a minus U+2212", "5\xE2\x88\x92" "3", "5-3", 1},
+      {"a hyphen U+2010 and a non-breaking one U+2011", "a\xE2\x80\x90" "b\xE2\x80\x91" "c", "a-b-c", 2},
+      {"a figure dash U+2012", "\xE2\x80\x92", "-", 1},
+      {"a CJK character", "\xE6\xBC\xA2", "?", 1},
+      {"an emoji beyond 16 bits", "\xF0\x9F\x98\x80", "?", 1},
+      {"½ decomposes to a fraction slash that 1251 lacks", "\xC2\xBD", "?", 1},
+      {"a zero-width space", "a\xE2\x80\x8B" "b", "ab", 1},
+      {"a right-to-left mark", "\xE2\x80\x8F" "a", "a", 1},
+      {"an en space", "a\xE2\x80\x82" "b", "a b", 1},
+      {"full-width Ａ and Ｚ", "\xEF\xBC\xA1\xEF\xBC\xBA", "AZ", 2},
+      {"a mathematical bold A", "\xF0\x9D\x90\x80", "A", 1},
+      {"a byte order mark at the start is dropped uncounted", "\xEF\xBB\xBF" "ab", "ab", 0},
+      {"a byte order mark inside is dropped and counted", "a\xEF\xBB\xBF" "b", "ab", 1},
+      {"both marks", "\xEF\xBB\xBF\xEF\xBB\xBF" "a", "a", 1},
+      {"characters 1251 has are not counted", "\xD0\x81\xE2\x84\x96\xC2\xA0", "\xA8\xB9\xA0", 0},
+      {"one of each on two lines", "\xC3\xA9\xE6\xBC\xA2\r\n\xE2\x80\x8B\xEF\xAC\x81", "e?\r\nfi", 4},
+  };
+  for (const Case& c : cases)
+    for (size_t piece : {1, 1000})
+      for (size_t readSize : {1, 2, 4096}) {
+        const Replaced r = RecodeReplacing(c.utf8, piece, 8, readSize);
+        EXPECT_EQ(r.out, c.cp1251) << c.name << ", pieces " << piece << ", reads " << readSize;
+        EXPECT_EQ(r.count, c.replaced) << c.name;
+        EXPECT_EQ(r.asked, c.replaced > 0 ? 1 : 0) << c.name;
+      }
+}
+
+TEST(Utf8To1251, AsksOnceAndARefusalIsTheUsualFault) {
+  // Refused: the first character that 1251 lacks stops the text as it always did.
+  try {
+    RecodeReplacing("ab\r\ncd \xE6\xBC\xA2\xC3\xA9", 3, 8, 5, false);
+    ADD_FAILURE() << "no error";
+  } catch (const codepage::RecodeError& e) {
+    EXPECT_STREQ(e.what(), "В строке 2 есть символ U+6F22, которого нет в кодировке Windows-1251");
+  }
+  // The question gets the fault of the first such character, and is asked no more.
+  StringSource in("x\n\xC3\xA9\xE6\xBC\xA2\xC3\xA9");
+  codepage::Utf8To1251 recoder(in, window_messages::RecodeFault, 8);
+  std::vector<codepage::Fault> asked;
+  recoder.AllowReplacement([&](const codepage::Fault& fault) {
+    asked.push_back(fault);
+    return true;
+  });
+  EXPECT_EQ(testsupport::ReadAll(recoder, 3), "x\ne?e");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].code, U'\u00E9');
+  EXPECT_EQ(asked[0].offset, 2u);
+  EXPECT_EQ(asked[0].line, 2u);
+  EXPECT_EQ(recoder.Replaced(), 3u);
+}
+
+TEST(Utf8To1251, BytesThatAreNotUtf8StayAFaultWhenReplacing) {
+  struct Case {
+    const char* name;
+    std::string utf8;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a 1251 byte after a replaced character", "\xC3\xA9" "ab\xFF", "В строке 1 есть байты, которых не бывает в тексте UTF-8: FF"},
+      {"a cut character at the end", "\xE6\xBC\xA2\n\xE2\x80", "В строке 2 есть байты, которых не бывает в тексте UTF-8: E2 80"},
+      {"a surrogate", "\xED\xA0\x80", "В строке 1 есть байты, которых не бывает в тексте UTF-8: ED A0"},
+  };
+  for (const Case& c : cases) {
+    try {
+      RecodeReplacing(c.utf8, 2, 8, 3);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const codepage::RecodeError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message) << c.name;
+    }
+  }
+}
+
+}  // namespace
