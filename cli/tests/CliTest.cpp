@@ -50,7 +50,11 @@ void Spill(const fs::path& path, const std::string& data) {
   f.write(data.data(), static_cast<std::streamsize>(data.size()));
 }
 
-std::string U8(const fs::path& p) { return p.u8string(); }
+std::string U8(const fs::path& p) {
+  const std::u8string name = p.u8string();
+  return std::string(name.begin(), name.end());
+}
+fs::path PathOf(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
 
 // Where standard input comes from and where the outputs go; empty means files of the fixture.
 struct Streams {
@@ -127,7 +131,7 @@ class Cli : public ::testing::Test {
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = fs::temp_directory_path() /
-           fs::u8path(std::string("quorlane-cli тест ") + info->name() + "-" +
+           PathOf(std::string("quorlane-cli тест ") + info->name() + "-" +
                       std::to_string(std::random_device{}()));
     fs::create_directories(dir_);
   }
@@ -136,7 +140,7 @@ class Cli : public ::testing::Test {
     fs::remove_all(dir_, ignored);
   }
 
-  fs::path At(const std::string& name) const { return dir_ / fs::u8path(name); }
+  fs::path At(const std::string& name) const { return dir_ / PathOf(name); }
   std::string Path(const std::string& name) const { return U8(At(name)); }
   std::string Put(const std::string& name, const std::string& data) const {
     Spill(At(name), data);
@@ -153,8 +157,8 @@ class Cli : public ::testing::Test {
     fs::path in = dir_ / "stdin.bin", out = dir_ / "stdout.bin", err = dir_ / "stderr.bin";
     Spill(in, s.input);
     Result r;
-    r.code = Spawn(args, s.inPath.empty() ? in : fs::u8path(s.inPath), s.outPath.empty() ? out : fs::u8path(s.outPath),
-                   s.errPath.empty() ? err : fs::u8path(s.errPath), s.appendOut);
+    r.code = Spawn(args, s.inPath.empty() ? in : PathOf(s.inPath), s.outPath.empty() ? out : PathOf(s.outPath),
+                   s.errPath.empty() ? err : PathOf(s.errPath), s.appendOut);
     if (s.outPath.empty()) r.out = Slurp(out);
     if (s.errPath.empty()) r.err = Slurp(err);
     fs::remove(in);
