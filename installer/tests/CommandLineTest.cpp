@@ -40,7 +40,8 @@ TEST(CommandLine, ModesAndTheFolder) {
       {"Tamberly.exe /S /D=", Mode::Invalid, "", true},
       {"Tamberly.exe /S /D=Quorlane", Mode::Invalid, "Quorlane", true},
       {"Tamberly.exe /S /D=C:Quorlane", Mode::Invalid, "C:Quorlane", true},
-      {"Tamberly.exe /S /D=\"C:\\Q\"", Mode::Invalid, "\"C:\\Q\"", true},
+      {"Tamberly.exe /S /D=\"C:\\Q\" x", Mode::Invalid, "C:\\Q", true},
+      {"Tamberly.exe /S /D=C:\\a\"b", Mode::Invalid, "C:\\a\"b", true},
       {"Tamberly.exe /S /S", Mode::Invalid, "", true},
       {"Tamberly.exe /silent", Mode::Invalid, "", false},
       {"Tamberly.exe /S/D=C:\\Q", Mode::Invalid, "", false},
@@ -56,6 +57,69 @@ TEST(CommandLine, ModesAndTheFolder) {
     EXPECT_EQ(command.quiet, c.quiet);
     EXPECT_FALSE(command.handedOver);
   }
+}
+
+// What deployment tools type: the switches they add by habit, a log, and paths quoted whole or
+// after "=", which lose their quotes (a Windows path holds none).
+struct DeploymentCase {
+  const char* line;
+  Mode mode;
+  const char* folder;
+  const char* log;
+  bool noRestart, closeApplications;
+};
+
+TEST(CommandLine, DeploymentToolsSwitchesLogAndQuotedPaths) {
+  const DeploymentCase cases[] = {
+      {"T.exe /S /NORESTART", Mode::SilentInstall, "", "", true, false},
+      {"T.exe /norestart /S", Mode::SilentInstall, "", "", true, false},
+      {"T.exe /S /LOG=C:\\x.log", Mode::SilentInstall, "", "C:\\x.log", false, false},
+      {"T.exe /S /NORESTART /LOG=C:\\x.log", Mode::SilentInstall, "", "C:\\x.log", true, false},
+      {"T.exe /S /log=\"C:\\Мои журналы\\x.log\" /D=C:\\Q", Mode::SilentInstall, "C:\\Q", "C:\\Мои журналы\\x.log", false,
+       false},
+      {"T.exe \"/LOG=C:\\a b\\x.log\" /S", Mode::SilentInstall, "", "C:\\a b\\x.log", false, false},
+      {"T.exe /S \"/D=C:\\Program Files\\Мой Quorlane\"", Mode::SilentInstall, "C:\\Program Files\\Мой Quorlane", "", false,
+       false},
+      {"T.exe /S /D=\"C:\\Program Files\\Мой Quorlane\"", Mode::SilentInstall, "C:\\Program Files\\Мой Quorlane", "", false,
+       false},
+      // Quoted, /D= need not be last.
+      {"T.exe /S /D=\"C:\\a b\" /LOG=\"C:\\c d.log\" /NORESTART", Mode::SilentInstall, "C:\\a b", "C:\\c d.log", true, false},
+      {"T.exe \"/D=C:\\a b\" /S", Mode::SilentInstall, "C:\\a b", "", false, false},
+      // Unquoted, it still takes the rest of the line.
+      {"T.exe /S /D=C:\\a b /NORESTART", Mode::SilentInstall, "C:\\a b /NORESTART", "", false, false},
+      {"T.exe /S /remove /CLOSEAPPLICATIONS", Mode::SilentRemove, "", "", false, true},
+      {"T.exe /S /CloseApplications /LOG=\\\\srv\\logs\\q.log", Mode::SilentInstall, "", "\\\\srv\\logs\\q.log", false,
+       true},
+      {"T.exe /LOG=C:\\w.log", Mode::Wizard, "", "C:\\w.log", false, false},
+      {"T.exe /remove /LOG=C:\\w.log /NORESTART", Mode::WizardInstalled, "", "C:\\w.log", true, false},
+      // Refused.
+      {"T.exe /CLOSEAPPLICATIONS", Mode::Invalid, "", "", false, true},
+      {"T.exe /remove /CLOSEAPPLICATIONS", Mode::Invalid, "", "", false, true},
+      {"T.exe /? /LOG=C:\\x.log", Mode::Invalid, "", "C:\\x.log", false, false},
+      {"T.exe /? /NORESTART", Mode::Invalid, "", "", true, false},
+      {"T.exe /S /LOG=x.log", Mode::Invalid, "", "x.log", false, false},
+      {"T.exe /S /LOG=", Mode::Invalid, "", "", false, false},
+      {"T.exe /S /LOG=C:\\a.log /LOG=C:\\b.log", Mode::Invalid, "", "C:\\a.log", false, false},
+      {"T.exe /S /NORESTART /NORESTART", Mode::Invalid, "", "", true, false},
+      {"T.exe /S \"/D=C:\\a b", Mode::Invalid, "", "", false, false},
+      {"T.exe /S /D=\"C:\\a b", Mode::Invalid, "", "", false, false},
+      {"T.exe /S \"/D=C:\\a\"b\"", Mode::Invalid, "", "", false, false},
+      {"T.exe /S /D=\"\"", Mode::Invalid, "", "", false, false},
+      {"T.exe /S \"/D=C:\\a\" \"/D=C:\\b\"", Mode::Invalid, "C:\\a", "", false, false},
+      {"T.exe /S /NORESTARTX", Mode::Invalid, "", "", false, false},
+  };
+  for (const DeploymentCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    const Command command = tamberly::ParseCommandLine(c.line);
+    EXPECT_EQ(command.mode, c.mode);
+    EXPECT_EQ(command.folder, c.folder);
+    EXPECT_EQ(command.log, c.log);
+    EXPECT_EQ(command.noRestart, c.noRestart);
+    EXPECT_EQ(command.closeApplications, c.closeApplications);
+  }
+  // A refused line with /S in it is refused without a box, even where the quotes do not close.
+  EXPECT_TRUE(tamberly::ParseCommandLine("T.exe /S \"/D=C:\\a b").quiet);
+  EXPECT_FALSE(tamberly::ParseCommandLine("T.exe \"/D=C:\\a b").quiet);
 }
 
 TEST(CommandLine, TheHandoverComesFirstAndTheRestIsPassedOnAsTyped) {
@@ -93,6 +157,13 @@ TEST(CommandLine, EveryExitCodeIsListedOnceAndZeroMeansDone) {
   }
   EXPECT_EQ(static_cast<int>(tamberly::ExitCodeTexts().front().first), 0);
   EXPECT_EQ(codes.count(1), 0u);  // 1 is the wizard's: its pages could not be made
+  // What deployment tools know by number: Windows Installer's "another installation is in
+  // progress" and "a restart is needed to finish".
+  EXPECT_EQ(codes.count(1618), 1u);
+  EXPECT_EQ(codes.count(3010), 1u);
+  // The /? box names each new form of the command line.
+  for (const char* form : {"/LOG=", "/NORESTART", "/CLOSEAPPLICATIONS", "\"/D=", "/D=\""})
+    EXPECT_NE(tamberly::UsageText().find(form), std::string::npos) << form;
 }
 
 }  // namespace
