@@ -29,6 +29,23 @@ std::optional<Version> Parse(const std::string& text) {
   }
 }
 
+std::optional<Version> FromVersionResource(std::string_view resource) {
+  // VS_VERSIONINFO puts the fixed part, 32-bit aligned, after its header and key; it starts with
+  // its signature, then the structure's version, then the file version's high and low words.
+  constexpr uint32_t kSignature = 0xFEEF04BD;
+  auto get = [&](size_t at) {
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(resource[at + i]);
+    return value;
+  };
+  for (size_t at = 0; at + 16 <= resource.size(); at += 4) {
+    if (get(at) != kSignature) continue;
+    const uint32_t high = get(at + 8), low = get(at + 12);
+    return Version{{high >> 16, high & 0xFFFF, low >> 16, low & 0xFFFF}};
+  }
+  return std::nullopt;
+}
+
 std::optional<Version> Installed(const std::string& displayVersion, const std::string& converterVersion) {
   const std::optional<Version> entry = Parse(displayVersion), converter = Parse(converterVersion);
   if (entry && converter) return std::max(*entry, *converter);

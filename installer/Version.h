@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace version {
 
@@ -23,6 +24,10 @@ std::optional<Version> Parse(const std::string& text);
 
 // The version that is installed: the newer of the two that can be read, nullopt when neither can.
 std::optional<Version> Installed(const std::string& displayVersion, const std::string& converterVersion);
+
+// The file version of a program's version resource (its VS_FIXEDFILEINFO), as the resource's bytes
+// hold it; nullopt when they hold none.
+std::optional<Version> FromVersionResource(std::string_view resource);
 
 // Whether installing `installer` would replace a newer version than itself.
 bool WouldDowngrade(const Version& installer, const std::string& displayVersion, const std::string& converterVersion);

@@ -71,4 +71,27 @@ TEST(Version, TheNewerOfEntryAndConverterCountsAndOnlyANewerOneIsADowngrade) {
   EXPECT_EQ(version::Installed("x", "y"), std::nullopt);
 }
 
+TEST(Version, TheFileVersionOfAVersionResource) {
+  // VS_VERSIONINFO as a resource compiler writes it: length, value length, type, the key
+  // "VS_VERSION_INFO" in UTF-16 with its terminator, padding to 32 bits, then the fixed part.
+  std::string resource;
+  auto put16 = [&](uint32_t v) { resource += static_cast<char>(v & 0xFF), resource += static_cast<char>(v >> 8 & 0xFF); };
+  auto put32 = [&](uint32_t v) { put16(v & 0xFFFF), put16(v >> 16); };
+  put16(0x2F0), put16(52), put16(0);
+  for (char c : std::string("VS_VERSION_INFO")) put16(static_cast<unsigned char>(c));
+  put16(0);
+  while (resource.size() % 4) resource += '\0';
+  put32(0xFEEF04BD), put32(0x00010000);
+  put32((2u << 16) | 10u), put32((3u << 16) | 65535u);  // file version 2.10.3.65535
+  put32(0x00010000), put32(0);                          // product version 1.0.0.0: not the one read
+  resource.append(28, '\0');
+  EXPECT_EQ(version::FromVersionResource(resource)->parts, (std::array<uint32_t, 4>{2, 10, 3, 65535}));
+  // Without the signature, or cut inside the fixed part, it holds none.
+  EXPECT_EQ(version::FromVersionResource(resource.substr(0, 52)), std::nullopt);
+  std::string unsigned_ = resource;
+  unsigned_[40] = 0;
+  EXPECT_EQ(version::FromVersionResource(unsigned_), std::nullopt);
+  EXPECT_EQ(version::FromVersionResource(""), std::nullopt);
+}
+
 }  // namespace
