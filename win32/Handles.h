@@ -109,4 +109,28 @@ class ComApartment {
   bool entered_;
 };
 
+// Memory that a Windows function allocated with CoTaskMemAlloc for its caller (a known folder's
+// path, a shell item list), as the pointer type P that the function writes.
+template <typename P>
+class CoTaskMem {
+ public:
+  CoTaskMem() = default;
+  CoTaskMem(const CoTaskMem&) = delete;
+  CoTaskMem& operator=(const CoTaskMem&) = delete;
+  ~CoTaskMem() { Reset(); }
+  P Get() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+  P* Put() {  // for out parameters: frees the old memory first
+    Reset();
+    return &p_;
+  }
+  void Reset() {
+    CoTaskMemFree(p_);
+    p_ = nullptr;
+  }
+
+ private:
+  P p_ = nullptr;
+};
+
 }  // namespace win
