@@ -10,7 +10,7 @@
 #include "cli/Messages.h"
 #include "files/WindowsFiles.h"
 #include "text/FileMessages.h"
-#include "win32/Files.h"
+#include "win32/FileSystem.h"
 #include "win32/Handles.h"
 #include "win32/Text.h"
 

@@ -1,7 +1,7 @@
 // Quorlane: prepares text files for a hand-held player that shows N characters per line.
 #include "converter/MainWindow.h"
 #include "converter/WindowStart.h"
-#include "win32/Files.h"
+#include "win32/FileSystem.h"
 #include "win32/Handles.h"
 #include "win32/Text.h"
 

@@ -1,7 +1,7 @@
 #include "files/WindowsFiles.h"
 
 #include "win32/Busy.h"
-#include "win32/Files.h"
+#include "win32/FileSystem.h"
 #include "win32/Text.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 
 #include "text/Paths.h"
 #include "win32/App.h"
-#include "win32/Files.h"
+#include "win32/FileSystem.h"
 #include "win32/Handles.h"
 #include "win32/Text.h"
 

@@ -6,7 +6,7 @@
 #include "installer/Product.h"
 #include "text/Paths.h"
 #include "win32/Busy.h"
-#include "win32/Files.h"
+#include "win32/FileSystem.h"
 #include "win32/Text.h"
 
 #include <exception>

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "text/FileMessages.h"
-#include "win32/Files.h"
+#include "win32/FileSystem.h"
 #include "win32/Handles.h"
 #include "win32/Text.h"
 

@@ -6,7 +6,7 @@
 #include "installer/ModalWait.h"
 #include "installer/payload/PayloadCodes.h"
 #include "text/Paths.h"
-#include "win32/Files.h"
+#include "win32/FileSystem.h"
 #include "win32/Handles.h"
 #include "win32/Text.h"
 

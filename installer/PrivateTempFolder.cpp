@@ -3,7 +3,7 @@
 #include <string>
 
 #include "installer/ProgramFolder.h"
-#include "win32/Files.h"
+#include "win32/FileSystem.h"
 #include "win32/Handles.h"
 #include "win32/Text.h"
 

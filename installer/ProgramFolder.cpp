@@ -7,7 +7,7 @@
 
 #include "installer/ModalWait.h"
 #include "text/Paths.h"
-#include "win32/Files.h"
+#include "win32/FileSystem.h"
 #include "win32/Text.h"
 
 namespace install {

@@ -1,7 +1,7 @@
 #include "installer/InstallSteps.h"
 
 #include "installer/ModalWait.h"
-#include "win32/Files.h"
+#include "win32/FileSystem.h"
 #include "win32/Text.h"
 
 namespace install {

@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-#include "win32/Files.h"
+#include "win32/FileSystem.h"
 #include "win32/Handles.h"
 #include "win32/Text.h"
 

@@ -1,7 +1,7 @@
 #include "win32/App.h"
 
 #include "win32/Dialogs.h"
-#include "win32/Files.h"
+#include "win32/FileSystem.h"
 #include "win32/Text.h"
 
 #include <commctrl.h>

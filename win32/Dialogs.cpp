@@ -1,6 +1,6 @@
 #include "win32/Dialogs.h"
 
-#include "win32/Files.h"
+#include "win32/FileSystem.h"
 #include "win32/Handles.h"
 #include "win32/Text.h"
 

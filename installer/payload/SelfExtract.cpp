@@ -5,7 +5,7 @@
 #include "installer/payload/PayloadCodes.h"
 #include "installer/payload/Zip.h"
 #include "win32/Handles.h"
-#include "win32/Files.h"
+#include "win32/FileSystem.h"
 #include "win32/Text.h"
 #ifdef PAYLOAD_TEST_WAITS
 #include "installer/tests/TestEvents.h"

@@ -1,4 +1,4 @@
-#include "win32/Files.h"
+#include "win32/FileSystem.h"
 
 #include "win32/Busy.h"
 #include "win32/Text.h"
