@@ -26,6 +26,10 @@ class Unique {
   H Get() const { return h_; }
   explicit operator bool() const { return h_ != Traits::Invalid(); }
   H Release() { return std::exchange(h_, Traits::Invalid()); }
+  H* Put() {  // for out parameters: releases what it held first
+    Reset();
+    return &h_;
+  }
   void Reset(H h = Traits::Invalid()) {
     if (h_ != Traits::Invalid()) Traits::Close(h_);
     h_ = h;
@@ -112,25 +116,11 @@ class ComApartment {
 // Memory that a Windows function allocated with CoTaskMemAlloc for its caller (a known folder's
 // path, a shell item list), as the pointer type P that the function writes.
 template <typename P>
-class CoTaskMem {
- public:
-  CoTaskMem() = default;
-  CoTaskMem(const CoTaskMem&) = delete;
-  CoTaskMem& operator=(const CoTaskMem&) = delete;
-  ~CoTaskMem() { Reset(); }
-  P Get() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-  P* Put() {  // for out parameters: frees the old memory first
-    Reset();
-    return &p_;
-  }
-  void Reset() {
-    CoTaskMemFree(p_);
-    p_ = nullptr;
-  }
-
- private:
-  P p_ = nullptr;
+struct CoTaskMemTraits {
+  static P Invalid() { return nullptr; }
+  static void Close(P p) { CoTaskMemFree(p); }
 };
+template <typename P>
+using CoTaskMem = Unique<P, CoTaskMemTraits<P>>;
 
 }  // namespace win
