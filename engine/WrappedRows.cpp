@@ -83,7 +83,10 @@ namespace {
 // bits into the first byte), so the bitmaps run kRowReach bytes of text past the last row start.
 constexpr size_t kStretch = 2048;
 constexpr size_t kRowReach = 72;
-constexpr size_t kStretchVectors = (kStretch + kRowReach + 63) / 64 * 4;  // a multiple of 4
+constexpr size_t kStretchVectors = (kStretch + kRowReach + 63) / 64 * 4;
+static_assert(kStretchVectors % 4 == 0, "the bitmaps are made four vectors a turn");
+// A chained row's window and the next row's start: 7 + N + 2 + N bits, within one 64-bit load.
+static_assert(7 + kChainedWidth + 2 + kChainedWidth <= 64, "chained rows read their window from one load");
 
 // The bitmaps of one stretch, on the stack: their size is fixed, whatever the line's length.
 struct StretchBits {
@@ -189,6 +192,7 @@ const char* RecordWriter::WrapRowsOf(const char* p, const char* end) {
   const uint64_t window = (uint64_t{1} << (width + 1)) - 1;  // the row's N + 1 bytes
   QUORLANE_ENGINE_EXPECT(width <= kRowBitmapWidth && (!kChained || width <= kChainedWidth),
                          "a row's window and the next row's start lie in the bits it reads");
+  QUORLANE_ENGINE_EXPECT(width < 16 * kVectors, "a row and its padding lie in the whole steps copied for it");
   Span span = OpenSpan();
   RowWalk walk{0, span.out, lineOpen_ ? window : window - 1, 0, 0, 0};
   StretchBits bits;
