@@ -93,6 +93,7 @@ TEST(Conversion, EveryCaseEveryWayInGivesTheReferenceRecords) {
                                   {.workspace = &workspace, .writer = &writer}),
                   c.replaced);
         EXPECT_EQ(out.data, Expected(c));
+        EXPECT_FALSE(workspace.block) << "the memory made ahead is not worked in";
       }
     }
   }
