@@ -6,6 +6,7 @@
 #include "converter/WindowStart.h"
 #include "engine/Records.h"
 #include "files/WindowsFiles.h"
+#include "text/Conversion.h"
 #include "text/Integer.h"
 #include "text/Names.h"
 #include "text/Paths.h"
@@ -187,7 +188,7 @@ MainWindow::RecordShape MainWindow::ReadRecordShape() {
   const int32_t n = numbers::ReadInteger(lengthBox_.Text());
   // Records need N >= 1 (there is no remainder to pad to otherwise): refused before any file
   // is created or emptied.
-  if (n < 1) throw std::runtime_error(kLengthBelowOne);
+  if (!conversion::IsRecordLength(n)) throw std::runtime_error(kLengthBelowOne);
   return {n, wrapWords_.Checked()};
 }
 
