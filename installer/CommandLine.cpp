@@ -1,6 +1,6 @@
 #include "installer/CommandLine.h"
 
-#include "installer/FolderRules.h"
+#include "text/Paths.h"
 
 #include <cctype>
 #include <utility>
@@ -197,7 +197,7 @@ Command ParseCommandLine(const std::string& line) {
     if (IsSwitch(word, "/S")) command.quiet = true;
   // A Windows path holds no quote; one that is left belongs to no path.
   auto fullPath = [](const std::string& path) {
-    return folder_rules::IsFullPath(path) && path.find('"') == std::string::npos;
+    return paths::IsFullPath(path) && path.find('"') == std::string::npos;
   };
   if (!valid || (folderGiven && !fullPath(command.folder)) || (logGiven && !fullPath(command.log))) return command;
 

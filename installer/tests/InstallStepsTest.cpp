@@ -1,4 +1,5 @@
 #include "installer/InstallSteps.h"
+#include "installer/tests/TestFolders.h"
 #include "installer/ModalWait.h"
 #include "installer/ProgramFolder.h"
 

@@ -16,6 +16,7 @@
 
 #include "installer/InstallRecord.h"
 #include "installer/InstallSteps.h"
+#include "installer/tests/TestFolders.h"
 #include "installer/Product.h"
 #include "installer/tests/Installed.h"
 #include "tests/driver/Driver.h"

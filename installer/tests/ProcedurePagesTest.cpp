@@ -6,6 +6,7 @@
 //   Refusal.*      the installer as shipped.
 #include "installer/InstallRecord.h"
 #include "installer/InstallSteps.h"
+#include "installer/tests/TestFolders.h"
 #include "installer/Product.h"
 #include "installer/pages/PageIds.h"
 #include "installer/tests/InstallerRoad.h"

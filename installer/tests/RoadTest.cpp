@@ -3,6 +3,7 @@
 // installing again, removing, and what a failed installation leaves.
 #include "installer/InstallRecord.h"
 #include "installer/InstallSteps.h"
+#include "installer/tests/TestFolders.h"
 #include "installer/Product.h"
 #include "installer/tests/Installed.h"
 #include "installer/tests/PagesFixture.h"
