@@ -5,6 +5,7 @@
 namespace win {
 
 HMODULE LoadSystemLibrary(const wchar_t* name) {
+  if (HMODULE loaded = GetModuleHandleW(name)) return loaded;
   // The search flags need the update that brought AddDllDirectory to Windows 7; without it they
   // are refused, and the full path does the same.
   if (GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "AddDllDirectory"))

@@ -6,7 +6,8 @@
 
 namespace win {
 
-// The module, or nullptr when System32 has none. Loaded once for the process, never freed.
+// The module, or nullptr when System32 has none (shcore.dll before Windows 8.1). Once loaded it
+// stays for the life of the process.
 HMODULE LoadSystemLibrary(const wchar_t* name);
 
 // A function of such a DLL, cast to its type; nullptr when either is missing.
