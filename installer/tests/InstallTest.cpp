@@ -53,7 +53,7 @@ class Procedures : public ::testing::Test {
     GetTempPathW(MAX_PATH, temp);
     root_ = win::Utf8(temp) + "Program Files " + std::to_string(GetCurrentProcessId());
     folder_ = root_ + "\\Мой Quorlane";
-    desktop_ = install::GetSpecialFolderPath(nullptr, 0);
+    desktop_ = install::GetSpecialFolderPath(nullptr, 2);  // the all-users desktop
     startMenuLink_ = installed::CommonPrograms() + "Quorlane.lnk";
     Forget();
   }

@@ -110,7 +110,8 @@ class Silent : public ::testing::Test {
     default_ = win::Utf8(programFiles) + "\\Quorlane";
     // Two spaces, Cyrillic letters, and a space at its end of the line that is not the folder's.
     named_ = win::Utf8(programFiles) + "\\Тест  Квор лейн " + std::to_string(GetCurrentProcessId());
-    desktopLink_ = installed::Desktop() + "QUORLANE.lnk";
+    desktopLink_ = installed::CommonDesktop() + "QUORLANE.lnk";
+    ownDesktopLink_ = installed::Desktop() + "QUORLANE.lnk";
     startMenuLink_ = installed::CommonPrograms() + "Quorlane.lnk";
     Forget();
   }
@@ -119,6 +120,7 @@ class Silent : public ::testing::Test {
     RemoveRecord();
     RegDeleteKeyExW(HKEY_LOCAL_MACHINE, installed::kEntry, KEY_WOW64_32KEY, 0);
     DeleteFileW(win::Wide(desktopLink_).c_str());
+    DeleteFileW(win::Wide(ownDesktopLink_).c_str());
     DeleteFileW(win::Wide(startMenuLink_).c_str());
     RemoveTree(default_);
     RemoveTree(named_);
@@ -147,6 +149,7 @@ class Silent : public ::testing::Test {
     EXPECT_EQ(installed::EntryText(L"InstallLocation"), folder);
     EXPECT_EQ(installed::EntryText(L"QuietUninstallString"), "\"" + folder + "\\Tamberly.exe\" /S /remove");
     EXPECT_EQ(installed::ReadShortcut(desktopLink_).target, folder + "\\QUORLANE.EXE");
+    EXPECT_FALSE(install::FileExists(ownDesktopLink_));  // every user sees the all-users desktop's
     const installed::Shortcut start = installed::ReadShortcut(startMenuLink_);
     EXPECT_EQ(start.target, folder + "\\Quorlane.exe");
     EXPECT_EQ(start.folder, folder);
@@ -158,10 +161,11 @@ class Silent : public ::testing::Test {
     EXPECT_FALSE(ReadInstallRecord(path, date));
     EXPECT_FALSE(installed::EntryExists());
     EXPECT_FALSE(install::FileExists(desktopLink_));
+    EXPECT_FALSE(install::FileExists(ownDesktopLink_));
     EXPECT_FALSE(install::FileExists(startMenuLink_));
   }
 
-  std::string default_, named_, desktopLink_, startMenuLink_;
+  std::string default_, named_, desktopLink_, ownDesktopLink_, startMenuLink_;
 };
 
 TEST_F(Silent, InstallsIntoTheDefaultFolderAgainIntoItAloneAndTheEntryRemovesIt) {
