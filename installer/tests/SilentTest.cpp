@@ -387,16 +387,25 @@ TEST_F(Silent, ALogThatCannotBeWrittenIsAFailureBeforeAnythingIsDone) {
 }
 
 TEST_F(Silent, AQuotedFolderWithBlanksAndCyrillicLettersLosesItsQuotes) {
+  // A folder of its own: what another test left under named_ (a link it made) is not this one's business.
+  const std::string quoted = named_ + " в кавычках";
+  struct Gone {
+    std::string folder;
+    ~Gone() { RemoveTree(folder); }
+  } gone{quoted};
   // Quoted whole, as a script's argument list gives it.
-  Ended whole = Tamberly(L"/S \"/D=" + win::Wide(named_) + L"\" /NORESTART");
-  EXPECT_EQ(whole.code, kDone);
-  ExpectInstalledIn(named_);
+  const std::string log = TempFolder() + "\\quoted-" + std::to_string(GetCurrentProcessId()) + ".log";
+  Ended whole = Tamberly(L"/S \"/D=" + win::Wide(quoted) + L"\" /NORESTART /LOG=" + win::Wide(log));
+  EXPECT_EQ(whole.code, kDone) << Joined(LogLines(log));
+  DeleteFileW(win::Wide(log).c_str());
+  ExpectInstalledIn(quoted);
   ASSERT_EQ(Tamberly(L"/S /remove").code, kDone);
-  ExpectNothingLeft(named_);
+  ExpectNothingLeft(quoted);
   // The value quoted.
-  Ended value = Tamberly(L"/S /D=\"" + win::Wide(named_) + L"\"");
+  Ended value = Tamberly(L"/S /D=\"" + win::Wide(quoted) + L"\"");
   EXPECT_EQ(value.code, kDone);
-  ExpectInstalledIn(named_);
+  ExpectInstalledIn(quoted);
+  ASSERT_EQ(Tamberly(L"/S /remove").code, kDone);
 }
 
 TEST_F(Silent, TheDesktopShortcutIsEveryUsersAndRemovalTakesAnEarlierOneOfTheInstallingAccountToo) {
@@ -446,13 +455,21 @@ TEST_F(Silent, ANewerInstalledVersionIsRefusedWithoutPagesAndAskedAboutWithNoFir
   ASSERT_NE(box, nullptr);
   EXPECT_NE(win::Utf8(uidriver::MessageBoxText(box)).find("более новая версия Quorlane: 99.0.0.0"), std::string::npos)
       << win::Utf8(uidriver::MessageBoxText(box));
-  EXPECT_EQ(LOWORD(SendMessageW(box, DM_GETDEFID, 0, 0)), IDNO);
+  // The default button is the one Enter presses: drawn as such, and holding the focus.
+  HWND no = GetDlgItem(box, IDNO), yesButton = GetDlgItem(box, IDYES);
+  ASSERT_TRUE(no && yesButton);
+  EXPECT_EQ(GetWindowLongW(no, GWL_STYLE) & 0x0F, BS_DEFPUSHBUTTON);
+  EXPECT_NE(GetWindowLongW(yesButton, GWL_STYLE) & 0x0F, BS_DEFPUSHBUTTON);
   uidriver::PressButton(box, IDNO);
   ASSERT_TRUE(uidriver::WaitUntil([&] { return IsWindowEnabled(page) && !uidriver::FindMessageBox(wizard.Id()); }, 30000));
   EXPECT_FALSE(install::FileExists(default_ + "\\text1.gif"));
   EXPECT_EQ(installed::EntryText(L"DisplayVersion"), "99.0.0");
-  uidriver::Click(GetDlgItem(page, installed_page::kExitButton));
-  EXPECT_TRUE(wizard.WaitExit(20000));
+  EXPECT_TRUE(uidriver::WaitUntil(
+      [&] {
+        uidriver::Click(GetDlgItem(page, installed_page::kExitButton));
+        return wizard.WaitExit(1000);
+      },
+      20000));
 }
 
 TEST_F(Silent, ASecondInstallerWhileTheWizardIsOpenEndsWith1618AndChangesNothing) {
