@@ -36,26 +36,6 @@ codepage::Utf8To1251 FromUtf8(records::Source& in, size_t block = 1 << 20) {
       block);
 }
 
-std::string Utf8(char32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
-
 // The system's own idea of code page 1251, to check the table against: the byte of a code
 // point, or -1 when there is none.
 #ifdef _WIN32
@@ -101,7 +81,7 @@ TEST(Utf8To1251Stage, ConvertsEveryCharacterOfTheCodePageInAnyBlocks) {
     if (byte == 0x98) continue;
     for (char32_t c = 0; c < 0x2200; ++c) {
       if (To1251(c) == byte) {
-        utf8 += Utf8(c);
+        utf8 += testsupport::Utf8Of(c);
         expected += static_cast<char>(byte);
       }
     }

@@ -16,6 +16,7 @@ namespace {
 
 using testsupport::StringSink;
 using testsupport::StringSource;
+using testsupport::Utf8Of;
 
 // The line, and the character or the bytes that are not UTF-8, as the decoder reports them.
 std::string Worded(const codepage::Fault& fault) {
@@ -178,27 +179,6 @@ TEST(Utf8To1251, ReplacesWhat1251LacksOneCharacterAtATime) {
         EXPECT_EQ(r.count, c.replaced) << c.name;
         EXPECT_EQ(r.asked, c.replaced > 0 ? 1 : 0) << c.name;
       }
-}
-
-// UTF-8 written out from the standard's bit layout, so that the cases below can name code points.
-std::string Utf8Of(char32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | c >> 6);
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | c >> 12);
-    s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | c >> 18);
-    s += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-    s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
 }
 
 TEST(Utf8To1251, ReplacesEveryKindOfCharacterAsWorkedOutByHand) {
