@@ -36,19 +36,26 @@ inline std::string UnixName(const std::string& path) {
   return out;
 }
 
-// Runs a program of the Linux side (Wine starts a Linux program by its Z: path) and waits for it.
-inline bool RunLinux(const std::string& program, const std::string& arguments) {
+// Runs a program of the Linux side (Wine starts a Linux program by its Z: path) until done()
+// holds, for 30 s at most. Wine hands back no process of its own for a Linux program to wait on,
+// so the effect is what is waited for.
+inline bool RunLinux(const std::string& program, const std::string& arguments, bool (*done)(const std::wstring&),
+                     const std::wstring& path) {
   std::wstring command = L"Z:\\bin\\" + win::Wide(program) + L" " + win::Wide(arguments);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
     return false;
-  const bool ended = WaitForSingleObject(info.hProcess, 30000) == WAIT_OBJECT_0;
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
-  return ended;
+  if (info.hThread) CloseHandle(info.hThread);
+  if (info.hProcess) CloseHandle(info.hProcess);
+  for (int i = 0; i < 3000; ++i, Sleep(10))
+    if (done(path)) return true;
+  return false;
 }
+
+inline bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+inline bool Gone(const std::wstring& path) { return !Exists(path); }
 
 // A Linux symbolic link at link to target, as another user's junction or link would stand in a
 // folder's way. Wine makes no link that it reports as one (its CreateSymbolicLinkW makes nothing),
@@ -58,15 +65,14 @@ inline bool RunLinux(const std::string& program, const std::string& arguments) {
 // failed half-way, so that the next run in the same prefix finds the place free.
 class LinuxLink {
  public:
-  LinuxLink(const std::string& link, const std::string& target) : unixLink_(UnixName(link)) {
+  LinuxLink(const std::string& link, const std::string& target) : link_(win::Wide(link)), unixLink_(UnixName(link)) {
     const std::string unixTarget = UnixName(target);
-    if (unixLink_.empty() || unixTarget.empty()) return;
-    made_ = RunLinux("ln", "-s \"" + unixTarget + "\" \"" + unixLink_ + "\"") &&
-            GetFileAttributesW(win::Wide(link).c_str()) != INVALID_FILE_ATTRIBUTES;
-    shownAsReparsePoint_ = made_ && (GetFileAttributesW(win::Wide(link).c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+    if (unixLink_.empty() || unixTarget.empty() || Exists(link_)) return;
+    made_ = RunLinux("ln", "-s \"" + unixTarget + "\" \"" + unixLink_ + "\"", Exists, link_);
+    shownAsReparsePoint_ = made_ && (GetFileAttributesW(link_.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
   }
   ~LinuxLink() {
-    if (!unixLink_.empty()) RunLinux("rm", "-f \"" + unixLink_ + "\"");
+    if (made_) RunLinux("rm", "-f \"" + unixLink_ + "\"", Gone, link_);
   }
   LinuxLink(const LinuxLink&) = delete;
   LinuxLink& operator=(const LinuxLink&) = delete;
@@ -75,6 +81,7 @@ class LinuxLink {
   bool ShownAsReparsePoint() const { return shownAsReparsePoint_; }
 
  private:
+  std::wstring link_;
   std::string unixLink_;
   bool made_ = false;
   bool shownAsReparsePoint_ = false;
