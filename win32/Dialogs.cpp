@@ -59,9 +59,8 @@ size_t NameStart(const std::wstring& path) {
 }
 
 std::wstring TakeTaskMemory(PWSTR text) {
-  std::wstring taken = text ? text : L"";
-  CoTaskMemFree(text);
-  return taken;
+  const TaskMemory owned(text);
+  return text ? text : L"";
 }
 
 // The chosen file's full path, or empty when the dialog has none to give.

@@ -64,9 +64,10 @@ Gdi LoadPicture(const std::string& name) {
   if (!bitmap) throw std::runtime_error("Нет картинки " + name + ": " + ErrorText(GetLastError()));
   BITMAP info{};
   GetObjectW(bitmap.Get(), sizeof info, &info);
-  HDC dc = CreateCompatibleDC(nullptr);
-  if (!dc) return bitmap;
-  HGDIOBJ old = SelectObject(dc, bitmap.Get());
+  MemoryDc memory(CreateCompatibleDC(nullptr));
+  if (!memory) return bitmap;
+  const HDC dc = memory.Get();
+  SelectedObject picture(dc, bitmap.Get());
   const COLORREF clear = GetPixel(dc, 0, info.bmHeight - 1);
   const COLORREF face = GetSysColor(COLOR_BTNFACE);
   RGBQUAD table[256];
@@ -81,8 +82,6 @@ Gdi LoadPicture(const std::string& name) {
       for (int x = 0; x < info.bmWidth; ++x)
         if (GetPixel(dc, x, y) == clear) SetPixel(dc, x, y, face);
   }
-  SelectObject(dc, old);
-  DeleteDC(dc);
   return bitmap;
 }
 
