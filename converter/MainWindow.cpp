@@ -34,21 +34,32 @@ win::FormLayout Description() {
   using win::Kind;
   const win::FontChoice tahoma{"Tahoma", 0};
   return {
-      "TfrmMain1",  // the registered class: users' automation scripts find the window by it
-      "    Тексты для плейера",
-      582, 187, 384, 124,
-      {"Tahoma", -15},
-      main_window::kLengthBox,
-      1,
-      {
-          {Kind::Label, main_window::kLengthCaption, "Сколько символов в строке плейера  - > ", {8, 8, 306, 20}, -1, tahoma},
-          {Kind::Edit, main_window::kLengthBox, std::to_string(window_start::Settings{}.recordLength), {304, 5, 73, 26}, 0, tahoma},
-          {Kind::CheckBox, main_window::kWrapWords, "Переносить по словам", {8, 38, 257, 20}, 1, tahoma},
-          {Kind::Button, main_window::kConvertButton, "Выбрать файл и преобразовать ", {8, 66, 257, 25}, 2, tahoma},
-          {Kind::Button, main_window::kExitButton, "Выход", {272, 66, 105, 25}, 3, tahoma},
-          {Kind::ProgressBar, main_window::kProgress, "", {8, 66, 257, 25}, 4, {}, 0, false},
-          {Kind::StatusBar, main_window::kStatus, "", {0, 98, 384, 26}, -1, {}, 0, true, true},
-      }};
+      .windowClass = "TfrmMain1",  // the registered class: users' automation scripts find the window by it
+      .caption = "    Тексты для плейера",
+      .left = 582,
+      .top = 187,
+      .clientWidth = 384,
+      .clientHeight = 124,
+      .font = {"Tahoma", -15},
+      .activeControl = main_window::kLengthBox,
+      .helpContext = 1,
+      .controls = {
+          {.kind = Kind::Label, .id = main_window::kLengthCaption, .text = "Сколько символов в строке плейера  - > ",
+           .box = {8, 8, 306, 20}, .font = tahoma},
+          {.kind = Kind::Edit, .id = main_window::kLengthBox,
+           .text = std::to_string(window_start::Settings{}.recordLength), .box = {304, 5, 73, 26}, .tabOrder = 0,
+           .font = tahoma},
+          {.kind = Kind::CheckBox, .id = main_window::kWrapWords, .text = "Переносить по словам",
+           .box = {8, 38, 257, 20}, .tabOrder = 1, .font = tahoma},
+          {.kind = Kind::Button, .id = main_window::kConvertButton, .text = "Выбрать файл и преобразовать ",
+           .box = {8, 66, 257, 25}, .tabOrder = 2, .font = tahoma},
+          {.kind = Kind::Button, .id = main_window::kExitButton, .text = "Выход", .box = {272, 66, 105, 25},
+           .tabOrder = 3, .font = tahoma},
+          {.kind = Kind::ProgressBar, .id = main_window::kProgress, .box = {8, 66, 257, 25}, .tabOrder = 4,
+           .visible = false},
+          {.kind = Kind::StatusBar, .id = main_window::kStatus, .box = {0, 98, 384, 26}, .dockBottom = true},
+      },
+  };
 }
 
 // Between hiding the button and showing it again the window is converting; every way out of a

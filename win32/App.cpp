@@ -1,6 +1,7 @@
 #include "win32/App.h"
 
 #include "win32/Dialogs.h"
+#include "win32/MessagePump.h"
 #include "win32/Text.h"
 
 #include <commctrl.h>
@@ -152,22 +153,7 @@ int Application::Run(HWND mainWindow) {
 }
 
 void Application::ProcessMessages() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      terminated_ = true;
-      break;
-    }
-    Dispatch(msg);
-  }
-}
-
-void Application::Dispatch(MSG& msg) {
-  // Tab, arrows, Enter and Esc move between controls as in a dialog.
-  HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
-  if (root && IsDialogMessageW(root, &msg)) return;
-  TranslateMessage(&msg);
-  DispatchMessageW(&msg);
+  DispatchWaiting([this](int) { return terminated_ = true; });
 }
 
 void Application::ShowError(std::string_view text) const {

@@ -50,7 +50,6 @@ class Application {
   void ShowCurrentException() const noexcept;
 
  private:
-  void Dispatch(MSG& msg);
   static LRESULT CALLBACK TaskbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT TaskbarMessage(UINT msg, WPARAM wParam, LPARAM lParam);
 
