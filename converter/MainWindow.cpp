@@ -19,10 +19,6 @@
 
 namespace {
 
-const char kHelpHint[] = " Справка - файл QuorHLP.htm";
-const char kOpened[] = " Открыт файл: ";
-const char kSaving[] = " Сохраняю файл: ";
-const char kLengthBelowOne[] = "Число символов в строке должно быть не меньше 1";
 const char kHelpPage[] = "QuorHLP.htm";
 constexpr int kStatusPoints = 11;
 // Posted to itself before the message loop starts: handled once the window is shown.
@@ -160,8 +156,8 @@ MainWindow::MainWindow(win::Application& application, std::vector<std::string> h
       convertButton_(Item(main_window::kConvertButton)),
       progress_(Item(main_window::kProgress)),
       status_(Item(main_window::kStatus)),
-      openDialog_(win::FileDialog::Kind::Open),
-      saveDialog_(win::FileDialog::Kind::Save),
+      openDialog_(win::FileDialog::Kind::Open, application.Texts()),
+      saveDialog_(win::FileDialog::Kind::Save, application.Texts()),
       handedFiles_(std::move(handedFiles)) {
   const window_start::Settings settings = LoadSettings();
   lengthBox_.SetText(std::to_string(settings.recordLength));
@@ -188,7 +184,7 @@ void MainWindow::ShowStatus(const std::string& text) {
   status_.SetSimpleText(text);
 }
 
-void MainWindow::ShowHelpHint() { ShowStatus(kHelpHint); }
+void MainWindow::ShowHelpHint() { ShowStatus(window_messages::kHelpHint); }
 
 void MainWindow::ChooseAndConvert() {
   if (busy_) return;
@@ -201,13 +197,13 @@ MainWindow::RecordShape MainWindow::ReadRecordShape() {
   const int32_t n = numbers::ReadInteger(lengthBox_.Text());
   // Records need N >= 1 (there is no remainder to pad to otherwise): refused before any file
   // is created or emptied.
-  if (n < 1) throw std::runtime_error(kLengthBelowOne);
+  if (n < 1) throw std::runtime_error(window_messages::kLengthBelowOne);
   return {n, wrapWords_.Checked()};
 }
 
 void MainWindow::ConvertFrom(const std::string& sourcePath, RecordShape shape) {
   const std::string sourceName = names::FileNamePart(sourcePath);
-  ShowStatus(kOpened + sourceName);
+  ShowStatus(window_messages::kOpened + sourceName);
   const bool fromUtf8 = SourceIsUtf8(sourcePath) && AskToRecode(sourceName);
   saveDialog_.FileName = names::ProposeTargetName(sourceName);
   Converting converting(convertButton_, progress_);  // outlives both files: idle again after they are closed
@@ -231,11 +227,11 @@ void MainWindow::ConvertFrom(const std::string& sourcePath, RecordShape shape) {
     accepted = saveDialog_.Execute(Handle(), startConversion);
   } catch (...) {
     // Chosen and refused: the status names the target, as for every chosen one.
-    if (!targetPath.empty()) ShowStatus(kSaving + names::FileNamePart(targetPath));
+    if (!targetPath.empty()) ShowStatus(window_messages::kSaving + names::FileNamePart(targetPath));
     throw;
   }
   if (!accepted) return;
-  ShowStatus(kSaving + names::FileNamePart(targetPath));
+  ShowStatus(window_messages::kSaving + names::FileNamePart(targetPath));
   converting.Begin();
   ConvertToRecords(*conversion, targetPath, shape.n);
 }
@@ -246,10 +242,8 @@ bool MainWindow::AskToReplace(const codepage::Fault& fault) const {
 }
 
 bool MainWindow::AskToRecode(const std::string& sourceName) const {
-  const std::string question = "Текст «" + sourceName +
-                               "» записан в кодировке UTF-8, а плейер читает тексты в кодировке Windows-1251.\r\n"
-                               "Перекодировать текст перед преобразованием?";
-  return win::ShowMessage(Handle(), question, app_.Title(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+  return win::ShowMessage(Handle(), window_messages::RecodeQuestion(sourceName), app_.Title(),
+                          MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 void MainWindow::ConvertDroppedFiles(HDROP drop) {
@@ -292,14 +286,14 @@ void MainWindow::OpenHelpPage() {
   const std::string page = InFolder(programFolder_, kHelpPage);
   const DWORD attributes = GetFileAttributesW(win::Wide(page).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    win::ShowMessage(Handle(), "Нет файла справки \"" + page + "\"", app_.Title(), MB_OK | MB_ICONERROR);
+    win::ShowMessage(Handle(), window_messages::NoHelpFile(page), app_.Title(), MB_OK | MB_ICONERROR);
     return;
   }
   const auto result = reinterpret_cast<INT_PTR>(
       ShellExecuteW(Handle(), nullptr, win::Wide(page).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   if (result <= 32)
-    win::ShowMessage(Handle(), "Не удалось открыть справку \"" + page + "\": " + win::ErrorText(GetLastError()),
-                     app_.Title(), MB_OK | MB_ICONERROR);
+    win::ShowMessage(Handle(), window_messages::CannotOpenHelp(page, win::ErrorText(GetLastError())), app_.Title(),
+                     MB_OK | MB_ICONERROR);
 }
 
 LRESULT MainWindow::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -333,7 +327,7 @@ void MainWindow::ConvertToRecords(window_conversion::Conversion& conversion, con
       [this](const codepage::Fault& fault) { return AskToReplace(fault); });
   // Before the button comes back, so that the end of the conversion shows the whole status.
   if (!outcome.cancelled && outcome.replaced > 0)
-    ShowStatus(kSaving + names::FileNamePart(targetPath) + window_messages::ReplacedCount(outcome.replaced));
+    ShowStatus(window_messages::kSaving + names::FileNamePart(targetPath) + window_messages::ReplacedCount(outcome.replaced));
 }
 
 void MainWindow::EndSession() {

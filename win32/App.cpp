@@ -27,7 +27,7 @@ HWND InFront(HWND owner) {
 }
 }  // namespace
 
-Application::Application() {
+Application::Application(const LayerTexts& texts) : texts_(texts) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS | ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
 }
@@ -63,7 +63,7 @@ void Application::MakeTaskbarWindow() {
   taskbarWindow_ = CreateWindowExW(0, kTaskbarClass, Wide(title_).c_str(), style, (work.left + work.right) / 2,
                                    (work.top + work.bottom) / 2, 0, 0, nullptr, nullptr, instance, this);
   if (!taskbarWindow_)
-    throw std::runtime_error("Не удалось создать окно программы: " + ErrorText(GetLastError()));
+    throw std::runtime_error(texts_.cannotMakeWindow(ErrorText(GetLastError())));
 }
 
 LRESULT CALLBACK Application::TaskbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -170,7 +170,7 @@ void Application::ShowCurrentException() const noexcept {
     } catch (const std::exception& e) {
       ShowError(e.what());
     } catch (...) {
-      ShowError("Непредвиденная ошибка");
+      ShowError(texts_.unexpectedError);
     }
   } catch (...) {  // no memory left even for the box: nothing more can be said
   }
