@@ -156,8 +156,8 @@ MainWindow::MainWindow(win::Application& application, std::vector<std::string> h
       convertButton_(Item(main_window::kConvertButton)),
       progress_(Item(main_window::kProgress)),
       status_(Item(main_window::kStatus)),
-      openDialog_(win::FileDialog::Kind::Open, application.Texts()),
-      saveDialog_(win::FileDialog::Kind::Save, application.Texts()),
+      openDialog_(win::FileDialog::Kind::Open, window_messages::kFileDialogTexts),
+      saveDialog_(win::FileDialog::Kind::Save, window_messages::kFileDialogTexts),
       handedFiles_(std::move(handedFiles)) {
   const window_start::Settings settings = LoadSettings();
   lengthBox_.SetText(std::to_string(settings.recordLength));

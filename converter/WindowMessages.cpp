@@ -49,10 +49,12 @@ const file_messages::FileTexts kFileTexts = {CannotOpen, CannotCreate, CannotCre
 const win::LayerTexts kLayerTexts = {
     .cannotMakeWindow = [](const std::string& reason) { return "Не удалось создать окно программы: " + reason; },
     .noPicture = [](const std::string& name, const std::string& reason) { return "Нет картинки " + name + ": " + reason; },
-    .cannotOpenFileDialog =
-        [](const std::string& code) { return "Не удалось открыть окно выбора файла (код " + code + ")"; },
-    .replaceFile = [](const std::string& name) { return "Файл «" + name + "» уже существует.\nЗаменить его?"; },
     .unexpectedError = "Непредвиденная ошибка",
+};
+
+const win::FileDialogTexts kFileDialogTexts = {
+    .cannotOpen = [](const std::string& code) { return "Не удалось открыть окно выбора файла (код " + code + ")"; },
+    .replaceFile = [](const std::string& name) { return "Файл «" + name + "» уже существует.\nЗаменить его?"; },
 };
 
 }  // namespace window_messages

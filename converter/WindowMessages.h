@@ -42,7 +42,8 @@ std::string CannotCreate(const std::string& path, const std::string& reason);
 
 // For files::OpenSource and files::PendingTarget.
 extern const file_messages::FileTexts kFileTexts;
-// For the window's Application and its file dialogs.
+// For the window's Application, and for its file dialogs.
 extern const win::LayerTexts kLayerTexts;
+extern const win::FileDialogTexts kFileDialogTexts;
 
 }  // namespace window_messages

@@ -25,8 +25,8 @@ std::wstring FilterList(const std::string& filter) {
   return list;
 }
 
-[[noreturn]] void ThrowCannotOpen(const LayerTexts& texts, const std::string& code) {
-  throw std::runtime_error(texts.cannotOpenFileDialog(code));
+[[noreturn]] void ThrowCannotOpen(const FileDialogTexts& texts, const std::string& code) {
+  throw std::runtime_error(texts.cannotOpen(code));
 }
 
 // In hexadecimal, as the system's documentation lists its codes.
@@ -98,7 +98,7 @@ bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) 
 class AcceptanceSink final : public IFileDialogEvents {
  public:
   AcceptanceSink(const FileDialog::Accepted& accepted, bool overwritePrompt, const std::string& title,
-                 const LayerTexts& texts)
+                 const FileDialogTexts& texts)
       : accepted_(accepted), overwritePrompt_(overwritePrompt), title_(Wide(title)), texts_(texts) {}
   AcceptanceSink(const AcceptanceSink&) = delete;
   AcceptanceSink& operator=(const AcceptanceSink&) = delete;
@@ -168,7 +168,7 @@ class AcceptanceSink final : public IFileDialogEvents {
   const FileDialog::Accepted& accepted_;
   const bool overwritePrompt_;
   const std::wstring title_;
-  const LayerTexts& texts_;
+  const FileDialogTexts& texts_;
   ULONG references_ = 1;
   bool told_ = false;
   std::string path_;

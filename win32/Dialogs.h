@@ -16,7 +16,7 @@ class FileDialog {
  public:
   enum class Kind { Open, Save };
   // texts: what the dialog says to the user, in the program's words; they outlive the dialog.
-  FileDialog(Kind kind, const LayerTexts& texts) : kind_(kind), texts_(texts) {}
+  FileDialog(Kind kind, const FileDialogTexts& texts) : kind_(kind), texts_(texts) {}
 
   std::string Title;
   std::string Filter;      // "label|pattern|label|pattern"
@@ -45,7 +45,7 @@ class FileDialog {
   bool ExecuteSave(HWND owner, const Accepted& accepted);
 
   Kind kind_;
-  const LayerTexts& texts_;
+  const FileDialogTexts& texts_;
 };
 
 // A modal box with one text; returns the button pressed (0 or less when no box could be shown,

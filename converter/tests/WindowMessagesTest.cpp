@@ -31,12 +31,13 @@ TEST(WindowMessages, StatusLineAndQuestions) {
 
 TEST(WindowMessages, WhatTheThinLayerSaysForTheWindow) {
   const win::LayerTexts& texts = window_messages::kLayerTexts;
+  const win::FileDialogTexts& dialogs = window_messages::kFileDialogTexts;
   const Case cases[] = {
       {texts.cannotMakeWindow("Нет памяти."), "Не удалось создать окно программы: Нет памяти."},
-      {texts.noPicture("INSTALLER", "Не найден ресурс."), "Нет картинки INSTALLER: Не найден ресурс."},
-      {texts.cannotOpenFileDialog("0x80004005"), "Не удалось открыть окно выбора файла (код 0x80004005)"},
-      {texts.replaceFile("записи.txt"), "Файл «записи.txt» уже существует.\nЗаменить его?"},
+      {texts.noPicture("BUTTONS", "Не найден ресурс."), "Нет картинки BUTTONS: Не найден ресурс."},
       {texts.unexpectedError, "Непредвиденная ошибка"},
+      {dialogs.cannotOpen("0x80004005"), "Не удалось открыть окно выбора файла (код 0x80004005)"},
+      {dialogs.replaceFile("записи.txt"), "Файл «записи.txt» уже существует.\nЗаменить его?"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.made, c.expected);
 }

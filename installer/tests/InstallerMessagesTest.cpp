@@ -16,8 +16,6 @@ TEST(InstallerMessages, WhatTheThinLayerSaysForTheInstaller) {
   const Case cases[] = {
       {texts.cannotMakeWindow("Нет памяти."), "Не удалось создать окно программы: Нет памяти."},
       {texts.noPicture("INSTALLER", "Не найден ресурс."), "Нет картинки INSTALLER: Не найден ресурс."},
-      {texts.cannotOpenFileDialog("0x80004005"), "Не удалось открыть окно выбора файла (код 0x80004005)"},
-      {texts.replaceFile("Quorlane.exe"), "Файл «Quorlane.exe» уже существует.\nЗаменить его?"},
       {texts.unexpectedError, "Непредвиденная ошибка"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.made, c.expected);

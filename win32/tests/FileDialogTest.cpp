@@ -29,12 +29,9 @@ const wchar_t kTitle[] = L"Куда записать записи";
 
 // What a program gives the layer to say: here in this test's own words, so that what the user
 // reads is seen to come from the program.
-const win::LayerTexts kTexts = {
-    .cannotMakeWindow = [](const std::string& reason) { return "no window: " + reason; },
-    .noPicture = [](const std::string& name, const std::string& reason) { return "no picture " + name + ": " + reason; },
-    .cannotOpenFileDialog = [](const std::string& code) { return "no file dialog: " + code; },
+const win::FileDialogTexts kTexts = {
+    .cannotOpen = [](const std::string& code) { return "no file dialog: " + code; },
     .replaceFile = [](const std::string& name) { return "Заменить «" + name + "»?"; },
-    .unexpectedError = "unexpected",
 };
 
 class SaveDialog : public ::testing::Test {
