@@ -114,9 +114,13 @@ void ModalWait::HoldWindows() {
 }
 
 bool WaitAnswering(HANDLE object, unsigned long timeoutMs) {
+  // The time counts from the call: what is waiting already is taken within it.
+  const ULONGLONG start = GetTickCount64();
   DispatchWaiting();
+  const ULONGLONG spent = GetTickCount64() - start;
+  const unsigned long left = spent >= timeoutMs ? 0 : static_cast<unsigned long>(timeoutMs - spent);
   const bool signalled =
-      win::WaitAnswering(object ? std::span<const HANDLE>(&object, 1) : std::span<const HANDLE>(), timeoutMs,
+      win::WaitAnswering(object ? std::span<const HANDLE>(&object, 1) : std::span<const HANDLE>(), left,
                          DispatchWaiting)
           .has_value();
   DispatchWaiting();
