@@ -59,7 +59,7 @@ size_t NameStart(const std::wstring& path) {
 }
 
 std::wstring TakeTaskMemory(PWSTR text) {
-  const TaskMemory owned(text);
+  const CoTaskMem<PWSTR> owned(text);
   return text ? text : L"";
 }
 

@@ -148,10 +148,14 @@ class SelectedObject {
   HGDIOBJ old_;
 };
 
-struct TaskMemoryTraits {  // memory that a COM object allocated with CoTaskMemAlloc for its caller
-  static void* Invalid() { return nullptr; }
-  static void Close(void* p) { CoTaskMemFree(p); }
+// Memory that a Windows function allocated with CoTaskMemAlloc for its caller (a known folder's
+// path, a shell item list), as the pointer type P that the function writes.
+template <typename P>
+struct CoTaskMemTraits {
+  static P Invalid() { return nullptr; }
+  static void Close(P p) { CoTaskMemFree(p); }
 };
-using TaskMemory = Unique<void*, TaskMemoryTraits>;
+template <typename P>
+using CoTaskMem = Unique<P, CoTaskMemTraits<P>>;
 
 }  // namespace win
