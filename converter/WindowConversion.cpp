@@ -17,7 +17,7 @@ namespace {
 
 win::Kernel NewEvent(bool manualReset) {
   win::Kernel event(CreateEventW(nullptr, manualReset, FALSE, nullptr));
-  if (!event) throw std::runtime_error("Не удалось начать преобразование: " + win::ErrorText(GetLastError()));
+  if (!event) throw std::runtime_error(window_messages::kCannotStartConversion + win::ErrorText(GetLastError()));
   return event;
 }
 
@@ -179,7 +179,7 @@ void Conversion::Start(ReadyThread& ready) {
 void Conversion::Start() {
   if (worker_) return;
   worker_.Reset(CreateThread(nullptr, 0, WorkerStart, this, 0, nullptr));
-  if (!worker_) throw std::runtime_error("Не удалось начать преобразование: " + win::ErrorText(GetLastError()));
+  if (!worker_) throw std::runtime_error(window_messages::kCannotStartConversion + win::ErrorText(GetLastError()));
 }
 
 Outcome Conversion::Run(win::Application& app, const std::function<void(int32_t)>& showProgress,

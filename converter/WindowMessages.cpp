@@ -6,6 +6,7 @@ const char kHelpHint[] = " Справка - файл QuorHLP.htm";
 const char kOpened[] = " Открыт файл: ";
 const char kSaving[] = " Сохраняю файл: ";
 const char kLengthBelowOne[] = "Число символов в строке должно быть не меньше 1";
+const char kCannotStartConversion[] = "Не удалось начать преобразование: ";
 
 std::string RecodeQuestion(const std::string& sourceName) {
   return "Текст «" + sourceName +

@@ -18,6 +18,8 @@ extern const char kHelpHint[];
 extern const char kOpened[];
 extern const char kSaving[];
 extern const char kLengthBelowOne[];
+// The conversion's thread or its event could not be made; the system's reason follows.
+extern const char kCannotStartConversion[];
 
 // Asked once a source is taken for UTF-8: whether it is to be recoded to 1251.
 std::string RecodeQuestion(const std::string& sourceName);

@@ -1,5 +1,6 @@
 #include "win32/Dialogs.h"
 
+#include "text/Paths.h"
 #include "win32/FileSystem.h"
 #include "win32/Handles.h"
 #include "win32/Text.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace win {
@@ -211,7 +213,7 @@ bool FileDialog::ExecuteSave(HWND owner, const Accepted& accepted) {
   const std::wstring proposed = Wide(FileName);
   const size_t nameAt = NameStart(proposed);
   std::wstring folder = nameAt > 0 ? proposed.substr(0, nameAt) : Wide(InitialDir);
-  if (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+  folder = paths::TrimTrailingSeparators(std::move(folder));
   if (!folder.empty()) {
     // A folder that is gone opens the dialog where the system chooses. The initial folder is only
     // a default: where the user saved last comes first, as Windows keeps it for each program (the

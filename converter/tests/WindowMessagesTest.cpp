@@ -20,6 +20,7 @@ TEST(WindowMessages, StatusLineAndQuestions) {
       {window_messages::kOpened, " Открыт файл: "},
       {window_messages::kSaving, " Сохраняю файл: "},
       {window_messages::kLengthBelowOne, "Число символов в строке должно быть не меньше 1"},
+      {window_messages::kCannotStartConversion, "Не удалось начать преобразование: "},
       {window_messages::RecodeQuestion("рассказ.txt"),
        "Текст «рассказ.txt» записан в кодировке UTF-8, а плейер читает тексты в кодировке Windows-1251.\r\n"
        "Перекодировать текст перед преобразованием?"},
