@@ -101,11 +101,17 @@ std::string UnpackFailure(unsigned long code) {
   }
 }
 
+// The status line's size once a procedure speaks in it: smaller than the page's.
+constexpr int kStatusPoints = 11;
+// Pauses in which the user sees the page: before the payload's wait is announced, and the
+// program files as the removal left them before the next box or step.
+constexpr unsigned long kBeforePayloadMs = 200;
+constexpr unsigned long kFilesSeenMs = 500;
 
 }  // namespace
 
 bool RegisterInstallation(const std::string& programFolder, Pages& pages, const win::KeyOpener& open) {
-  pages.SetStatusFontSize(11);
+  pages.SetStatusFontSize(kStatusPoints);
   std::string path, dateText;
   if (ReadInstallRecord(path, dateText, open)) {
     pages.SetStatus(" -> " + path + " " + dateText);
@@ -347,7 +353,7 @@ namespace {
 Outcome Install(const std::string& programFolder, Pages& pages, const BeforePayloadStart& beforePayloadStart,
                 FileHolders& holders) {
   auto notInstalled = [&] {
-    pages.SetStatusFontSize(11);
+    pages.SetStatusFontSize(kStatusPoints);
     pages.SetStatus(kNotInstalled);
   };
   // Before anything is written: a link on the way is refused, and files of the program's names
@@ -416,7 +422,7 @@ Outcome Install(const std::string& programFolder, Pages& pages, const BeforePayl
     install_log::Write(Event::kWritten, paths::Join(programFolder, product::kPayloadFile));
     std::vector<bool> existed;
     for (const char* name : product::kProgramFiles) existed.push_back(FileExists(paths::Join(programFolder, name)));
-    Pause(200);
+    Pause(kBeforePayloadMs);
     pages.SetStatus("Подождите немного...");
     if (!RunPayload(programFolder, pages, &payload, beforePayloadStart)) {
       clearFolder();
@@ -462,7 +468,7 @@ Outcome Install(const std::string& programFolder, Pages& pages, const BeforePayl
         install_log::Write(Event::kRegistered, kEntryName);
       }
     }
-    pages.SetStatusFontSize(11);
+    pages.SetStatusFontSize(kStatusPoints);
     pages.SetStatus("Установка закончена");
     return outcome;
   } catch (...) {
@@ -507,7 +513,7 @@ Outcome Remove(const std::string& programFolder, Pages& pages, FileHolders& hold
   }
   if (!kept.empty()) {
     pages.ShowProgramFiles(ListFiles(programFolder));
-    Pause(500);
+    Pause(kFilesSeenMs);
     pages.ShowMessage("Не удалось удалить файлы программы:\r\n" + kept +
                       "Закройте Quorlane, если она запущена, и удалите программу ещё раз.");
     return Outcome::kFilesLeft;
@@ -522,7 +528,7 @@ Outcome Remove(const std::string& programFolder, Pages& pages, FileHolders& hold
     install_log::Write(Event::kDeleted, uninstaller);
   }
   pages.ShowProgramFiles(ListFiles(programFolder));
-  Pause(500);
+  Pause(kFilesSeenMs);
   bool shortcutsGone = true;
   for (const std::string& link : {DesktopShortcut(pages), OwnDesktopShortcut(pages), StartMenuShortcut(pages)}) {
     if (link.empty()) continue;

@@ -149,21 +149,51 @@ TEST(CommandLine, TheHandoverComesFirstAndTheRestIsPassedOnAsTyped) {
 }
 
 TEST(CommandLine, EveryExitCodeIsListedOnceAndZeroMeansDone) {
+  // The codes that scripts are told of, as the README lists them; 1 is the wizard's (its pages
+  // could not be made).
+  // Windows Installer's 1618 ("another installation is in progress") and 3010 ("a restart is needed
+  // to finish") are what deployment tools know by number.
+  const std::set<int> documented = {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 18, 19, 20, 1618, 3010};
   std::set<int> codes;
   for (const auto& [code, text] : tamberly::ExitCodeTexts()) {
     EXPECT_TRUE(codes.insert(static_cast<int>(code)).second) << static_cast<int>(code);
     EXPECT_FALSE(text.empty());
-    EXPECT_NE(tamberly::UsageText().find(std::to_string(static_cast<int>(code)) + " - " + text), std::string::npos);
   }
+  EXPECT_EQ(codes, documented);
   EXPECT_EQ(static_cast<int>(tamberly::ExitCodeTexts().front().first), 0);
-  EXPECT_EQ(codes.count(1), 0u);  // 1 is the wizard's: its pages could not be made
-  // What deployment tools know by number: Windows Installer's "another installation is in
-  // progress" and "a restart is needed to finish".
-  EXPECT_EQ(codes.count(1618), 1u);
-  EXPECT_EQ(codes.count(3010), 1u);
-  // The /? box names each new form of the command line.
-  for (const char* form : {"/LOG=", "/NORESTART", "/CLOSEAPPLICATIONS", "\"/D=", "/D=\""})
-    EXPECT_NE(tamberly::UsageText().find(form), std::string::npos) << form;
+
+  // The box of /? word for word.
+  EXPECT_EQ(tamberly::UsageText(),
+            "Tamberly.exe                         мастер установки\r\n"
+            "Tamberly.exe /remove                 мастер: установить повторно или удалить\r\n"
+            "Tamberly.exe /S [/D=папка]           установка без окон\r\n"
+            "Tamberly.exe /S /remove              удаление без окон\r\n"
+            "\r\n"
+            "/LOG=файл               журнал всех шагов (UTF-8)\r\n"
+            "/NORESTART              принимается: Tamberly не перезагружает Windows\r\n"
+            "/CLOSEAPPLICATIONS      с /S: закрыть программы, занявшие файлы программы\r\n"
+            "\r\n"
+            "Путь можно взять в кавычки: \"/D=папка\" или /D=\"папка\".\r\n"
+            "/D= без кавычек - последний аргумент, до конца строки.\r\n"
+            "\r\n"
+            "Коды завершения:\r\n"
+            "0 - выполнено\r\n"
+            "2 - неверная командная строка\r\n"
+            "3 - программа уже установлена в другую папку, чем в /D=\r\n"
+            "4 - путь к папке программы проходит через ссылку\r\n"
+            "5 - папку программы не удалось создать или открыть\r\n"
+            "6 - файлы программы не распакованы\r\n"
+            "7 - запись в реестре не сделана или не удалена\r\n"
+            "8 - в папке есть чужие файлы с именами файлов программы\r\n"
+            "9 - файлы программы не удалось удалить\r\n"
+            "10 - программа не установлена\r\n"
+            "11 - ошибка (например, диск заполнен)\r\n"
+            "12 - не удалось запустить копию установщика во временной папке\r\n"
+            "18 - журнал /LOG= не удалось записать; ничего не сделано\r\n"
+            "19 - установлена более новая версия; она оставлена\r\n"
+            "20 - файлы программы заняты запущенными программами\r\n"
+            "1618 - уже работает другой установщик; ничего не сделано\r\n"
+            "3010 - выполнено; файл будет удалён после перезагрузки\r\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "installer/Product.h"
 #include "installer/tests/Installed.h"
 #include "installer/tests/PagesFixture.h"
+#include "tests/driver/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,7 @@ class Silent : public ::testing::Test {
     ASSERT_GT(GetEnvironmentVariableW(L"ProgramFiles", programFiles, MAX_PATH), 0u);
     default_ = win::Utf8(programFiles) + "\\Quorlane";
     // Two spaces, Cyrillic letters, and a space at its end of the line that is not the folder's.
-    named_ = win::Utf8(programFiles) + "\\Тест  Квор лейн " + std::to_string(GetCurrentProcessId());
+    named_ = win::Utf8(programFiles) + "\\Тест  Квор лейн " + scratch::RunTag();
     desktopLink_ = installed::CommonDesktop() + "QUORLANE.lnk";
     ownDesktopLink_ = installed::Desktop() + "QUORLANE.lnk";
     startMenuLink_ = installed::CommonPrograms() + "Quorlane.lnk";
@@ -150,6 +151,8 @@ class Silent : public ::testing::Test {
     EXPECT_TRUE(ReadInstallRecord(path, date));
     EXPECT_EQ(path, folder);
     EXPECT_EQ(installed::EntryText(L"InstallLocation"), folder);
+    EXPECT_NE(installed::Today(), installed::TodayInUtc()) << "the local date is UTC's: run through tests/in-another-date.sh";
+    EXPECT_EQ(installed::EntryText(L"InstallDate"), installed::Today());
     EXPECT_EQ(installed::EntryText(L"QuietUninstallString"), "\"" + folder + "\\Tamberly.exe\" /S /remove");
     EXPECT_EQ(installed::ReadShortcut(desktopLink_).target, folder + "\\QUORLANE.EXE");
     EXPECT_FALSE(install::FileExists(ownDesktopLink_));  // every user sees the all-users desktop's
@@ -246,11 +249,17 @@ TEST_F(Silent, ARefusedCommandLineHasItsOwnCodeAndTouchesNothing) {
 }
 
 TEST_F(Silent, ALinkOnTheWayIsRefusedWithItsOwnCode) {
-  const std::string elsewhere = TempFolder() + "\\чужая " + std::to_string(GetCurrentProcessId());
+  const std::string elsewhere = TempFolder() + "\\чужая " + scratch::RunTag();
   const std::string link = named_;  // the folder named in /D= is a link to another user's folder
   RemoveTree(elsewhere);
   MakeFolder(elsewhere);
-  ASSERT_TRUE(installed::MakeLinuxLink(link, elsewhere)) << "no link made";
+  // Declared after the folder's removal below runs: the link goes first, whatever fails.
+  struct RemovedTree {
+    std::string folder;
+    ~RemovedTree() { RemoveTree(folder); }
+  } removed{elsewhere};
+  const scratch::LinuxLink linked(link, elsewhere);
+  ASSERT_TRUE(linked.ShownAsReparsePoint()) << "no link made";
   Ended run = Tamberly(L"/S /D=" + win::Wide(link + "\\Quorlane"));
   EXPECT_EQ(run.code, kLinkRefused);
   EXPECT_FALSE(run.showedAWindow);
@@ -258,9 +267,6 @@ TEST_F(Silent, ALinkOnTheWayIsRefusedWithItsOwnCode) {
   EXPECT_FALSE(install::FolderExists(elsewhere + "\\Quorlane"));
   std::string path, date;
   EXPECT_FALSE(ReadInstallRecord(path, date));
-  RemoveDirectoryW(win::Wide(link).c_str());
-  DeleteFileW(win::Wide(link).c_str());
-  RemoveTree(elsewhere);
 }
 
 TEST_F(Silent, TheEntrysCommandOpensThePageThatOffersRemovalAndRemovingThereLeavesNothing) {
@@ -333,7 +339,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 
 TEST_F(Silent, ADeploymentToolsLineInstallsAndLogsEveryStep) {
-  const std::string log = "C:\\x-" + std::to_string(GetCurrentProcessId()) + ".log";
+  const std::string log = "C:\\x-" + scratch::RunTag() + ".log";
   DeleteFileW(win::Wide(log).c_str());
   Ended install = Tamberly(L"/S /NORESTART /LOG=" + win::Wide(log));
   EXPECT_EQ(install.code, kDone);
@@ -354,7 +360,7 @@ TEST_F(Silent, ADeploymentToolsLineInstallsAndLogsEveryStep) {
   EXPECT_EQ(lines.back(), "ended [0] выполнено");
 
   // Again: each program file replaced. A log in a quoted path with blanks and Cyrillic letters.
-  const std::string again = TempFolder() + "\\журнал установки " + std::to_string(GetCurrentProcessId()) + ".log";
+  const std::string again = TempFolder() + "\\журнал установки " + scratch::RunTag() + ".log";
   ASSERT_EQ(Tamberly(L"/S \"/LOG=" + win::Wide(again) + L"\"").code, kDone);
   lines = LogLines(again);
   for (const char* name : product::kProgramFiles) EXPECT_TRUE(Has(lines, "replaced " + default_ + "\\" + name)) << name;
@@ -376,7 +382,7 @@ TEST_F(Silent, ADeploymentToolsLineInstallsAndLogsEveryStep) {
 
 TEST_F(Silent, ALogThatCannotBeWrittenIsAFailureBeforeAnythingIsDone) {
   const std::string folderAsLog = TempFolder();  // a folder, not a file
-  const std::string missing = "C:\\нет такой папки " + std::to_string(GetCurrentProcessId()) + "\\x.log";
+  const std::string missing = "C:\\нет такой папки " + scratch::RunTag() + "\\x.log";
   for (const std::string& log : {folderAsLog, missing}) {
     SCOPED_TRACE(log);
     Ended run = Tamberly(L"/S \"/LOG=" + win::Wide(log) + L"\"");
@@ -394,7 +400,7 @@ TEST_F(Silent, AQuotedFolderWithBlanksAndCyrillicLettersLosesItsQuotes) {
     ~Gone() { RemoveTree(folder); }
   } gone{quoted};
   // Quoted whole, as a script's argument list gives it.
-  const std::string log = TempFolder() + "\\quoted-" + std::to_string(GetCurrentProcessId()) + ".log";
+  const std::string log = TempFolder() + "\\quoted-" + scratch::RunTag() + ".log";
   Ended whole = Tamberly(L"/S \"/D=" + win::Wide(quoted) + L"\" /NORESTART /LOG=" + win::Wide(log));
   EXPECT_EQ(whole.code, kDone) << Joined(LogLines(log));
   DeleteFileW(win::Wide(log).c_str());
@@ -433,7 +439,7 @@ TEST_F(Silent, ANewerInstalledVersionIsRefusedWithoutPagesAndAskedAboutWithNoFir
   MakeInstalledNewer();
   // What the refusal would otherwise have put back.
   ASSERT_TRUE(DeleteFileW(win::Wide(default_ + "\\text1.gif").c_str()));
-  const std::string log = TempFolder() + "\\newer-" + std::to_string(GetCurrentProcessId()) + ".log";
+  const std::string log = TempFolder() + "\\newer-" + scratch::RunTag() + ".log";
   Ended refused = Tamberly(L"/S /LOG=" + win::Wide(log));
   EXPECT_EQ(refused.code, kNewerInstalled);
   EXPECT_FALSE(refused.showedAWindow);
@@ -479,7 +485,7 @@ TEST_F(Silent, ASecondInstallerWhileTheWizardIsOpenEndsWith1618AndChangesNothing
     welcome = uidriver::FindTopWindow(first.Id(), L"TfrmMain1");
     return welcome && IsWindowVisible(welcome);
   }));
-  const std::string log = TempFolder() + "\\second-" + std::to_string(GetCurrentProcessId()) + ".log";
+  const std::string log = TempFolder() + "\\second-" + scratch::RunTag() + ".log";
   Ended silent = Tamberly(L"/S /LOG=" + win::Wide(log));
   EXPECT_EQ(silent.code, kInstallInProgress);
   EXPECT_FALSE(silent.showedAWindow);
