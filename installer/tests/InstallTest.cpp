@@ -573,6 +573,12 @@ TEST_F(Procedures, ALinkOnTheWayToTheProgramFolderIsRefusedAndNothingIsWrittenOr
   }
 }
 
+std::string Joined(const Texts& texts) {
+  std::string text;
+  for (const std::string& t : texts) text += t + "\n";
+  return text;
+}
+
 // Who holds the program files, as the test says it: Wine's Restart Manager names nobody.
 struct Holders : install::FileHolders {
   std::vector<programs_in_use::Program> listed;
@@ -651,8 +657,11 @@ TEST_F(Procedures, ProgramsHoldingProgramFilesAreNamedAndClosedOnlyOnTheUsersWor
   EXPECT_EQ(holders.closes, 2);
   EXPECT_FALSE(install::FolderExists(folder_));
 
-  // A service holding a file is named and never closed, whatever the switch.
-  ASSERT_EQ(install::InstallProgram(folder_, first), install::Outcome::kDone);
+  // A service holding a file is named and never closed, whatever the switch (in a folder of its
+  // own: the one just removed may still be going under Wine).
+  folder_ = root_ + "\\Служба";
+  Recorder again;
+  ASSERT_EQ(install::InstallProgram(folder_, again), install::Outcome::kDone) << Joined(again.messages);
   holders.listed = {{"Windows Search", 900, programs_in_use::Kind::kService}};
   QuietRecorder service;
   service.closeApplications = true;
