@@ -76,6 +76,12 @@ const std::vector<std::pair<ExitCode, std::string>>& ExitCodeTexts() {
   return texts;
 }
 
+std::string ExitCodeText(int code) {
+  for (const auto& [known, meaning] : ExitCodeTexts())
+    if (static_cast<int>(known) == code) return meaning;
+  return "";
+}
+
 std::string UsageText() {
   std::string text =
       "Tamberly.exe                         мастер установки\r\n"

@@ -45,6 +45,8 @@ enum class ExitCode : int {
 
 // Every exit code with its meaning, in the order of the table above: for the /? box and the README.
 const std::vector<std::pair<ExitCode, std::string>>& ExitCodeTexts();
+// The meaning of one exit code as the /? box gives it; "" for a code that is not listed.
+std::string ExitCodeText(int code);
 // The text of the /? box.
 std::string UsageText();
 

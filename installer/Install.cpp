@@ -62,9 +62,7 @@ class LoggedPages : public Pages {
 // An outcome as the log's last word on a procedure: done, refused (nothing changed by choice) or failed.
 Outcome Logged(Outcome outcome) {
   const int code = static_cast<int>(outcome);
-  std::string meaning;
-  for (const auto& [known, text] : tamberly::ExitCodeTexts())
-    if (known == outcome) meaning = text;
+  const std::string meaning = tamberly::ExitCodeText(code);
   switch (outcome) {
     case Outcome::kDone:
     case Outcome::kRestartNeeded: install_log::Write(Event::kNote, meaning, code); break;
@@ -324,7 +322,8 @@ bool FreeProgramFiles(const std::string& programFolder, Pages& pages, FileHolder
   for (const char* name : product::kProgramFiles)
     if (FileExists(paths::Join(programFolder, name))) files.push_back(paths::Join(programFolder, name));
   if (files.empty()) return true;
-  // This run and the program folder's copy that handed over to it hold the installer's own file only.
+  // Only the program files are asked about: the installer's own copy in the folder is held by this
+  // run or the original that handed over to it, and neither is a program to close.
   const programs_in_use::Decision decision =
       programs_in_use::Decide(holders.List(files), {GetCurrentProcessId()}, !pages.Quiet(), pages.CloseApplications());
   using Action = programs_in_use::Decision::Action;

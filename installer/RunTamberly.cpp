@@ -86,10 +86,7 @@ int RunTamberly(install::BeforePayloadStart beforePayloadStart) {
     if (!command.quiet) handedOver->WaitForOriginal(30000);
   }
   auto finish = [&](int code) {
-    std::string meaning = silent ? "" : "мастер закрыт";
-    for (const auto& [known, text] : tamberly::ExitCodeTexts())
-      if (silent && static_cast<int>(known) == code) meaning = text;
-    install_log::Write(install_log::Event::kEnded, meaning, code);
+    install_log::Write(install_log::Event::kEnded, silent ? tamberly::ExitCodeText(code) : "мастер закрыт", code);
     install_log::Close();
     if (handedOver) handedOver->Report(code);
     return code;

@@ -160,6 +160,8 @@ TEST(CommandLine, EveryExitCodeIsListedOnceAndZeroMeansDone) {
     EXPECT_FALSE(text.empty());
   }
   EXPECT_EQ(codes, documented);
+  EXPECT_EQ(tamberly::ExitCodeText(1618), "уже работает другой установщик; ничего не сделано");
+  EXPECT_EQ(tamberly::ExitCodeText(1), "");
   EXPECT_EQ(static_cast<int>(tamberly::ExitCodeTexts().front().first), 0);
 
   // The box of /? word for word.
