@@ -510,5 +510,35 @@ TEST_F(Silent, ASecondInstallerWhileTheWizardIsOpenEndsWith1618AndChangesNothing
   ExpectInstalledIn(default_);
 }
 
+TEST_F(Silent, TheWizardLogsToo) {
+  ASSERT_EQ(Tamberly(L"/S").code, kDone);
+  const std::string log = TempFolder() + "\\wizard-" + scratch::RunTag() + ".log";
+  Program wizard(gExe, win::Wide(TempFolder()), L"", L"/remove /NORESTART \"/LOG=" + win::Wide(log) + L"\"");
+  HWND page = nullptr;
+  ASSERT_TRUE(uidriver::WaitUntil([&] {
+    page = uidriver::FindTopWindow(wizard.Id(), L"TfrmMsg");
+    return page && IsWindowVisible(page);
+  }));
+  uidriver::Click(GetDlgItem(page, installed_page::kRemoveButton));
+  HWND box = uidriver::WaitMessageBox(wizard.Id(), 60000);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(win::Utf8(uidriver::AnswerMessageBox(box)), "Программа удалена из реестра.");
+  ASSERT_TRUE(uidriver::WaitUntil([&] { return IsWindowEnabled(page) && !uidriver::FindMessageBox(wizard.Id()); }));
+  EXPECT_TRUE(uidriver::WaitUntil(
+      [&] {
+        uidriver::Click(GetDlgItem(page, installed_page::kExitButton));
+        return wizard.WaitExit(1000);
+      },
+      20000));
+  ExpectNothingLeft(default_);
+  const std::vector<std::string> lines = LogLines(log);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.front().find("/remove /NORESTART"), std::string::npos) << lines.front();
+  for (const char* name : product::kProgramFiles) EXPECT_TRUE(Has(lines, "deleted " + default_ + "\\" + name)) << name;
+  EXPECT_TRUE(Has(lines, "note Программа удалена из реестра.")) << Joined(lines);  // what the box said
+  EXPECT_EQ(lines.back(), "ended [0] мастер закрыт");
+  DeleteFileW(win::Wide(log).c_str());
+}
+
 }  // namespace
 }  // namespace pages_test
