@@ -1,10 +1,15 @@
 #include "installer/RestartManager.h"
 
+#include "installer/ModalWait.h"
+#include "win32/Handles.h"
+
 #include "win32/SystemLibrary.h"
 #include "win32/Text.h"
 
 #include <windows.h>
 #include <restartmanager.h>
+
+#include <memory>
 
 namespace install {
 
@@ -84,9 +89,37 @@ class SystemRestartManager : public FileHolders {
   }
 
   bool Close(const std::vector<std::string>& files) override {
+    // Programs take their time to close (one may ask its user first): the Restart Manager waits
+    // for them on a thread of its own while the pages keep answering.
+    auto work = std::make_shared<Closing>();
+    work->files = files;
+    auto* handedOn = new std::shared_ptr<Closing>(work);
+    win::Kernel thread(CreateThread(nullptr, 0, CloseOnThread, handedOn, 0, nullptr));
+    if (!thread) {
+      delete handedOn;
+      return CloseNow(files);
+    }
+    return WaitAnswering(thread.Get(), kCloseTimeoutMs) && work->closed;
+  }
+
+ private:
+  struct Closing {
+    std::vector<std::string> files;
+    bool closed = false;
+  };
+  // Long enough for every program to have been asked and to have ended; past it the thread is
+  // left to finish alone, and what it closed is looked at again by the caller.
+  static constexpr unsigned long kCloseTimeoutMs = 5 * 60 * 1000;
+
+  static bool CloseNow(const std::vector<std::string>& files) {
     const auto shutdown = win::SystemFunction<Shutdown>(L"rstrtmgr.dll", "RmShutdown");
     Session session(files);
     return shutdown && session.Ready() && shutdown(session.Handle(), 0, nullptr) == ERROR_SUCCESS;
+  }
+  static DWORD WINAPI CloseOnThread(void* parameter) {
+    const std::unique_ptr<std::shared_ptr<Closing>> work(static_cast<std::shared_ptr<Closing>*>(parameter));
+    (*work)->closed = CloseNow((*work)->files);
+    return 0;
   }
 };
 
