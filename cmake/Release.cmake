@@ -8,6 +8,22 @@
 
 set(QUORLANE_RELEASE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
+# Whether and with what the release is signed: scripts/build writes it into the tree before each
+# build (from QUORLANE_SIGN_PFX and QUORLANE_SIGN_TIMESTAMP), rewriting it only when it changed, so
+# that a change relinks and signs anew what was built the other way; scripts/sign does the signing
+# with the key that the build's environment names. Unsigned when nothing was written.
+set(QUORLANE_SIGNING_STAMP "${CMAKE_BINARY_DIR}/signing")
+if(NOT EXISTS "${QUORLANE_SIGNING_STAMP}")
+  file(WRITE "${QUORLANE_SIGNING_STAMP}" "unsigned\n")
+endif()
+set(QUORLANE_SIGN "${CMAKE_SOURCE_DIR}/scripts/sign")
+
+# quorlane_sign(TARGET): the program is signed as soon as it is linked, when the build signs.
+function(quorlane_sign target)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${QUORLANE_SIGNING_STAMP}")
+  add_custom_command(TARGET ${target} POST_BUILD COMMAND "${QUORLANE_SIGN}" "$<TARGET_FILE:${target}>" VERBATIM)
+endfunction()
+
 function(quorlane_release target file_name description manifest)
   if(NOT WIN32)
     return()

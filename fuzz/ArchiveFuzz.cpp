@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz/FuzzInput.h"
+#include "installer/payload/Certificates.h"
 #include "installer/payload/Zip.h"
 
 namespace {
@@ -59,7 +60,12 @@ void Read(std::string_view image, const std::vector<zip::File>* packed) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput in(data, size);
   if (in.Range(0, 1) == 0) {
-    Read(in.Rest(), nullptr);
+    // What the payload reads of a signed file is a part of it from its start.
+    const std::string raw = in.Rest();
+    const std::string_view unsigned_ = pe::WithoutCertificateTable(raw);
+    Check(unsigned_.data() == raw.data() && unsigned_.size() <= raw.size());
+    Read(raw, nullptr);
+    if (unsigned_.size() != raw.size()) Read(unsigned_, nullptr);
     return 0;
   }
   const std::string program = in.Text(200);

@@ -3,6 +3,7 @@
 #include "text/Paths.h"
 
 #include <cctype>
+#include <utility>
 
 namespace tamberly {
 
@@ -66,9 +67,19 @@ const std::vector<std::pair<ExitCode, std::string>>& ExitCodeTexts() {
       {ExitCode::kNotInstalled, "программа не установлена"},
       {ExitCode::kFailed, "ошибка (например, диск заполнен)"},
       {ExitCode::kHandoverFailed, "не удалось запустить копию установщика во временной папке"},
+      {ExitCode::kLogUnwritable, "журнал /LOG= не удалось записать; ничего не сделано"},
+      {ExitCode::kNewerInstalled, "установлена более новая версия; она оставлена"},
+      {ExitCode::kProgramsRunning, "файлы программы заняты запущенными программами"},
+      {ExitCode::kInstallInProgress, "уже работает другой установщик; ничего не сделано"},
       {ExitCode::kRestartNeeded, "выполнено; файл будет удалён после перезагрузки"},
   };
   return texts;
+}
+
+std::string ExitCodeText(int code) {
+  for (const auto& [known, meaning] : ExitCodeTexts())
+    if (static_cast<int>(known) == code) return meaning;
+  return "";
 }
 
 std::string UsageText() {
@@ -78,7 +89,12 @@ std::string UsageText() {
       "Tamberly.exe /S [/D=папка]           установка без окон\r\n"
       "Tamberly.exe /S /remove              удаление без окон\r\n"
       "\r\n"
-      "/D= - последний аргумент, до конца строки, без кавычек.\r\n"
+      "/LOG=файл               журнал всех шагов (UTF-8)\r\n"
+      "/NORESTART              принимается: Tamberly не перезагружает Windows\r\n"
+      "/CLOSEAPPLICATIONS      с /S: закрыть программы, занявшие файлы программы\r\n"
+      "\r\n"
+      "Путь можно взять в кавычки: \"/D=папка\" или /D=\"папка\".\r\n"
+      "/D= без кавычек - последний аргумент, до конца строки.\r\n"
       "\r\n"
       "Коды завершения:\r\n";
   for (const auto& [code, meaning] : ExitCodeTexts())
@@ -89,6 +105,57 @@ std::string UsageText() {
 std::string HandoverArgument(uint64_t originalProcess, uint64_t resultPipe) {
   return std::string(kHandover) + std::to_string(originalProcess) + "," + std::to_string(resultPipe);
 }
+
+namespace {
+
+// The arguments after the program's name (and the hand-over), each with its quotes taken off:
+// a quoted argument whole, or a quoted value after "=". An unquoted /D= takes the rest of the
+// line. False for a quote that is not closed, or a closing quote with more text right after it.
+bool SplitArguments(const std::string& rest, std::vector<std::string>& arguments) {
+  auto endsArgument = [&](size_t at) { return at >= rest.size() || IsBlank(rest[at]); };
+  for (size_t i = SkipBlanks(rest, 0); i < rest.size(); i = SkipBlanks(rest, i)) {
+    if (rest[i] == '"') {
+      const size_t close = rest.find('"', i + 1);
+      if (close == std::string::npos || !endsArgument(close + 1)) return false;
+      arguments.push_back(rest.substr(i + 1, close - i - 1));
+      i = close + 1;
+      continue;
+    }
+    size_t end = i;
+    while (!endsArgument(end)) ++end;
+    const std::string word = rest.substr(i, end - i);
+    const size_t equals = word.find('=');
+    if (equals != std::string::npos && equals + 1 < word.size() && word[equals + 1] == '"') {
+      const size_t open = i + equals + 1, close = rest.find('"', open + 1);
+      if (close == std::string::npos || !endsArgument(close + 1)) return false;
+      arguments.push_back(word.substr(0, equals + 1) + rest.substr(open + 1, close - open - 1));
+      i = close + 1;
+    } else if (SameSwitch(word, 0, "/D=")) {
+      std::string folder = rest.substr(i);
+      while (!folder.empty() && IsBlank(folder.back())) folder.pop_back();
+      arguments.push_back(folder);
+      i = rest.size();
+    } else {
+      arguments.push_back(word);
+      i = end;
+    }
+  }
+  return true;
+}
+
+bool IsSwitch(const std::string& argument, const char* name) {
+  return argument.size() == std::string(name).size() && SameSwitch(argument, 0, name);
+}
+
+// Takes the value of a switch that carries one (name ends in "="), once; false when it is given twice.
+bool TakeValue(const std::string& argument, const std::string& name, std::string& value, bool& given) {
+  if (given) return false;
+  given = true;
+  value = argument.substr(name.size());
+  return true;
+}
+
+}  // namespace
 
 Command ParseCommandLine(const std::string& line) {
   Command command;
@@ -107,44 +174,57 @@ Command ParseCommandLine(const std::string& line) {
   command.arguments = line.substr(at);
   const std::string& rest = command.arguments;
 
-  // /D= at the start of an argument takes the rest of the line, whatever it holds.
-  size_t folderAt = std::string::npos;
-  for (size_t i = 0; i + 3 <= rest.size(); ++i)
-    if ((i == 0 || IsBlank(rest[i - 1])) && SameSwitch(rest, i, "/D=")) {
-      folderAt = i;
-      break;
+  std::vector<std::string> arguments;
+  if (!SplitArguments(rest, arguments)) {
+    // Refused all the same; a /S among the words still keeps the refusal out of a box.
+    for (size_t i = SkipBlanks(rest, 0); i < rest.size(); i = SkipBlanks(rest, i)) {
+      size_t end = i;
+      while (end < rest.size() && !IsBlank(rest[end])) ++end;
+      if (IsSwitch(rest.substr(i, end - i), "/S")) command.quiet = true;
+      i = end;
     }
+    return command;
+  }
   std::vector<std::string> switches;
-  const size_t head = folderAt == std::string::npos ? rest.size() : folderAt;
-  for (size_t i = SkipBlanks(rest, 0); i < head; i = SkipBlanks(rest, i)) {
-    size_t end = i;
-    while (end < head && !IsBlank(rest[end])) ++end;
-    switches.push_back(rest.substr(i, end - i));
-    i = end;
+  bool folderGiven = false, logGiven = false, valid = true;
+  for (const std::string& argument : arguments) {
+    if (SameSwitch(argument, 0, "/D="))
+      valid = TakeValue(argument, "/D=", command.folder, folderGiven) && valid;
+    else if (SameSwitch(argument, 0, "/LOG="))
+      valid = TakeValue(argument, "/LOG=", command.log, logGiven) && valid;
+    else if (IsSwitch(argument, "/NORESTART"))
+      valid = !std::exchange(command.noRestart, true) && valid;
+    else if (IsSwitch(argument, "/CLOSEAPPLICATIONS"))
+      valid = !std::exchange(command.closeApplications, true) && valid;
+    else
+      switches.push_back(argument);
   }
   for (const std::string& word : switches)
-    if (word.size() == 2 && SameSwitch(word, 0, "/S")) command.quiet = true;
-  if (folderAt != std::string::npos) {
-    command.folder = rest.substr(folderAt + 3);
-    while (!command.folder.empty() && IsBlank(command.folder.back())) command.folder.pop_back();
-    if (!paths::IsFullPath(command.folder) || command.folder.find('"') != std::string::npos) return command;
-  }
-
-  auto is = [&](size_t i, const char* name) {
-    return switches[i].size() == std::string(name).size() && SameSwitch(switches[i], 0, name);
+    if (IsSwitch(word, "/S")) command.quiet = true;
+  // A Windows path holds no quote; one that is left belongs to no path.
+  auto fullPath = [](const std::string& path) {
+    return paths::IsFullPath(path) && path.find('"') == std::string::npos;
   };
-  const bool folder = folderAt != std::string::npos;
+  if (!valid || (folderGiven && !fullPath(command.folder)) || (logGiven && !fullPath(command.log))) return command;
+
+  auto is = [&](size_t i, const char* name) { return IsSwitch(switches[i], name); };
   Command::Mode mode = Command::Mode::Invalid;
   if (switches.empty())
-    mode = folder ? Command::Mode::Invalid : Command::Mode::Wizard;
+    mode = Command::Mode::Wizard;
   else if (switches.size() == 1 && is(0, "/remove"))
-    mode = folder ? Command::Mode::Invalid : Command::Mode::WizardInstalled;
+    mode = Command::Mode::WizardInstalled;
   else if (switches.size() == 1 && is(0, "/?"))
-    mode = folder ? Command::Mode::Invalid : Command::Mode::Help;
+    mode = Command::Mode::Help;
   else if (switches.size() == 1 && is(0, "/S"))
     mode = Command::Mode::SilentInstall;
   else if (switches.size() == 2 && ((is(0, "/S") && is(1, "/remove")) || (is(0, "/remove") && is(1, "/S"))))
-    mode = folder ? Command::Mode::Invalid : Command::Mode::SilentRemove;
+    mode = Command::Mode::SilentRemove;
+  // /D= names where to install, and only a run without pages is told a folder; /CLOSEAPPLICATIONS
+  // answers a question that only such a run cannot ask; /? takes nothing beside it.
+  const bool silent = mode == Command::Mode::SilentInstall || mode == Command::Mode::SilentRemove;
+  if ((folderGiven && mode != Command::Mode::SilentInstall) || (command.closeApplications && !silent) ||
+      (mode == Command::Mode::Help && (logGiven || command.noRestart)))
+    mode = Command::Mode::Invalid;
   command.mode = mode;
   return command;
 }

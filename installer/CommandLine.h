@@ -6,8 +6,13 @@
 //   Tamberly.exe /S [/D=folder]   installs with no page and no box
 //   Tamberly.exe /S /remove       removes with no page and no box
 //   Tamberly.exe /?               a box listing the exit codes
+// and beside any of the first four: /LOG=file (a log of every step), /NORESTART (taken: Tamberly
+// never restarts Windows) and, with /S, /CLOSEAPPLICATIONS (programs holding a program file are
+// closed).
 //
-// /D= is the last argument and runs to the end of the line, spaces included, with no quotes.
+// A value may be quoted, the argument whole ("/D=C:\a b") or the value alone (/D="C:\a b"); a
+// Windows path holds no quote, so the quotes are never part of it. An unquoted /D= is the last
+// argument and runs to the end of the line, spaces included; an unquoted /LOG= ends at a blank.
 #pragma once
 
 #include <cstdint>
@@ -31,11 +36,17 @@ enum class ExitCode : int {
   kNotInstalled = 10,        // removal: no installation is recorded
   kFailed = 11,              // another error stopped the procedure (a full disk, for one)
   kHandoverFailed = 12,      // the copy in a temporary folder could not be made or did not answer
+  kLogUnwritable = 18,       // the /LOG= file could not be written: nothing was done
+  kNewerInstalled = 19,      // a newer version is installed: left as it is
+  kProgramsRunning = 20,     // running programs hold program files and were not closed
+  kInstallInProgress = 1618, // another Tamberly is running: nothing was done (as Windows Installer says it)
   kRestartNeeded = 3010,     // done, but a file of ours goes only at the next restart
 };
 
 // Every exit code with its meaning, in the order of the table above: for the /? box and the README.
 const std::vector<std::pair<ExitCode, std::string>>& ExitCodeTexts();
+// The meaning of one exit code as the /? box gives it; "" for a code that is not listed.
+std::string ExitCodeText(int code);
 // The text of the /? box.
 std::string UsageText();
 
@@ -43,6 +54,9 @@ struct Command {
   enum class Mode { Wizard, WizardInstalled, SilentInstall, SilentRemove, Help, Invalid };
   Mode mode = Mode::Invalid;
   std::string folder;  // /D=, empty when not given
+  std::string log;     // /LOG=, empty when not given
+  bool noRestart = false;          // /NORESTART
+  bool closeApplications = false;  // /CLOSEAPPLICATIONS
   // Set in the copy that a program folder's Tamberly.exe handed over to: the handles (as numbers)
   // of the original's process and of the pipe for the result, inherited from the original.
   bool handedOver = false;

@@ -1,11 +1,14 @@
 #include "installer/Install.h"
 
 #include "installer/FolderRules.h"
+#include "installer/InstallLog.h"
 #include "installer/InstallRecord.h"
+#include "installer/InstalledVersion.h"
 #include "installer/InstallSteps.h"
 #include "installer/ModalWait.h"
 #include "installer/Product.h"
 #include "installer/UninstallEntry.h"
+#include "installer/Version.h"
 #include "installer/payload/PayloadCodes.h"
 #include "text/FileMessages.h"
 #include "text/Paths.h"
@@ -21,6 +24,59 @@ namespace install {
 namespace {
 
 const char kNotInstalled[] = " Установка не выполнена";
+// The uninstall entry, as the log names it.
+const std::string kEntryName = std::string("HKEY_LOCAL_MACHINE\\") + product::kSoftwareKey + "\\" +
+                               product::kUninstallKey + "\\" + product::kEntryKey;
+
+using install_log::Event;
+
+// What the procedures tell the user goes into the log too, word for word: the reasons of every
+// refusal and failure, and the questions with their answers.
+class LoggedPages : public Pages {
+ public:
+  explicit LoggedPages(Pages& pages) : pages_(pages) {}
+  HWND Owner() override { return pages_.Owner(); }
+  void SetStatusFontSize(int points) override { pages_.SetStatusFontSize(points); }
+  void SetStatus(const std::string& text) override {
+    install_log::Write(Event::kNote, text);
+    pages_.SetStatus(text);
+  }
+  void ShowMessage(const std::string& text) override {
+    install_log::Write(Event::kNote, text);
+    pages_.ShowMessage(text);
+  }
+  bool Ask(const std::string& question) override { return Logged(question, pages_.Ask(question)); }
+  bool AskDefaultNo(const std::string& question) override { return Logged(question, pages_.AskDefaultNo(question)); }
+  bool Quiet() const override { return pages_.Quiet(); }
+  bool CloseApplications() const override { return pages_.CloseApplications(); }
+  void ShowProgramFiles(const std::vector<std::string>& names) override { pages_.ShowProgramFiles(names); }
+
+ private:
+  bool Logged(const std::string& question, bool yes) {
+    install_log::Write(Event::kAsked, question + "\r\n" + (yes ? "Да" : "Нет"));
+    return yes;
+  }
+  Pages& pages_;
+};
+
+// An outcome as the log's last word on a procedure: done, refused (nothing changed by choice) or failed.
+Outcome Logged(Outcome outcome) {
+  const int code = static_cast<int>(outcome);
+  const std::string meaning = tamberly::ExitCodeText(code);
+  switch (outcome) {
+    case Outcome::kDone:
+    case Outcome::kRestartNeeded: install_log::Write(Event::kNote, meaning, code); break;
+    case Outcome::kOtherFolderRecorded:
+    case Outcome::kLinkRefused:
+    case Outcome::kForeignFilesKept:
+    case Outcome::kNotInstalled:
+    case Outcome::kNewerInstalled:
+    case Outcome::kProgramsRunning:
+    case Outcome::kInstallInProgress: install_log::Write(Event::kRefused, meaning, code); break;
+    default: install_log::Write(Event::kFailed, meaning, code); break;
+  }
+  return outcome;
+}
 
 // Why the payload failed, in the user's words, from its exit code.
 std::string UnpackFailure(unsigned long code) {
@@ -61,7 +117,15 @@ bool RegisterInstallation(const std::string& programFolder, Pages& pages, const 
   }
   int code = WriteInstallPath(programFolder, open);
   if (code > 0) {
+    install_log::Write(Event::kRegistered, std::string("HKEY_LOCAL_MACHINE\\") + product::kSoftwareKey + "\\" +
+                                               product::kVendorKey + "\\" + product::kProductKey + " " +
+                                               product::kPathValue + " = " + programFolder);
     code = WriteInstallDate(open);
+    if (code > 0) {
+      std::string path, dateText;
+      ReadInstallRecord(path, dateText, open);
+      install_log::Write(Event::kRegistered, std::string(product::kDateValue) + " = " + dateText);
+    }
     if (code <= 0) pages.ShowMessage(" Ошибка 2: " + std::to_string(code));
   } else {
     pages.ShowMessage(
@@ -214,8 +278,15 @@ bool WriteUninstaller(const HeldFolder& folder, const std::string& programFolder
   }
 }
 
-// The shortcuts' files, "" where the shell names no such folder.
+// The shortcuts' files, "" where the shell names no such folder. The installation is the
+// machine's: its desktop shortcut goes on the all-users desktop, which every user sees (the
+// account that installs may be a deployment tool's SYSTEM); earlier installations put it on
+// the installing account's own.
 std::string DesktopShortcut(Pages& pages) {
+  const std::string desktop = GetSpecialFolderPath(pages.Owner(), 2);
+  return desktop.empty() ? "" : desktop + product::kDesktopShortcut;
+}
+std::string OwnDesktopShortcut(Pages& pages) {
   const std::string desktop = GetSpecialFolderPath(pages.Owner(), 0);
   return desktop.empty() ? "" : desktop + product::kDesktopShortcut;
 }
@@ -246,7 +317,40 @@ bool MoveRunningUninstallerAway(const HeldFolder& folder, const std::string& pro
 
 }  // namespace
 
-Outcome InstallProgram(const std::string& programFolder, Pages& pages, const BeforePayloadStart& beforePayloadStart) {
+bool FreeProgramFiles(const std::string& programFolder, Pages& pages, FileHolders& holders) {
+  std::vector<std::string> files;
+  for (const char* name : product::kProgramFiles)
+    if (FileExists(paths::Join(programFolder, name))) files.push_back(paths::Join(programFolder, name));
+  if (files.empty()) return true;
+  // Only the program files are asked about: the installer's own copy in the folder is held by this
+  // run or the original that handed over to it, and neither is a program to close.
+  const programs_in_use::Decision decision =
+      programs_in_use::Decide(holders.List(files), {GetCurrentProcessId()}, !pages.Quiet(), pages.CloseApplications());
+  using Action = programs_in_use::Decision::Action;
+  switch (decision.action) {
+    case Action::kNoneListed: return true;
+    case Action::kRefuse: pages.ShowMessage(decision.text); return false;
+    case Action::kAsk:
+      if (!pages.Ask(decision.text)) return false;
+      break;
+    case Action::kClose: install_log::Write(Event::kNote, decision.text); break;
+  }
+  const bool closed = holders.Close(files);
+  for (const programs_in_use::Program& program : decision.holders)
+    install_log::Write(Event::kClosed, program.name + " (" + std::to_string(program.processId) + ")");
+  // What the Restart Manager could not close, or what came back meanwhile, still holds them.
+  if (!closed || !holders.List(files).empty()) {
+    pages.ShowMessage("Программы, занявшие файлы программы, не закрылись. Закройте их и запустите установщик ещё раз.\r\n"
+                      "Ничего не изменено.");
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+Outcome Install(const std::string& programFolder, Pages& pages, const BeforePayloadStart& beforePayloadStart,
+                FileHolders& holders) {
   auto notInstalled = [&] {
     pages.SetStatusFontSize(kStatusPoints);
     pages.SetStatus(kNotInstalled);
@@ -271,13 +375,29 @@ Outcome InstallProgram(const std::string& programFolder, Pages& pages, const Bef
       }
     }
   }
+  // A newer version than this installer's is replaced only on the user's word; without pages, never.
+  const version::Version own = version::Parse(QUORLANE_VERSION).value_or(version::Version{});
+  const InstalledVersions installed = ReadInstalledVersions(folder.Complete() ? programFolder : "");
+  if (version::WouldDowngrade(own, installed.entry, installed.converter) &&
+      !pages.AskDefaultNo("Установлена более новая версия Quorlane: " +
+                          version::Installed(installed.entry, installed.converter)->Text() +
+                          ".\r\nЗаменить её более старой версией " + own.Text() + "?")) {
+    notInstalled();
+    return Outcome::kNewerInstalled;
+  }
+  if (folder.Complete() && !FreeProgramFiles(programFolder, pages, holders)) {
+    notInstalled();
+    return Outcome::kProgramsRunning;
+  }
 
   bool wroteRecord = RegisterInstallation(programFolder, pages);
   bool unpacked = false;
   // No record may name a folder without its program, nor a status claim what did not happen.
   // An earlier installation's files, record and shortcut stay as they were.
   auto takeBack = [&] {
-    if (wroteRecord) DeleteInstallRecord(product::kVendorKey, product::kProductKey);
+    if (wroteRecord && DeleteInstallRecord(product::kVendorKey, product::kProductKey))
+      install_log::Write(Event::kUnregistered, std::string("HKEY_LOCAL_MACHINE\\") + product::kSoftwareKey + "\\" +
+                                                   product::kVendorKey + "\\" + product::kProductKey);
     notInstalled();
   };
   // What a failed unpack left: the payload file, the program files where this run made the
@@ -297,6 +417,10 @@ Outcome InstallProgram(const std::string& programFolder, Pages& pages, const Bef
       takeBack();
       return link ? Outcome::kLinkRefused : Outcome::kFolderUnusable;
     }
+    if (folder.MadeProgramFolder()) install_log::Write(Event::kMade, programFolder);
+    install_log::Write(Event::kWritten, paths::Join(programFolder, product::kPayloadFile));
+    std::vector<bool> existed;
+    for (const char* name : product::kProgramFiles) existed.push_back(FileExists(paths::Join(programFolder, name)));
     Pause(kBeforePayloadMs);
     pages.SetStatus("Подождите немного...");
     if (!RunPayload(programFolder, pages, &payload, beforePayloadStart)) {
@@ -305,18 +429,27 @@ Outcome InstallProgram(const std::string& programFolder, Pages& pages, const Bef
       return Outcome::kUnpackFailed;
     }
     unpacked = true;
+    for (size_t i = 0; i < product::kProgramFiles.size(); ++i)
+      install_log::Write(existed[i] ? Event::kReplaced : Event::kWritten, paths::Join(programFolder, product::kProgramFiles[i]));
     DeleteProgramFile(folder, pages, product::kPayloadFile);
+    if (!FileExists(paths::Join(programFolder, product::kPayloadFile)))
+      install_log::Write(Event::kDeleted, paths::Join(programFolder, product::kPayloadFile));
     const bool uninstallerWritten = WriteUninstaller(folder, programFolder, pages);
+    if (uninstallerWritten) install_log::Write(Event::kWritten, paths::Join(programFolder, product::kUninstaller));
     // Written once the program is there: a failed installation leaves earlier shortcuts alone.
     // Without a desktop folder there is nowhere sensible for the link: it is left out.
     const std::string converter = paths::Join(programFolder, product::kProgramFiles[0]);
     const std::string desktopLink = DesktopShortcut(pages), startMenuLink = StartMenuShortcut(pages);
+    auto logged = [](const std::string& link, bool saved) {
+      install_log::Write(saved ? Event::kWritten : Event::kFailed, saved ? link : "ярлык не записан: " + link);
+    };
     if (!desktopLink.empty()) {
       const std::string program = paths::Join(programFolder, product::kDesktopShortcutTarget);
-      CreateShortcut(program, desktopLink, programFolder, product::kDesktopShortcutArguments, program, 0);
+      logged(desktopLink, CreateShortcut(program, desktopLink, programFolder, product::kDesktopShortcutArguments, program, 0));
     }
     if (!startMenuLink.empty())
-      CreateShortcut(converter, startMenuLink, programFolder, "", converter, 0, product::kShortcutDescription);
+      logged(startMenuLink,
+             CreateShortcut(converter, startMenuLink, programFolder, "", converter, 0, product::kShortcutDescription));
     // The entry lists the recorded installation only: one that went without registration has
     // nothing for its uninstaller to remove, and a record naming another folder keeps its entry.
     Outcome outcome = Outcome::kDone;
@@ -330,6 +463,8 @@ Outcome InstallProgram(const std::string& programFolder, Pages& pages, const Bef
         pages.ShowMessage("Программа не внесена в список установленных программ Windows.\r\n"
                           "Удалить её можно, запустив установщик ещё раз.");
         outcome = Outcome::kNotRegistered;
+      } else {
+        install_log::Write(Event::kRegistered, kEntryName);
       }
     }
     pages.SetStatusFontSize(kStatusPoints);
@@ -346,7 +481,7 @@ Outcome InstallProgram(const std::string& programFolder, Pages& pages, const Bef
   }
 }
 
-Outcome RemoveProgram(const std::string& programFolder, Pages& pages) {
+Outcome Remove(const std::string& programFolder, Pages& pages, FileHolders& holders) {
   if (!paths::IsFullPath(programFolder)) {  // an empty folder from a damaged record would mean a drive's root
     pages.ShowMessage("Папка программы указана неверно: \"" + programFolder + "\"\r\nНичего не удалено.");
     return Outcome::kFolderUnusable;
@@ -362,12 +497,19 @@ Outcome RemoveProgram(const std::string& programFolder, Pages& pages) {
                       win::ErrorText(folder.Error()) + "\r\nНичего не удалено.");
     return Outcome::kFolderUnusable;
   }
+  if (folder.Complete() && !FreeProgramFiles(programFolder, pages, holders)) return Outcome::kProgramsRunning;
   // What could not be deleted keeps the record, the entry and the shortcuts, so that a later
   // removal finishes the work.
   std::string kept;
-  for (const char* name : product::kProgramFiles)
-    if (folder.Complete() && !folder.DeleteFileInside(name))
+  for (const char* name : product::kProgramFiles) {
+    if (!folder.Complete()) continue;
+    const std::string file = paths::Join(programFolder, name);
+    const bool existed = FileExists(file);
+    if (!folder.DeleteFileInside(name))
       kept += std::string(name) + ": " + win::ErrorText(GetLastError()) + "\r\n";
+    else if (existed)
+      install_log::Write(Event::kDeleted, file);
+  }
   if (!kept.empty()) {
     pages.ShowProgramFiles(ListFiles(programFolder));
     Pause(kFilesSeenMs);
@@ -376,26 +518,68 @@ Outcome RemoveProgram(const std::string& programFolder, Pages& pages) {
     return Outcome::kFilesLeft;
   }
   bool restartNeeded = false;
-  if (folder.Complete() && !folder.DeleteFileInside(product::kUninstaller))
+  const std::string uninstaller = paths::Join(programFolder, product::kUninstaller);
+  if (folder.Complete() && !folder.DeleteFileInside(product::kUninstaller)) {
     restartNeeded = !MoveRunningUninstallerAway(folder, programFolder);
+    install_log::Write(Event::kNote, restartNeeded ? "удаляется после перезагрузки: " + uninstaller
+                                                   : "перенесён во временную папку и удаляется после перезагрузки: " + uninstaller);
+  } else if (folder.Complete()) {
+    install_log::Write(Event::kDeleted, uninstaller);
+  }
   pages.ShowProgramFiles(ListFiles(programFolder));
   Pause(kFilesSeenMs);
   bool shortcutsGone = true;
-  for (const std::string& link : {DesktopShortcut(pages), StartMenuShortcut(pages)})
-    if (!link.empty() && !DeleteRetrying(link)) shortcutsGone = false;
+  for (const std::string& link : {DesktopShortcut(pages), OwnDesktopShortcut(pages), StartMenuShortcut(pages)}) {
+    if (link.empty()) continue;
+    const bool existed = FileExists(link);
+    if (!DeleteRetrying(link))
+      shortcutsGone = false;
+    else if (existed)
+      install_log::Write(Event::kDeleted, link);
+  }
   if (restartNeeded)
     pages.ShowMessage("Файл " + std::string(product::kUninstaller) + " и папка программы будут удалены после перезагрузки:\r\n" +
                       programFolder);
   else if (!folder.RemoveProgramFolder())
     pages.ShowMessage(
         "Удаление неполное: возможно, у Вас нет прав администратора\r\nили в папке остались Ваши файлы");
+  else
+    install_log::Write(Event::kDeleted, programFolder);
   if (!DeleteUninstallEntry()) {
     pages.ShowMessage("Запись Quorlane в списке установленных программ Windows не удалось удалить.");
     return Outcome::kNotRegistered;
   }
+  install_log::Write(Event::kUnregistered, kEntryName);
   if (!DeleteInstallRecord(product::kVendorKey, product::kProductKey)) return Outcome::kNotRegistered;
+  install_log::Write(Event::kUnregistered, std::string("HKEY_LOCAL_MACHINE\\") + product::kSoftwareKey + "\\" +
+                                               product::kVendorKey + "\\" + product::kProductKey);
   pages.ShowMessage(shortcutsGone ? "Программа удалена из реестра." : "Программа удалена из реестра.\r\nУдалите ярлык");
   return restartNeeded ? Outcome::kRestartNeeded : Outcome::kDone;
+}
+
+}  // namespace
+
+Outcome InstallProgram(const std::string& programFolder, Pages& pages, const BeforePayloadStart& beforePayloadStart,
+                       FileHolders& holders) {
+  LoggedPages logged(pages);
+  install_log::Write(Event::kNote, "установка Quorlane " QUORLANE_VERSION " в " + programFolder);
+  try {
+    return Logged(Install(programFolder, logged, beforePayloadStart, holders));
+  } catch (const std::exception& e) {
+    install_log::Write(Event::kFailed, e.what());
+    throw;
+  }
+}
+
+Outcome RemoveProgram(const std::string& programFolder, Pages& pages, FileHolders& holders) {
+  LoggedPages logged(pages);
+  install_log::Write(Event::kNote, "удаление Quorlane из " + programFolder);
+  try {
+    return Logged(Remove(programFolder, logged, holders));
+  } catch (const std::exception& e) {
+    install_log::Write(Event::kFailed, e.what());
+    throw;
+  }
 }
 
 }  // namespace install

@@ -8,6 +8,7 @@
 
 #include "installer/CommandLine.h"
 #include "installer/ProgramFolder.h"
+#include "installer/RestartManager.h"
 #include "win32/Handles.h"
 #include "win32/Registry.h"
 
@@ -26,6 +27,12 @@ class Pages {
   virtual void SetStatus(const std::string& text) = 0;     // the status line's simple text
   virtual void ShowMessage(const std::string& text) = 0;   // a modal box with OK
   virtual bool Ask(const std::string& question) = 0;       // a modal box with Yes and No: true for Yes
+  // The same, with No as the answer that Enter gives: for a question whose Yes loses something.
+  virtual bool AskDefaultNo(const std::string& question) { return Ask(question); }
+  // Pages that nobody sees (a run without pages): what is asked is answered No.
+  virtual bool Quiet() const { return false; }
+  // Without pages, /CLOSEAPPLICATIONS: programs that hold program files are closed unasked.
+  virtual bool CloseApplications() const { return false; }
   // The plain files found in the program folder, for the already-installed page's list.
   virtual void ShowProgramFiles(const std::vector<std::string>& names) = 0;
 };
@@ -44,10 +51,12 @@ using Outcome = tamberly::ExitCode;
 
 // Everything of an installation into programFolder: the program files, the installer's copy
 // that removes them, the record, the uninstall entry, the desktop and Start-menu shortcuts; what
-// failed is taken back and told. Throws (after taking back) what the user can only be shown as
-// an error.
+// failed is taken back and told. Nothing is changed when a newer version is installed and the
+// user does not say Yes, nor while programs that hold program files are not closed. Throws (after
+// taking back) what the user can only be shown as an error. Every step goes into the log.
 Outcome InstallProgram(const std::string& programFolder, Pages& pages,
-                       const BeforePayloadStart& beforePayloadStart = nullptr);
+                       const BeforePayloadStart& beforePayloadStart = nullptr,
+                       FileHolders& holders = RestartManager());
 // True when this run wrote the record. The opener is the registry's, or a test's.
 bool RegisterInstallation(const std::string& programFolder, Pages& pages,
                           const win::KeyOpener& open = win::OpenKeyDirect);
@@ -66,7 +75,14 @@ bool RunPayload(const std::string& programFolder, Pages& pages, win::File* paylo
 // (moved out of the way, or left to the next restart, when it runs), the folder when nothing else
 // is in it, both shortcuts, the uninstall entry and the record. When a program file cannot be
 // deleted, the record, the entry and the shortcuts stay for a later removal to finish.
-Outcome RemoveProgram(const std::string& programFolder, Pages& pages);
+// Programs that hold program files are named, and closed when the user says so.
+Outcome RemoveProgram(const std::string& programFolder, Pages& pages, FileHolders& holders = RestartManager());
+
+// Before program files are replaced or deleted: the programs that hold them are named, and
+// closed when the user (or /CLOSEAPPLICATIONS) says so. False, after its message, when they
+// still hold them; true also when nobody is named (what holds a file is then unknown, and the
+// step that meets it says so).
+bool FreeProgramFiles(const std::string& programFolder, Pages& pages, FileHolders& holders);
 
 // The folder where Quorlane goes when nobody chose one: Quorlane under the Program Files folder
 // that this process sees. "" when the system names none.

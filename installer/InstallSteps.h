@@ -24,7 +24,8 @@ bool DeleteRetrying(const std::string& path);
 bool RemoveFolderRetrying(const std::string& path);
 
 // The file-system path of a shell folder with one trailing backslash, or "" when the shell
-// has none: selector 0 is the current user's desktop, anything else the all-users programs menu.
+// has none: selector 0 is the current user's desktop, 2 the all-users (public) desktop, anything
+// else the all-users programs menu.
 std::string GetSpecialFolderPath(HWND owner, int selector);
 
 // Writes a shell link; false when a setting was refused or the link could not be saved.

@@ -30,8 +30,8 @@ inline constexpr char kPayloadFile[] = "ARXIV.EXE";
 
 // The installer's copy in the program folder, which the entry starts to remove the program.
 inline constexpr char kUninstaller[] = "Tamberly.exe";
-// The shortcuts: on the installing user's desktop (the converter with "/H"), and in the all-users
-// Start menu's programs.
+// The shortcuts: on the all-users desktop (the converter with "/H"; earlier installations put it on
+// the installing user's own), and in the all-users Start menu's programs.
 inline constexpr char kDesktopShortcut[] = "QUORLANE.lnk";
 // The desktop shortcut's target, by the name under which earlier versions wrote it, and its arguments.
 inline constexpr char kDesktopShortcutTarget[] = "QUORLANE.EXE";

@@ -2,11 +2,14 @@
 
 #include "installer/CommandLine.h"
 #include "installer/Handover.h"
+#include "installer/InstallLog.h"
 #include "installer/InstallerMessages.h"
 #include "installer/InstallSteps.h"
+#include "installer/OneInstaller.h"
 #include "installer/Silent.h"
 #include "installer/pages/Wizard.h"
 #include "win32/Dialogs.h"
+#include "win32/FileSystem.h"
 #include "win32/Handles.h"
 #include "win32/Text.h"
 
@@ -72,7 +75,8 @@ int RunTamberly(install::BeforePayloadStart beforePayloadStart) {
       win::ShowMessage(nullptr, tamberly::UsageText(), application.Title(), MB_OK | (help ? MB_ICONINFORMATION : MB_ICONERROR));
     return static_cast<int>(help ? tamberly::ExitCode::kDone : tamberly::ExitCode::kBadArguments);
   }
-  if (!command.handedOver && install::RunsFromProgramFolder()) return install::HandOver(command);
+  const bool silent = command.mode == tamberly::Command::Mode::SilentInstall ||
+                      command.mode == tamberly::Command::Mode::SilentRemove;
 
   std::unique_ptr<install::HandedOver> handedOver;
   if (command.handedOver) {
@@ -81,10 +85,35 @@ int RunTamberly(install::BeforePayloadStart beforePayloadStart) {
     // moved out of the way meanwhile.
     if (!command.quiet) handedOver->WaitForOriginal(30000);
   }
-  const bool silent = command.mode == tamberly::Command::Mode::SilentInstall ||
-                      command.mode == tamberly::Command::Mode::SilentRemove;
-  const int code = silent ? install::RunSilent(command, beforePayloadStart)
-                          : RunWizard(application, command, std::move(beforePayloadStart));
-  if (handedOver) handedOver->Report(code);
-  return code;
+  auto finish = [&](int code) {
+    install_log::Write(install_log::Event::kEnded, silent ? tamberly::ExitCodeText(code) : "мастер закрыт", code);
+    install_log::Close();
+    if (handedOver) handedOver->Report(code);
+    return code;
+  };
+  // The log comes first: a run that could not say afterwards what it did does nothing.
+  if (!command.log.empty()) {
+    const std::string error = install_log::Open(command.log, command.handedOver);
+    if (!error.empty()) {
+      if (!command.quiet) win::ShowMessage(nullptr, error + "\r\nНичего не сделано.", application.Title(), MB_OK | MB_ICONERROR);
+      return finish(static_cast<int>(tamberly::ExitCode::kLogUnwritable));
+    }
+    install_log::Write(install_log::Event::kStarted, "Tamberly " QUORLANE_VERSION " " + win::Utf8(win::OwnProgramPath()) +
+                                                         (command.arguments.empty() ? "" : " " + command.arguments));
+  }
+  if (!command.handedOver && install::RunsFromProgramFolder()) {
+    install_log::Write(install_log::Event::kNote, "передаёт работу своей копии во временной папке");
+    install_log::Close();  // the copy continues it
+    return install::HandOver(command);
+  }
+  // One at a time on the whole machine: a second one changes nothing, and from the wizard shows the first.
+  install::OneInstaller one;
+  if (!one.Take()) {
+    install_log::Write(install_log::Event::kRefused, "уже работает другой установщик Tamberly",
+                       static_cast<int>(tamberly::ExitCode::kInstallInProgress));
+    if (!silent) install::BringRunningInstallerToFront(application.Title());
+    return finish(static_cast<int>(tamberly::ExitCode::kInstallInProgress));
+  }
+  return finish(silent ? install::RunSilent(command, beforePayloadStart)
+                       : RunWizard(application, command, std::move(beforePayloadStart)));
 }

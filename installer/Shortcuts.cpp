@@ -13,7 +13,9 @@
 namespace install {
 
 std::string GetSpecialFolderPath(HWND owner, int selector) {
-  int csidl = selector == 0 ? CSIDL_DESKTOPDIRECTORY : CSIDL_COMMON_PROGRAMS;
+  const int csidl = selector == 0   ? CSIDL_DESKTOPDIRECTORY
+                    : selector == 2 ? CSIDL_COMMON_DESKTOPDIRECTORY
+                                    : CSIDL_COMMON_PROGRAMS;
   win::CoTaskMem<PIDLIST_ABSOLUTE> list;
   if (FAILED(SHGetSpecialFolderLocation(owner, csidl, list.Put())) || !list) return "";
   std::wstring buffer(win::kLongestPath, L'\0');  // SHGetPathFromIDListEx takes a length; no MAX_PATH limit

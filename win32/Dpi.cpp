@@ -1,22 +1,11 @@
 #include "win32/Dpi.h"
 
 #include "win32/Handles.h"
+#include "win32/SystemLibrary.h"
 
 namespace win {
 
 namespace {
-// A function of a DLL in System32, or nullptr when this Windows lacks the DLL or the function.
-// A DLL that these functions load stays loaded for the life of the process.
-template <typename Function>
-Function SystemFunction(const wchar_t* dll, const char* name) {
-  HMODULE module = GetModuleHandleW(dll);
-  // Only System32 is searched: an installer runs elevated from a folder anyone may write to.
-  // Windows before 8 without its loader update refuses the flag; their shcore.dll does not exist.
-  if (!module) module = LoadLibraryExW(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (!module) return nullptr;
-  return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
 using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
 using GetDpiForMonitorFunction = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
 using AdjustWindowRectExForDpiFunction = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);

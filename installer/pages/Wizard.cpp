@@ -24,6 +24,9 @@ class Wizard::ProcedurePages : public install::Pages {
   void SetStatus(const std::string& text) override { wizard_.ready_->SetStatus(text); }
   void ShowMessage(const std::string& text) override { Show(text, MB_OK); }
   bool Ask(const std::string& question) override { return Show(question, MB_YESNO | MB_ICONQUESTION) == IDYES; }
+  bool AskDefaultNo(const std::string& question) override {
+    return Show(question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+  }
   void ShowProgramFiles(const std::vector<std::string>& names) override { wizard_.ShowFoundFiles(names); }
 
  private:

@@ -26,7 +26,9 @@ void MakePayload(int argc, char** argv) {
       throw std::runtime_error(std::string("not a plain file name: ") + argv[i]);
     files.push_back({argv[i], ReadFile(argv[i + 1])});
   }
-  image += zip::Pack(files, image.size());
+  // Signing pads a file to a multiple of 8 bytes before it appends its signature; ended there by
+  // the archive's comment, the file still ends with the archive once the signature is cut off.
+  image += zip::Pack(files, image.size(), 8);
 
   // What the extraction program will find, checked while a fault is still a build error.
   std::vector<zip::File> back;

@@ -2,6 +2,7 @@
 // without asking anything. The whole archive and every name are checked before the first file
 // is written, and each file takes its name only once it is complete, so a failure never leaves
 // a half-written program file behind. The exit code says what went wrong (PayloadCodes.h).
+#include "installer/payload/Certificates.h"
 #include "installer/payload/PayloadCodes.h"
 #include "installer/payload/Zip.h"
 #include "win32/Handles.h"
@@ -158,7 +159,8 @@ Failure UnpackHere() {
   std::string image;
   if (Failure failure = ReadOwnFile(image)) return failure;
   std::vector<zip::File> files;
-  std::string error = zip::Unpack(image, files);
+  // Signed, the file ends in its signature, which the archive reader need not see.
+  std::string error = zip::Unpack(pe::WithoutCertificateTable(image), files);
   if (!error.empty()) return {payload::kDamaged, error};
   image = std::string();  // the program's own bytes are no longer needed while the files are written
   // Every name is looked at before the first file is written: a refusal leaves the folder as it was.

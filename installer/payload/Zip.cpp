@@ -128,7 +128,7 @@ bool IsPlainName(std::string_view name) {
   return true;
 }
 
-std::string Pack(const std::vector<File>& files, size_t offset) {
+std::string Pack(const std::vector<File>& files, size_t offset, size_t alignment) {
   if (files.size() > 0xFFFF) throw std::length_error("too many files for a ZIP archive");
   std::string out, central;
   for (const File& file : files) {
@@ -183,7 +183,9 @@ std::string Pack(const std::vector<File>& files, size_t offset) {
   Put16(out, static_cast<uint16_t>(files.size()));
   Put32(out, static_cast<uint32_t>(central.size()));
   Put32(out, static_cast<uint32_t>(centralOffset));
-  Put16(out, 0);  // comment length
+  const size_t comment = alignment > 1 ? (alignment - (offset + out.size() + 2) % alignment) % alignment : 0;
+  Put16(out, static_cast<uint16_t>(comment));
+  out.append(comment, ' ');
   return out;
 }
 

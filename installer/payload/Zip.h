@@ -22,8 +22,9 @@ bool IsPlainName(std::string_view name);
 
 // The archive of `files`, in their order. `offset` is the number of bytes that will stand
 // before the archive in its file (the extraction program); offsets inside the archive count
-// from the start of that file, as archive tools expect of a self-extracting program.
-std::string Pack(const std::vector<File>& files, size_t offset = 0);
+// from the start of that file, as archive tools expect of a self-extracting program. With an
+// alignment, the archive's comment (blanks) makes offset + its size a multiple of it.
+std::string Pack(const std::vector<File>& files, size_t offset = 0, size_t alignment = 1);
 
 // Finds the archive at the end of `image` (an archive, or a program with one appended),
 // checks every length, offset, name, size and CRC, and only then fills `files`.

@@ -40,7 +40,8 @@ TEST(CommandLine, ModesAndTheFolder) {
       {"Tamberly.exe /S /D=", Mode::Invalid, "", true},
       {"Tamberly.exe /S /D=Quorlane", Mode::Invalid, "Quorlane", true},
       {"Tamberly.exe /S /D=C:Quorlane", Mode::Invalid, "C:Quorlane", true},
-      {"Tamberly.exe /S /D=\"C:\\Q\"", Mode::Invalid, "\"C:\\Q\"", true},
+      {"Tamberly.exe /S /D=\"C:\\Q\" x", Mode::Invalid, "C:\\Q", true},
+      {"Tamberly.exe /S /D=C:\\a\"b", Mode::Invalid, "C:\\a\"b", true},
       {"Tamberly.exe /S /S", Mode::Invalid, "", true},
       {"Tamberly.exe /silent", Mode::Invalid, "", false},
       {"Tamberly.exe /S/D=C:\\Q", Mode::Invalid, "", false},
@@ -56,6 +57,69 @@ TEST(CommandLine, ModesAndTheFolder) {
     EXPECT_EQ(command.quiet, c.quiet);
     EXPECT_FALSE(command.handedOver);
   }
+}
+
+// What deployment tools type: the switches they add by habit, a log, and paths quoted whole or
+// after "=", which lose their quotes (a Windows path holds none).
+struct DeploymentCase {
+  const char* line;
+  Mode mode;
+  const char* folder;
+  const char* log;
+  bool noRestart, closeApplications;
+};
+
+TEST(CommandLine, DeploymentToolsSwitchesLogAndQuotedPaths) {
+  const DeploymentCase cases[] = {
+      {"T.exe /S /NORESTART", Mode::SilentInstall, "", "", true, false},
+      {"T.exe /norestart /S", Mode::SilentInstall, "", "", true, false},
+      {"T.exe /S /LOG=C:\\x.log", Mode::SilentInstall, "", "C:\\x.log", false, false},
+      {"T.exe /S /NORESTART /LOG=C:\\x.log", Mode::SilentInstall, "", "C:\\x.log", true, false},
+      {"T.exe /S /log=\"C:\\Мои журналы\\x.log\" /D=C:\\Q", Mode::SilentInstall, "C:\\Q", "C:\\Мои журналы\\x.log", false,
+       false},
+      {"T.exe \"/LOG=C:\\a b\\x.log\" /S", Mode::SilentInstall, "", "C:\\a b\\x.log", false, false},
+      {"T.exe /S \"/D=C:\\Program Files\\Мой Quorlane\"", Mode::SilentInstall, "C:\\Program Files\\Мой Quorlane", "", false,
+       false},
+      {"T.exe /S /D=\"C:\\Program Files\\Мой Quorlane\"", Mode::SilentInstall, "C:\\Program Files\\Мой Quorlane", "", false,
+       false},
+      // Quoted, /D= need not be last.
+      {"T.exe /S /D=\"C:\\a b\" /LOG=\"C:\\c d.log\" /NORESTART", Mode::SilentInstall, "C:\\a b", "C:\\c d.log", true, false},
+      {"T.exe \"/D=C:\\a b\" /S", Mode::SilentInstall, "C:\\a b", "", false, false},
+      // Unquoted, it still takes the rest of the line.
+      {"T.exe /S /D=C:\\a b /NORESTART", Mode::SilentInstall, "C:\\a b /NORESTART", "", false, false},
+      {"T.exe /S /remove /CLOSEAPPLICATIONS", Mode::SilentRemove, "", "", false, true},
+      {"T.exe /S /CloseApplications /LOG=\\\\srv\\logs\\q.log", Mode::SilentInstall, "", "\\\\srv\\logs\\q.log", false,
+       true},
+      {"T.exe /LOG=C:\\w.log", Mode::Wizard, "", "C:\\w.log", false, false},
+      {"T.exe /remove /LOG=C:\\w.log /NORESTART", Mode::WizardInstalled, "", "C:\\w.log", true, false},
+      // Refused.
+      {"T.exe /CLOSEAPPLICATIONS", Mode::Invalid, "", "", false, true},
+      {"T.exe /remove /CLOSEAPPLICATIONS", Mode::Invalid, "", "", false, true},
+      {"T.exe /? /LOG=C:\\x.log", Mode::Invalid, "", "C:\\x.log", false, false},
+      {"T.exe /? /NORESTART", Mode::Invalid, "", "", true, false},
+      {"T.exe /S /LOG=x.log", Mode::Invalid, "", "x.log", false, false},
+      {"T.exe /S /LOG=", Mode::Invalid, "", "", false, false},
+      {"T.exe /S /LOG=C:\\a.log /LOG=C:\\b.log", Mode::Invalid, "", "C:\\a.log", false, false},
+      {"T.exe /S /NORESTART /NORESTART", Mode::Invalid, "", "", true, false},
+      {"T.exe /S \"/D=C:\\a b", Mode::Invalid, "", "", false, false},
+      {"T.exe /S /D=\"C:\\a b", Mode::Invalid, "", "", false, false},
+      {"T.exe /S \"/D=C:\\a\"b\"", Mode::Invalid, "", "", false, false},
+      {"T.exe /S /D=\"\"", Mode::Invalid, "", "", false, false},
+      {"T.exe /S \"/D=C:\\a\" \"/D=C:\\b\"", Mode::Invalid, "C:\\a", "", false, false},
+      {"T.exe /S /NORESTARTX", Mode::Invalid, "", "", false, false},
+  };
+  for (const DeploymentCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    const Command command = tamberly::ParseCommandLine(c.line);
+    EXPECT_EQ(command.mode, c.mode);
+    EXPECT_EQ(command.folder, c.folder);
+    EXPECT_EQ(command.log, c.log);
+    EXPECT_EQ(command.noRestart, c.noRestart);
+    EXPECT_EQ(command.closeApplications, c.closeApplications);
+  }
+  // A refused line with /S in it is refused without a box, even where the quotes do not close.
+  EXPECT_TRUE(tamberly::ParseCommandLine("T.exe /S \"/D=C:\\a b").quiet);
+  EXPECT_FALSE(tamberly::ParseCommandLine("T.exe \"/D=C:\\a b").quiet);
 }
 
 TEST(CommandLine, TheHandoverComesFirstAndTheRestIsPassedOnAsTyped) {
@@ -87,13 +151,17 @@ TEST(CommandLine, TheHandoverComesFirstAndTheRestIsPassedOnAsTyped) {
 TEST(CommandLine, EveryExitCodeIsListedOnceAndZeroMeansDone) {
   // The codes that scripts are told of, as the README lists them; 1 is the wizard's (its pages
   // could not be made).
-  const std::set<int> documented = {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 3010};
+  // Windows Installer's 1618 ("another installation is in progress") and 3010 ("a restart is needed
+  // to finish") are what deployment tools know by number.
+  const std::set<int> documented = {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 18, 19, 20, 1618, 3010};
   std::set<int> codes;
   for (const auto& [code, text] : tamberly::ExitCodeTexts()) {
     EXPECT_TRUE(codes.insert(static_cast<int>(code)).second) << static_cast<int>(code);
     EXPECT_FALSE(text.empty());
   }
   EXPECT_EQ(codes, documented);
+  EXPECT_EQ(tamberly::ExitCodeText(1618), "уже работает другой установщик; ничего не сделано");
+  EXPECT_EQ(tamberly::ExitCodeText(1), "");
   EXPECT_EQ(static_cast<int>(tamberly::ExitCodeTexts().front().first), 0);
 
   // The box of /? word for word.
@@ -103,7 +171,12 @@ TEST(CommandLine, EveryExitCodeIsListedOnceAndZeroMeansDone) {
             "Tamberly.exe /S [/D=папка]           установка без окон\r\n"
             "Tamberly.exe /S /remove              удаление без окон\r\n"
             "\r\n"
-            "/D= - последний аргумент, до конца строки, без кавычек.\r\n"
+            "/LOG=файл               журнал всех шагов (UTF-8)\r\n"
+            "/NORESTART              принимается: Tamberly не перезагружает Windows\r\n"
+            "/CLOSEAPPLICATIONS      с /S: закрыть программы, занявшие файлы программы\r\n"
+            "\r\n"
+            "Путь можно взять в кавычки: \"/D=папка\" или /D=\"папка\".\r\n"
+            "/D= без кавычек - последний аргумент, до конца строки.\r\n"
             "\r\n"
             "Коды завершения:\r\n"
             "0 - выполнено\r\n"
@@ -118,6 +191,10 @@ TEST(CommandLine, EveryExitCodeIsListedOnceAndZeroMeansDone) {
             "10 - программа не установлена\r\n"
             "11 - ошибка (например, диск заполнен)\r\n"
             "12 - не удалось запустить копию установщика во временной папке\r\n"
+            "18 - журнал /LOG= не удалось записать; ничего не сделано\r\n"
+            "19 - установлена более новая версия; она оставлена\r\n"
+            "20 - файлы программы заняты запущенными программами\r\n"
+            "1618 - уже работает другой установщик; ничего не сделано\r\n"
             "3010 - выполнено; файл будет удалён после перезагрузки\r\n");
 }
 

@@ -10,6 +10,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -55,7 +56,7 @@ class Procedures : public ::testing::Test {
     GetTempPathW(MAX_PATH, temp);
     root_ = win::Utf8(temp) + "Program Files " + scratch::RunTag();
     folder_ = root_ + "\\Мой Quorlane";
-    desktop_ = install::GetSpecialFolderPath(nullptr, 0);
+    desktop_ = install::GetSpecialFolderPath(nullptr, 2);  // the all-users desktop
     startMenuLink_ = installed::CommonPrograms() + "Quorlane.lnk";
     Forget();
   }
@@ -571,6 +572,104 @@ TEST_F(Procedures, ALinkOnTheWayToTheProgramFolderIsRefusedAndNothingIsWrittenOr
     EXPECT_EQ(ReadAll(elsewhere + "\\Quorlane.exe"), "theirs");
   }
 }
+
+std::string Joined(const Texts& texts) {
+  std::string text;
+  for (const std::string& t : texts) text += t + "\n";
+  return text;
+}
+
+// Who holds the program files, as the test says it: Wine's Restart Manager names nobody.
+struct Holders : install::FileHolders {
+  std::vector<programs_in_use::Program> listed;
+  std::vector<Texts> asked;  // the files of each question put to it
+  int closes = 0;
+  std::function<void()> close;  // what closing the programs does
+  std::vector<programs_in_use::Program> List(const Texts& files) override {
+    asked.push_back(files);
+    return listed;
+  }
+  bool Close(const Texts&) override {
+    ++closes;
+    if (close) close();
+    listed.clear();
+    return true;
+  }
+};
+
+// Pages that nobody sees, as a run without pages has them.
+struct QuietRecorder : Recorder {
+  bool closeApplications = false;
+  bool Quiet() const override { return true; }
+  bool CloseApplications() const override { return closeApplications; }
+  bool Ask(const std::string& question) override {
+    questions.push_back(question);
+    return false;
+  }
+};
+
+TEST_F(Procedures, ProgramsHoldingProgramFilesAreNamedAndClosedOnlyOnTheUsersWord) {
+  Recorder first;
+  ASSERT_EQ(install::InstallProgram(folder_, first), install::Outcome::kDone);
+  win::File converter = HoldConverterOpen();  // Quorlane runs
+  ASSERT_TRUE(converter);
+  Holders holders;
+  holders.listed = {{"Quorlane", 4120, programs_in_use::Kind::kWindow}};
+  holders.close = [&] { converter.Reset(); };
+
+  // No: nothing is changed, nothing closed.
+  ASSERT_TRUE(DeleteFileW(win::Wide(folder_ + "\\text1.gif").c_str()));
+  Recorder no;
+  no.answer = false;
+  EXPECT_EQ(install::InstallProgram(folder_, no, nullptr, holders), install::Outcome::kProgramsRunning);
+  ASSERT_EQ(no.questions.size(), 1u);
+  EXPECT_EQ(no.questions[0],
+            "Файлы программы заняты запущенными программами:\r\nQuorlane (процесс 4120)\r\nЗакрыть их и продолжить?");
+  EXPECT_EQ(holders.closes, 0);
+  EXPECT_FALSE(install::FileExists(folder_ + "\\text1.gif"));
+  ASSERT_FALSE(holders.asked.empty());
+  Texts asked = holders.asked[0];
+  std::sort(asked.begin(), asked.end());
+  Texts expected;
+  for (const std::string& name : SortedProgramFiles())
+    if (name != "text1.gif") expected.push_back(folder_ + "\\" + name);
+  EXPECT_EQ(asked, expected);  // the program files that are there, by their full paths
+
+  // Yes: closed, and the installation goes on over the freed file.
+  Recorder yes;
+  EXPECT_EQ(install::InstallProgram(folder_, yes, nullptr, holders), install::Outcome::kDone);
+  EXPECT_EQ(holders.closes, 1);
+  EXPECT_FALSE(converter);
+  ExpectTheSixAsPacked(folder_);
+
+  // Without pages: refused with the switch named, or, with /CLOSEAPPLICATIONS, closed unasked.
+  holders.listed = {{"quorlane-cli.exe", 5000, programs_in_use::Kind::kConsole}};
+  QuietRecorder quiet;
+  EXPECT_EQ(install::RemoveProgram(folder_, quiet, holders), install::Outcome::kProgramsRunning);
+  EXPECT_TRUE(quiet.questions.empty());
+  ASSERT_EQ(quiet.messages.size(), 1u);
+  EXPECT_NE(quiet.messages[0].find("quorlane-cli.exe (процесс 5000)"), std::string::npos);
+  EXPECT_NE(quiet.messages[0].find("/CLOSEAPPLICATIONS"), std::string::npos);
+  EXPECT_EQ(Files(), SortedInstalledFiles());
+  QuietRecorder closing;
+  closing.closeApplications = true;
+  EXPECT_EQ(install::RemoveProgram(folder_, closing, holders), install::Outcome::kDone);
+  EXPECT_EQ(holders.closes, 2);
+  EXPECT_FALSE(install::FolderExists(folder_));
+
+  // A service holding a file is named and never closed, whatever the switch (in a folder of its
+  // own: the one just removed may still be going under Wine).
+  folder_ = root_ + "\\Служба";
+  Recorder again;
+  ASSERT_EQ(install::InstallProgram(folder_, again), install::Outcome::kDone) << Joined(again.messages);
+  holders.listed = {{"Windows Search", 900, programs_in_use::Kind::kService}};
+  QuietRecorder service;
+  service.closeApplications = true;
+  EXPECT_EQ(install::RemoveProgram(folder_, service, holders), install::Outcome::kProgramsRunning);
+  EXPECT_EQ(holders.closes, 2);
+  EXPECT_EQ(Files(), SortedInstalledFiles());
+}
+
 
 #else  // a payload that fails
 

@@ -89,7 +89,7 @@ class ReadyInstaller : public ::testing::Test {
     RemoveRecord();
     name_ = "Процедура " + scratch::RunTag();
     target_ = "C:\\Program Files\\" + name_;
-    link_ = install::GetSpecialFolderPath(nullptr, 0) + "QUORLANE.lnk";
+    link_ = install::GetSpecialFolderPath(nullptr, 2) + "QUORLANE.lnk";  // the all-users desktop
     Clean();
   }
   void TearDown() override {

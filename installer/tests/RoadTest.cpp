@@ -61,7 +61,7 @@ class Road : public Installer {
     Installer::SetUp();
     name_ = "Тест Quorlane " + scratch::RunTag();
     target_ = "C:\\Program Files\\" + name_;
-    link_ = install::GetSpecialFolderPath(nullptr, 0) + "QUORLANE.lnk";
+    link_ = install::GetSpecialFolderPath(nullptr, 2) + "QUORLANE.lnk";  // the all-users desktop
     Clean();
   }
   void TearDown() override {

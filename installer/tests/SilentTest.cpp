@@ -14,6 +14,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,8 @@ namespace pages_test {
 namespace {
 
 // The exit codes as the README's table documents them.
-constexpr DWORD kDone = 0, kBadArguments = 2, kOtherFolderRecorded = 3, kLinkRefused = 4, kNotInstalled = 10;
+constexpr DWORD kDone = 0, kBadArguments = 2, kOtherFolderRecorded = 3, kLinkRefused = 4, kNotInstalled = 10,
+                kLogUnwritable = 18, kNewerInstalled = 19, kInstallInProgress = 1618;
 
 bool AnyWindowOf(DWORD pid) {
   struct Search {
@@ -111,7 +114,8 @@ class Silent : public ::testing::Test {
     default_ = win::Utf8(programFiles) + "\\Quorlane";
     // Two spaces, Cyrillic letters, and a space at its end of the line that is not the folder's.
     named_ = win::Utf8(programFiles) + "\\Тест  Квор лейн " + scratch::RunTag();
-    desktopLink_ = installed::Desktop() + "QUORLANE.lnk";
+    desktopLink_ = installed::CommonDesktop() + "QUORLANE.lnk";
+    ownDesktopLink_ = installed::Desktop() + "QUORLANE.lnk";
     startMenuLink_ = installed::CommonPrograms() + "Quorlane.lnk";
     Forget();
   }
@@ -120,6 +124,7 @@ class Silent : public ::testing::Test {
     RemoveRecord();
     RegDeleteKeyExW(HKEY_LOCAL_MACHINE, installed::kEntry, KEY_WOW64_32KEY, 0);
     DeleteFileW(win::Wide(desktopLink_).c_str());
+    DeleteFileW(win::Wide(ownDesktopLink_).c_str());
     DeleteFileW(win::Wide(startMenuLink_).c_str());
     RemoveTree(default_);
     RemoveTree(named_);
@@ -150,6 +155,7 @@ class Silent : public ::testing::Test {
     EXPECT_EQ(installed::EntryText(L"InstallDate"), installed::Today());
     EXPECT_EQ(installed::EntryText(L"QuietUninstallString"), "\"" + folder + "\\Tamberly.exe\" /S /remove");
     EXPECT_EQ(installed::ReadShortcut(desktopLink_).target, folder + "\\QUORLANE.EXE");
+    EXPECT_FALSE(install::FileExists(ownDesktopLink_));  // every user sees the all-users desktop's
     const installed::Shortcut start = installed::ReadShortcut(startMenuLink_);
     EXPECT_EQ(start.target, folder + "\\Quorlane.exe");
     EXPECT_EQ(start.folder, folder);
@@ -161,10 +167,11 @@ class Silent : public ::testing::Test {
     EXPECT_FALSE(ReadInstallRecord(path, date));
     EXPECT_FALSE(installed::EntryExists());
     EXPECT_FALSE(install::FileExists(desktopLink_));
+    EXPECT_FALSE(install::FileExists(ownDesktopLink_));
     EXPECT_FALSE(install::FileExists(startMenuLink_));
   }
 
-  std::string default_, named_, desktopLink_, startMenuLink_;
+  std::string default_, named_, desktopLink_, ownDesktopLink_, startMenuLink_;
 };
 
 TEST_F(Silent, InstallsIntoTheDefaultFolderAgainIntoItAloneAndTheEntryRemovesIt) {
@@ -303,6 +310,234 @@ TEST_F(Silent, TheEntrysCommandOpensThePageThatOffersRemovalAndRemovingThereLeav
       },
       20000))
       << "the copy did not end";
+}
+
+// The log's lines, after its byte order mark; each checked against the documented form.
+std::vector<std::string> LogLines(const std::string& path) {
+  const std::string bytes = uidriver::ReadBytes(win::Wide(path));
+  EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF") << path;
+  std::vector<std::string> lines;
+  const std::regex form(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} [a-z]+( \[\d+\])?( .*)?$)");
+  std::istringstream in(bytes.size() > 3 ? bytes.substr(3) : "");
+  for (std::string line; std::getline(in, line);) {
+    EXPECT_FALSE(line.empty() || line.back() != '\r') << "not CR LF: " << line;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    EXPECT_TRUE(std::regex_match(line, form)) << line;
+    lines.push_back(line.size() > 24 ? line.substr(24) : line);  // without the time
+  }
+  return lines;
+}
+
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+TEST_F(Silent, ADeploymentToolsLineInstallsAndLogsEveryStep) {
+  const std::string log = "C:\\x-" + scratch::RunTag() + ".log";
+  DeleteFileW(win::Wide(log).c_str());
+  Ended install = Tamberly(L"/S /NORESTART /LOG=" + win::Wide(log));
+  EXPECT_EQ(install.code, kDone);
+  EXPECT_FALSE(install.showedAWindow);
+  ExpectInstalledIn(default_);
+  std::vector<std::string> lines = LogLines(log);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front().rfind("started Tamberly ", 0), 0u) << lines.front();
+  EXPECT_NE(lines.front().find("/S /NORESTART /LOG=" + log), std::string::npos) << lines.front();
+  EXPECT_TRUE(Has(lines, "made " + default_)) << Joined(lines);
+  for (const char* name : product::kProgramFiles) EXPECT_TRUE(Has(lines, "written " + default_ + "\\" + name)) << name;
+  EXPECT_TRUE(Has(lines, "written " + default_ + "\\Tamberly.exe"));
+  EXPECT_TRUE(Has(lines, "deleted " + default_ + "\\ARXIV.EXE"));
+  EXPECT_TRUE(Has(lines, "written " + desktopLink_));
+  EXPECT_TRUE(Has(lines, "written " + startMenuLink_));
+  EXPECT_TRUE(Has(lines, "registered HKEY_LOCAL_MACHINE\\SOFTWARE\\Zembrook\\Quorlane PathToProg = " + default_));
+  EXPECT_TRUE(Has(lines, "registered HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorlane"));
+  EXPECT_EQ(lines.back(), "ended [0] выполнено");
+
+  // Again: each program file replaced. A log in a quoted path with blanks and Cyrillic letters.
+  const std::string again = TempFolder() + "\\журнал установки " + scratch::RunTag() + ".log";
+  ASSERT_EQ(Tamberly(L"/S \"/LOG=" + win::Wide(again) + L"\"").code, kDone);
+  lines = LogLines(again);
+  for (const char* name : product::kProgramFiles) EXPECT_TRUE(Has(lines, "replaced " + default_ + "\\" + name)) << name;
+
+  // The removal, logged into the first log made anew.
+  ASSERT_EQ(Tamberly(L"/S /remove /LOG=" + win::Wide(log)).code, kDone);
+  ExpectNothingLeft(default_);
+  lines = LogLines(log);
+  EXPECT_NE(lines.front().find("/S /remove /LOG="), std::string::npos) << "made anew: " << lines.front();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("started ", 0) == 0; }), 1);
+  for (const char* name : product::kProgramFiles) EXPECT_TRUE(Has(lines, "deleted " + default_ + "\\" + name)) << name;
+  EXPECT_TRUE(Has(lines, "deleted " + desktopLink_));
+  EXPECT_TRUE(Has(lines, "deleted " + default_));
+  EXPECT_TRUE(Has(lines, "unregistered HKEY_LOCAL_MACHINE\\SOFTWARE\\Zembrook\\Quorlane"));
+  EXPECT_EQ(lines.back(), "ended [0] выполнено");
+  DeleteFileW(win::Wide(log).c_str());
+  DeleteFileW(win::Wide(again).c_str());
+}
+
+TEST_F(Silent, ALogThatCannotBeWrittenIsAFailureBeforeAnythingIsDone) {
+  const std::string folderAsLog = TempFolder();  // a folder, not a file
+  const std::string missing = "C:\\нет такой папки " + scratch::RunTag() + "\\x.log";
+  for (const std::string& log : {folderAsLog, missing}) {
+    SCOPED_TRACE(log);
+    Ended run = Tamberly(L"/S \"/LOG=" + win::Wide(log) + L"\"");
+    EXPECT_EQ(run.code, kLogUnwritable);
+    EXPECT_FALSE(run.showedAWindow);
+    ExpectNothingLeft(default_);
+  }
+}
+
+TEST_F(Silent, AQuotedFolderWithBlanksAndCyrillicLettersLosesItsQuotes) {
+  // A folder of its own: what another test left under named_ (a link it made) is not this one's business.
+  const std::string quoted = named_ + " в кавычках";
+  struct Gone {
+    std::string folder;
+    ~Gone() { RemoveTree(folder); }
+  } gone{quoted};
+  // Quoted whole, as a script's argument list gives it.
+  const std::string log = TempFolder() + "\\quoted-" + scratch::RunTag() + ".log";
+  Ended whole = Tamberly(L"/S \"/D=" + win::Wide(quoted) + L"\" /NORESTART /LOG=" + win::Wide(log));
+  EXPECT_EQ(whole.code, kDone) << Joined(LogLines(log));
+  DeleteFileW(win::Wide(log).c_str());
+  ExpectInstalledIn(quoted);
+  ASSERT_EQ(Tamberly(L"/S /remove").code, kDone);
+  ExpectNothingLeft(quoted);
+  // The value quoted.
+  Ended value = Tamberly(L"/S /D=\"" + win::Wide(quoted) + L"\"");
+  EXPECT_EQ(value.code, kDone);
+  ExpectInstalledIn(quoted);
+  ASSERT_EQ(Tamberly(L"/S /remove").code, kDone);
+}
+
+TEST_F(Silent, TheDesktopShortcutIsEveryUsersAndRemovalTakesAnEarlierOneOfTheInstallingAccountToo) {
+  ASSERT_EQ(Tamberly(L"/S").code, kDone);
+  ExpectInstalledIn(default_);
+  // What an earlier installation left on this account's own desktop.
+  uidriver::WriteBytes(win::Wide(ownDesktopLink_), uidriver::ReadBytes(win::Wide(desktopLink_)));
+  ASSERT_TRUE(install::FileExists(ownDesktopLink_));
+  ASSERT_EQ(Tamberly(L"/S /remove").code, kDone);
+  ExpectNothingLeft(default_);
+}
+
+// The installed entry said to be of a version newer than any.
+void MakeInstalledNewer() {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, installed::kEntry, 0, KEY_SET_VALUE | KEY_WOW64_32KEY, &key), ERROR_SUCCESS);
+  const std::wstring newer = L"99.0.0";
+  RegSetValueExW(key, L"DisplayVersion", 0, REG_SZ, reinterpret_cast<const BYTE*>(newer.c_str()),
+                 static_cast<DWORD>((newer.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+}
+
+TEST_F(Silent, ANewerInstalledVersionIsRefusedWithoutPagesAndAskedAboutWithNoFirst) {
+  ASSERT_EQ(Tamberly(L"/S").code, kDone);
+  MakeInstalledNewer();
+  // What the refusal would otherwise have put back.
+  ASSERT_TRUE(DeleteFileW(win::Wide(default_ + "\\text1.gif").c_str()));
+  const std::string log = TempFolder() + "\\newer-" + scratch::RunTag() + ".log";
+  Ended refused = Tamberly(L"/S /LOG=" + win::Wide(log));
+  EXPECT_EQ(refused.code, kNewerInstalled);
+  EXPECT_FALSE(refused.showedAWindow);
+  EXPECT_FALSE(install::FileExists(default_ + "\\text1.gif"));
+  EXPECT_EQ(installed::EntryText(L"DisplayVersion"), "99.0.0");
+  const std::vector<std::string> lines = LogLines(log);
+  EXPECT_NE(Joined(lines).find("refused [19]"), std::string::npos) << Joined(lines);
+  DeleteFileW(win::Wide(log).c_str());
+
+  // The wizard asks, with No as the button that Enter presses; No changes nothing either.
+  Program wizard(gExe, win::Wide(TempFolder()), L"", L"/remove");
+  HWND page = nullptr;
+  ASSERT_TRUE(uidriver::WaitUntil([&] {
+    page = uidriver::FindTopWindow(wizard.Id(), L"TfrmMsg");
+    return page && IsWindowVisible(page);
+  }));
+  uidriver::Click(GetDlgItem(page, installed_page::kReinstallButton));
+  HWND box = uidriver::WaitMessageBox(wizard.Id(), 30000);
+  ASSERT_NE(box, nullptr);
+  EXPECT_NE(win::Utf8(uidriver::MessageBoxText(box)).find("более новая версия Quorlane: 99.0.0.0"), std::string::npos)
+      << win::Utf8(uidriver::MessageBoxText(box));
+  // The default button is the one Enter presses: drawn as such, and holding the focus.
+  HWND no = GetDlgItem(box, IDNO), yesButton = GetDlgItem(box, IDYES);
+  ASSERT_TRUE(no && yesButton);
+  EXPECT_EQ(GetWindowLongW(no, GWL_STYLE) & 0x0F, BS_DEFPUSHBUTTON);
+  EXPECT_NE(GetWindowLongW(yesButton, GWL_STYLE) & 0x0F, BS_DEFPUSHBUTTON);
+  uidriver::PressButton(box, IDNO);
+  ASSERT_TRUE(uidriver::WaitUntil([&] { return IsWindowEnabled(page) && !uidriver::FindMessageBox(wizard.Id()); }, 30000));
+  EXPECT_FALSE(install::FileExists(default_ + "\\text1.gif"));
+  EXPECT_EQ(installed::EntryText(L"DisplayVersion"), "99.0.0");
+  EXPECT_TRUE(uidriver::WaitUntil(
+      [&] {
+        uidriver::Click(GetDlgItem(page, installed_page::kExitButton));
+        return wizard.WaitExit(1000);
+      },
+      20000));
+}
+
+TEST_F(Silent, ASecondInstallerWhileTheWizardIsOpenEndsWith1618AndChangesNothing) {
+  Program first(gExe, win::Wide(TempFolder()));
+  HWND welcome = nullptr;
+  ASSERT_TRUE(uidriver::WaitUntil([&] {
+    welcome = uidriver::FindTopWindow(first.Id(), L"TfrmMain1");
+    return welcome && IsWindowVisible(welcome);
+  }));
+  const std::string log = TempFolder() + "\\second-" + scratch::RunTag() + ".log";
+  Ended silent = Tamberly(L"/S /LOG=" + win::Wide(log));
+  EXPECT_EQ(silent.code, kInstallInProgress);
+  EXPECT_FALSE(silent.showedAWindow);
+  ExpectNothingLeft(default_);
+  EXPECT_EQ(LogLines(log).back(), "ended [1618] уже работает другой установщик; ничего не сделано");
+  DeleteFileW(win::Wide(log).c_str());
+
+  // A second wizard shows the first one and ends, with no page of its own.
+  Program second(gExe, win::Wide(TempFolder()));
+  ASSERT_TRUE(second.WaitExit(30000));
+  EXPECT_EQ(second.ExitCode(), kInstallInProgress);
+  EXPECT_TRUE(uidriver::WaitUntil([&] {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(GetForegroundWindow(), &owner);
+    return owner == first.Id();
+  })) << "the first installer's page is not in front";
+
+  // Once the first has ended, the next one runs.
+  uidriver::Click(GetDlgItem(welcome, welcome_page::kExitButton));
+  ASSERT_TRUE(first.WaitExit(20000));
+  EXPECT_EQ(Tamberly(L"/S").code, kDone);
+  ExpectInstalledIn(default_);
+}
+
+TEST_F(Silent, TheWizardLogsToo) {
+  ASSERT_EQ(Tamberly(L"/S").code, kDone);
+  const std::string log = TempFolder() + "\\wizard-" + scratch::RunTag() + ".log";
+  Program wizard(gExe, win::Wide(TempFolder()), L"", L"/remove /NORESTART \"/LOG=" + win::Wide(log) + L"\"");
+  HWND page = nullptr;
+  ASSERT_TRUE(uidriver::WaitUntil([&] {
+    page = uidriver::FindTopWindow(wizard.Id(), L"TfrmMsg");
+    return page && IsWindowVisible(page);
+  }));
+  uidriver::Click(GetDlgItem(page, installed_page::kRemoveButton));
+  HWND box = uidriver::WaitMessageBox(wizard.Id(), 60000);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(win::Utf8(uidriver::AnswerMessageBox(box)), "Программа удалена из реестра.");
+  ASSERT_TRUE(uidriver::WaitUntil([&] { return IsWindowEnabled(page) && !uidriver::FindMessageBox(wizard.Id()); }));
+  EXPECT_TRUE(uidriver::WaitUntil(
+      [&] {
+        uidriver::Click(GetDlgItem(page, installed_page::kExitButton));
+        return wizard.WaitExit(1000);
+      },
+      20000));
+  ExpectNothingLeft(default_);
+  const std::vector<std::string> lines = LogLines(log);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.front().find("/remove /NORESTART"), std::string::npos) << lines.front();
+  for (const char* name : product::kProgramFiles) EXPECT_TRUE(Has(lines, "deleted " + default_ + "\\" + name)) << name;
+  EXPECT_TRUE(Has(lines, "note Программа удалена из реестра.")) << Joined(lines);  // what the box said
+  EXPECT_EQ(lines.back(), "ended [0] мастер закрыт");
+  DeleteFileW(win::Wide(log).c_str());
 }
 
 }  // namespace

@@ -206,7 +206,7 @@ void RemoveRecord() { uidriver::DeleteMachineKey(L"SOFTWARE\\Zembrook", L"Quorla
 
 std::wstring Shortcut() {
   wchar_t desktop[MAX_PATH] = {};
-  SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, desktop);
+  SHGetFolderPathW(nullptr, CSIDL_COMMON_DESKTOPDIRECTORY, nullptr, 0, desktop);  // the all-users desktop
   return std::wstring(desktop) + L"\\QUORLANE.lnk";
 }
 

@@ -72,6 +72,20 @@ TEST(Zip, UnpacksWhatWasPackedBehindAProgram) {
   EXPECT_LT(p.image.size(), p.program.size() + 3000 + 5000);
 }
 
+TEST(Zip, AnAlignedArchiveEndsAtAMultipleOfItsAlignmentAndReadsBack) {
+  for (size_t offset : {0u, 1u, 7u, 8u, 701u}) {
+    SCOPED_TRACE(offset);
+    const Payload p;
+    const std::string program(offset, 'M');
+    const std::string image = program + zip::Pack(p.files, program.size(), 8);
+    EXPECT_EQ(image.size() % 8, 0u);
+    EXPECT_LT(image.size() - (program + zip::Pack(p.files, program.size())).size(), 8u);
+    std::vector<File> files;
+    ASSERT_EQ(zip::Unpack(image, files), "");
+    ExpectRefusedOrExact(image, p.files, "aligned");
+  }
+}
+
 TEST(Zip, ReadsAPlainArchiveSimplyAppendedToAProgram) {
   Payload p;
   std::string image = p.program + zip::Pack(p.files);  // offsets count from the archive's start
