@@ -77,9 +77,11 @@ verified() {  # file what
   verify "$1" || { cat "$work/verify.out"; fail "$2 does not verify"; }
   grep -q "^Number of verified signatures: 2$" "$work/verify.out" || fail "$2: not two verified signatures"
   for digest in SHA1 SHA256; do
-    grep -q "^Message digest algorithm: $digest$" "$work/verify.out" || fail "$2: no $digest signature"
+    grep -Eq "^Message digest algorithm *: $digest *$" "$work/verify.out" || fail "$2: no $digest signature"
   done
-  [ "$(grep -c "^Timestamp verified using:" "$work/verify.out")" = 2 ] || { cat "$work/verify.out"; fail "$2: not both signatures time-stamped"; }
+  # osslsigncode 2.5 (Debian 12) says "Timestamp Server Signature verification: ok", later ones
+  # "Timestamp verified using:", once for each signature.
+  [ "$(grep -Ec "^(Timestamp verified using:|Timestamp Server Signature verification: ok)" "$work/verify.out")" = 2 ] || { cat "$work/verify.out"; fail "$2: not both signatures time-stamped"; }
   echo "verified: $2"
 }
 for arch in win32 win64; do
