@@ -73,9 +73,18 @@ bool LooksLikeUtf8(std::string_view head, bool whole) {
   return wide;
 }
 
+void MissingCharacters::Fail(const Fault& fault) const { throw RecodeError(word_(fault)); }
+
+std::string_view MissingCharacters::Stand(const Fault& fault) {
+  if (consent_ == Consent::kNotAsked) consent_ = ask_ && ask_(fault) ? Consent::kGiven : Consent::kRefused;
+  if (consent_ == Consent::kRefused) Fail(fault);
+  ++replaced_;
+  return Replacement(fault.code);
+}
+
 // Four bytes always fit, so a character never needs more than one block.
 Utf8To1251::Utf8To1251(records::Source& in, Wording word, size_t block)
-    : in_(in), word_(std::move(word)), block_(std::max<size_t>(block, 4)) {}
+    : in_(in), missing_(std::move(word)), block_(std::max<size_t>(block, 4)) {}
 
 // Keeps the unconverted bytes and reads more after them; false at the end of the input.
 bool Utf8To1251::Refill() {
@@ -91,8 +100,6 @@ bool Utf8To1251::Refill() {
   return got != 0;
 }
 
-void Utf8To1251::Fail(const Fault& fault) const { throw RecodeError(word_(fault)); }
-
 void Utf8To1251::NotUtf8(size_t evidence) {
   // The whole announced sequence is read in before it is shown, as far as the text goes.
   const auto lead = static_cast<unsigned char>(block_[at_]);
@@ -106,7 +113,7 @@ void Utf8To1251::NotUtf8(size_t evidence) {
       break;
     }
   const char* at = block_.data() + at_;
-  Fail({Fault::Kind::kNotUtf8, offset_ + at_, line_, 0, std::string_view(at, sequence),
+  missing_.Fail({Fault::Kind::kNotUtf8, offset_ + at_, line_, 0, std::string_view(at, sequence),
         std::string_view(at, std::min(evidence, end_ - at_))});
 }
 
@@ -143,19 +150,16 @@ size_t Utf8To1251::Read(char* buffer, size_t size) {
     if (length < 0) NotUtf8(static_cast<size_t>(-length));
     const bool mark = !started_ && c == 0xFEFF;
     started_ = true;
-    if (!mark) {
+    if (!mark && c != kSoftHyphen) {
       const int byte = To1251(c);
       if (byte >= 0) {
         buffer[out++] = static_cast<char>(byte);
       } else {
         const Fault fault{Fault::Kind::kNotIn1251, offset_ + at_, line_, c,
                           std::string_view(block_.data() + at_, static_cast<size_t>(length)), {}};
-        if (consent_ == Consent::kNotAsked) consent_ = ask_ && ask_(fault) ? Consent::kGiven : Consent::kRefused;
-        if (consent_ == Consent::kRefused) Fail(fault);
-        ++replaced_;
         // The table's bytes live as long as the program, so a part that does not fit this read
         // waits for the next one where it is.
-        const std::string_view replacement = Replacement(c);
+        const std::string_view replacement = missing_.Stand(fault);
         const size_t now = std::min(size - out, replacement.size());
         if (now != 0) std::memcpy(buffer + out, replacement.data(), now);  // dropped: no bytes at all
         out += now;

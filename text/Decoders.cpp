@@ -1,0 +1,215 @@
+#include "text/Decoders.h"
+
+#include "text/CodePage.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace codepage {
+
+size_t EncodeUtf8(char32_t c, char* out) {
+  if (c < 0x80) {
+    out[0] = static_cast<char>(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (c >> 6));
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (c >> 12));
+    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (c >> 18));
+  out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (c & 0x3F));
+  return 4;
+}
+
+namespace {
+
+// To1251 with the letters of Russian, most of any Cyrillic text, settled without its search.
+inline int Fast1251(char32_t c) {
+  if (c < 0x80) return static_cast<int>(c);
+  if (c >= 0x0410 && c <= 0x044F) return static_cast<int>(c - 0x0410 + 0xC0);
+  return To1251(c);
+}
+
+// Copies what fits of bytes and keeps the rest waiting; returns the bytes copied.
+size_t PutPart(std::string_view bytes, char* buffer, size_t room, std::string_view& pending) {
+  const size_t now = std::min(room, bytes.size());
+  if (now != 0) std::memcpy(buffer, bytes.data(), now);
+  pending = bytes.substr(now);
+  return now;
+}
+
+size_t TakePending(std::string_view& pending, char* buffer, size_t size) {
+  const size_t now = std::min(size, pending.size());
+  if (now != 0) std::memcpy(buffer, pending.data(), now);
+  pending.remove_prefix(now);
+  return now;
+}
+
+}  // namespace
+
+SingleByteTo1251::SingleByteTo1251(records::Source& in, Encoding from, Wording word, size_t block)
+    : in_(in), missing_(std::move(word)), upper_(UpperHalf(from)), block_(std::max<size_t>(block, 1)) {
+  for (int b = 0; b < 256; ++b) {
+    const char32_t c = b < 0x80 ? static_cast<char32_t>(b) : upper_[b - 0x80];
+    const int byte = c == kSoftHyphen ? -1 : To1251(c);
+    byte_[b] = static_cast<unsigned char>(byte < 0 ? 0 : byte);
+    other_[b] = byte < 0;
+  }
+}
+
+// Bytes from block_, one at a time: those that 1251 lacks or that are dropped.
+size_t SingleByteTo1251::Slow(char* buffer, size_t size) {
+  size_t out = 0;
+  while (out < size && at_ < end_) {
+    const auto b = static_cast<unsigned char>(block_[at_]);
+    if (!other_[b]) {
+      buffer[out++] = static_cast<char>(byte_[b]);
+      line_ += b == '\n';
+    } else {
+      const char32_t c = upper_[b - 0x80];
+      if (c != kSoftHyphen) {
+        char utf8[4];
+        const Fault fault{Fault::Kind::kNotIn1251, offset_, line_, c, std::string_view(utf8, EncodeUtf8(c, utf8)), {}};
+        out += PutPart(missing_.Stand(fault), buffer + out, size - out, pending_);
+      }
+    }
+    ++at_;
+    ++offset_;
+    if (!pending_.empty()) break;
+  }
+  return out;
+}
+
+size_t SingleByteTo1251::Read(char* buffer, size_t size) {
+  // A read whose bytes were all dropped has delivered nothing, which is not the end.
+  size_t got = 0;
+  while (got == 0 && size != 0 && !ended_) got = ReadSome(buffer, size);
+  return got;
+}
+
+size_t SingleByteTo1251::ReadSome(char* buffer, size_t size) {
+  size_t out = TakePending(pending_, buffer, size);
+  if (out == size) return out;
+  if (at_ < end_) return out + Slow(buffer + out, size - out);
+  // Most texts hold no byte that needs more than the table: they are read straight into the
+  // caller's buffer and turned there. From the first byte that does, the rest of the read is
+  // copied out as it came and goes one byte at a time.
+  const size_t room = std::min(size - out, block_.size());
+  char* const p = buffer + out;
+  const size_t got = in_.Read(p, room);
+  ended_ = got == 0;
+  size_t i = 0;
+  for (; i < got; ++i) {
+    const auto b = static_cast<unsigned char>(p[i]);
+    if (other_[b]) break;
+    p[i] = static_cast<char>(byte_[b]);
+  }
+  line_ += static_cast<uint64_t>(std::count(p, p + i, '\n'));
+  offset_ += i;
+  if (i == got) return out + got;
+  std::memcpy(block_.data(), p + i, got - i);
+  at_ = 0;
+  end_ = got - i;
+  return out + i + Slow(p + i, size - out - i);
+}
+
+Utf16To1251::Utf16To1251(records::Source& in, bool bigEndian, Wording word, size_t block)
+    : in_(in), missing_(std::move(word)), big_(bigEndian), block_(std::max<size_t>(block, 4)) {}
+
+// Keeps the unconverted bytes and reads more after them; false at the end of the input.
+bool Utf16To1251::Refill() {
+  if (ended_) return false;
+  const size_t left = end_ - at_;
+  std::memmove(block_.data(), block_.data() + at_, left);
+  offset_ += at_;
+  at_ = 0;
+  end_ = left;
+  const size_t got = in_.Read(block_.data() + end_, block_.size() - end_);
+  if (got == 0) ended_ = true;
+  end_ += got;
+  return got != 0;
+}
+
+void Utf16To1251::NotUtf16(size_t bytes) {
+  const std::string_view at(block_.data() + at_, std::min(bytes, end_ - at_));
+  missing_.Fail({Fault::Kind::kNotUtf16, offset_ + at_, line_, 0, at, at});
+}
+
+size_t Utf16To1251::Read(char* buffer, size_t size) {
+  size_t out = TakePending(pending_, buffer, size);
+  const int high = big_ ? 0 : 1;
+  while (out < size) {
+    if (end_ - at_ < 2 && !Refill()) {
+      if (at_ != end_) NotUtf16(1);  // an odd byte at the end
+      break;
+    }
+    if (end_ - at_ < 2) continue;
+    const auto* p = reinterpret_cast<const unsigned char*>(block_.data());
+    // The usual characters in a run, as far as the block and the buffer go.
+    size_t units = std::min((end_ - at_) / 2, size - out);
+    const unsigned char* u = p + at_;
+    size_t done = 0;
+    for (; done < units; ++done, u += 2) {
+      const char16_t c = static_cast<char16_t>(u[high] << 8 | u[1 - high]);
+      if (c < 0x80) {
+        buffer[out + done] = static_cast<char>(c);
+        line_ += c == '\n';
+      } else if (c >= 0x0410 && c <= 0x044F) {
+        buffer[out + done] = static_cast<char>(c - 0x0410 + 0xC0);
+      } else {
+        break;
+      }
+    }
+    out += done;
+    at_ += 2 * done;
+    if (done != 0) started_ = true;
+    if (done == units) continue;
+
+    char32_t c = static_cast<char16_t>(u[high] << 8 | u[1 - high]);
+    size_t length = 2;
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      if (c >= 0xDC00) NotUtf16(2);  // a low surrogate with no high one before it
+      while (end_ - at_ < 4 && Refill()) {}
+      if (end_ - at_ < 4) NotUtf16(end_ - at_);
+      const unsigned char* v = reinterpret_cast<const unsigned char*>(block_.data()) + at_ + 2;
+      const char32_t low = static_cast<char16_t>(v[high] << 8 | v[1 - high]);
+      if (low < 0xDC00 || low > 0xDFFF) NotUtf16(2);
+      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+      length = 4;
+    }
+    const bool mark = !started_ && c == 0xFEFF;
+    started_ = true;
+    if (!mark && c != kSoftHyphen) {
+      const int byte = Fast1251(c);
+      if (byte >= 0) {
+        buffer[out++] = static_cast<char>(byte);
+      } else {
+        const Fault fault{Fault::Kind::kNotIn1251, offset_ + at_, line_, c, std::string_view(utf8_, EncodeUtf8(c, utf8_)), {}};
+        out += PutPart(missing_.Stand(fault), buffer + out, size - out, pending_);
+      }
+    }
+    at_ += length;
+  }
+  return out;
+}
+
+std::unique_ptr<Recoder> MakeRecoder(records::Source& in, Encoding from, Wording word, size_t block) {
+  switch (from) {
+    case Encoding::kWindows1251: return nullptr;
+    case Encoding::kUtf8: return std::make_unique<Utf8To1251>(in, std::move(word), block);
+    case Encoding::kUtf16Le:
+    case Encoding::kUtf16Be: return std::make_unique<Utf16To1251>(in, from == Encoding::kUtf16Be, std::move(word), block);
+    default: return std::make_unique<SingleByteTo1251>(in, from, std::move(word), block);
+  }
+}
+
+}  // namespace codepage
