@@ -69,7 +69,7 @@ Expected Reference(const std::string& s, bool replace) {
     if (!ok || (length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
         (c >= 0xD800 && c <= 0xDFFF))
       break;
-    if (i == 0 && c == 0xFEFF) {  // a byte order mark opening the text is dropped
+    if ((i == 0 && c == 0xFEFF) || c == 0xAD) {  // a byte order mark opening the text, a soft hyphen
       i += length;
       continue;
     }

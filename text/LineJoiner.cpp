@@ -72,7 +72,8 @@ Wrapping Measure(std::string_view head, bool whole) {
   return w;
 }
 
-LineJoiner::LineJoiner(records::Source& in, size_t block) : in_(in), block_(std::max<size_t>(block, 1)) {}
+LineJoiner::LineJoiner(records::Source& in, size_t block, std::optional<Wrapping> decided)
+    : in_(in), block_(std::max<size_t>(block, 1)), decided_(decided) {}
 
 void LineJoiner::Emit(const char* data, size_t size) { out_.insert(out_.end(), data, data + size); }
 
@@ -103,6 +104,7 @@ void LineJoiner::Content(const unsigned char* data, size_t size) {
   if (!blanks_.empty()) {
     Emit(blanks_.data(), blanks_.size());
     blanks_.clear();
+    last_ = ' ';  // "a -" ends in no word
   }
   Emit(reinterpret_cast<const char*>(data), size);
   column_ += size;
@@ -171,7 +173,7 @@ void LineJoiner::Start() {
     got += n;
   }
   const bool whole = got < head.size();
-  wrapping_ = Measure(std::string_view(head.data(), got), whole);
+  wrapping_ = decided_ ? *decided_ : Measure(std::string_view(head.data(), got), whole);
   if (wrapping_.hardWrapped) {
     Join(head.data(), got);
   } else {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -48,7 +49,8 @@ class LineJoiner : public records::Source {
  public:
   static constexpr size_t kHeadSize = 64 * 1024;
   static constexpr size_t kMaxWaitingBlanks = 4096;
-  explicit LineJoiner(records::Source& in, size_t block = 1 << 20);
+  // decided stands for what Measure would say of the head, for the tests of the joining itself.
+  explicit LineJoiner(records::Source& in, size_t block = 1 << 20, std::optional<Wrapping> decided = {});
   size_t Read(char* buffer, size_t size) override;
   // Known after the first Read.
   const Wrapping& Found() const { return wrapping_; }
@@ -67,6 +69,7 @@ class LineJoiner : public records::Source {
   size_t delivered_ = 0;
   bool started_ = false;
   bool ended_ = false;
+  std::optional<Wrapping> decided_;
   Wrapping wrapping_;
 
   // The joining's state across blocks.
