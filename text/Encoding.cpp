@@ -21,6 +21,20 @@ std::string_view DisplayName(Encoding encoding) {
   return "";
 }
 
+std::string_view OptionName(Encoding encoding) {
+  switch (encoding) {
+    case Encoding::kWindows1251: return "windows-1251";
+    case Encoding::kUtf8: return "utf-8";
+    case Encoding::kUtf16Le: return "utf-16le";
+    case Encoding::kUtf16Be: return "utf-16be";
+    case Encoding::kKoi8R: return "koi8-r";
+    case Encoding::kCp866: return "cp866";
+    case Encoding::kMacCyrillic: return "maccyrillic";
+    case Encoding::kIso8859_5: return "iso-8859-5";
+  }
+  return "";
+}
+
 const char16_t* UpperHalf(Encoding encoding) {
   switch (encoding) {
     case Encoding::kKoi8R: return tables::kKoi8R;

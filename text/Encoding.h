@@ -20,6 +20,9 @@ enum class Encoding {
 // The name as Windows and text editors spell it: "UTF-8", "UTF-16 (LE)", "KOI8-R", "CP866".
 std::string_view DisplayName(Encoding encoding);
 
+// The value of quorlane-cli's --from that names it: "koi8-r", "utf-16le", "windows-1251".
+std::string_view OptionName(Encoding encoding);
+
 // The upper half (bytes 80..FF) of a single-byte page other than 1251; nullptr for the others.
 const char16_t* UpperHalf(Encoding encoding);
 

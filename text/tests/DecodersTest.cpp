@@ -230,6 +230,12 @@ TEST(Encoding, NamesAsUsersTypeThemAndAsEditorsShowThem) {
     EXPECT_EQ(codepage::ParseName(c.typed, e), c.named) << c.typed;
     EXPECT_EQ(e, c.encoding) << c.typed;
   }
+  // quorlane-cli's warning names the option that recodes: it must read back as the same encoding.
+  for (const Chart& chart : kCharts) {
+    Encoding e = Encoding::kUtf8;
+    EXPECT_EQ(codepage::ParseName(codepage::OptionName(chart.encoding), e), codepage::Named::kEncoding) << chart.name;
+    EXPECT_EQ(e, chart.encoding) << chart.name;
+  }
   EXPECT_EQ(codepage::DisplayName(Encoding::kKoi8R), "KOI8-R");
   EXPECT_EQ(codepage::DisplayName(Encoding::kUtf16Le), "UTF-16 (LE)");
 }
