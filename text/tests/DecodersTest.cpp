@@ -193,6 +193,7 @@ TEST(Decoders, StopAtWhatCannotBeRecodedNamingLineAndPlace) {
       {"UTF-16 high surrogate before a letter", Encoding::kUtf16Be, std::string("\xD8\x3D\0a", 4),
        "2 line 1 at 0 U+0000 [D8 3D]"},
       {"UTF-16 low surrogate alone", Encoding::kUtf16Be, std::string("\0\n\xDE\x00", 4), "2 line 2 at 2 U+0000 [DE 00]"},
+      {"UTF-16 two low surrogates", Encoding::kUtf16Le, std::string("\x00\xDE\x00\xDE", 4), "2 line 1 at 0 U+0000 [00 DE]"},
       // A pair is one character, outside 1251: U+1F600.
       {"UTF-16 pair", Encoding::kUtf16Le, std::string("\x3D\xD8\x00\xDE", 4), "1 line 1 at 0 U+1F600 [F0 9F 98 80]"},
   };
@@ -278,6 +279,12 @@ TEST(Detect, SettlesTheOtherCasesByTheirBytes) {
       {"UTF-16 without a mark, odd", std::string("a\0b\0c", 5), true, Encoding::kWindows1251},
       {"UTF-16 without a mark, cut head", std::string("a\0b\0c", 5), false, Encoding::kUtf16Le},
       {"a binary file", std::string("\x01\x02\0\x03\x90\x91", 6), true, Encoding::kWindows1251},
+      // «Ёж» — №1: the signs' high bytes are 20 and 21, but most units are Latin-1 or Cyrillic.
+      {"UTF-16 without a mark, with signs", std::string("\xAB\0\x01\x04\x36\x04\xBB\0 \0\x14\x20 \0\x16\x21" "1\0", 18),
+       true, Encoding::kUtf16Le},
+      // ——№№a: most units are signs, too few with the high byte 00 or 04 to leave no doubt.
+      {"mostly signs, no mark: not taken for UTF-16", std::string("\x14\x20\x14\x20\x16\x21\x16\x21" "a\0", 10), true,
+       Encoding::kWindows1251},
       // "Ёж" in 1251 is A8 E6: not Cyrillic under any other page's reading.
       {"1251 with yo", "\xA8\xE6", true, Encoding::kWindows1251},
   };

@@ -61,6 +61,8 @@ TEST(LineJoiner, JoinsTheLinesOfEachParagraphByItsMarks) {
               "1991 ended a row early, as the quick brown fox jumped over", "the dog.", "", kA1, kA2, kA3, kA4}),
        kA1 + " by hand at sixty to eighty columns, and every such para-graph in 1990- 1991 ended a row early, as the "
              "quick brown fox jumped over the dog.\r\n" + kA + "\r\n"},
+      {"a hyphen after a blank is a dash, no word cut", Lines({kA1, kA2 + " -", kA3, kA4, "", kA1, kA2, kA3, kA4}),
+       kA1 + " " + kA2 + " - " + kA3 + " " + kA4 + "\r\n" + kA + "\r\n"},
       {"a Cyrillic word cut at a hyphen",
        Lines({kA1, kA2, kA3 + " \xEF\xE5\xF0\xE5-", "\xED\xEE\xF1 " + kA4, "", kA1, kA2, kA3, kA4}),
        kA1 + " " + kA2 + " " + kA3 + " \xEF\xE5\xF0\xE5-\xED\xEE\xF1 " + kA4 + "\r\n" + kA + "\r\n"},
