@@ -24,6 +24,7 @@ class SingleByteTo1251 : public Recoder {
   size_t Read(char* buffer, size_t size) override;
   void AllowReplacement(Question ask) override { missing_.Allow(std::move(ask)); }
   uint64_t Replaced() const override { return missing_.Replaced(); }
+  uint64_t Consumed() const override { return offset_; }
 
  private:
   size_t ReadSome(char* buffer, size_t size);
@@ -50,6 +51,7 @@ class Utf16To1251 : public Recoder {
   size_t Read(char* buffer, size_t size) override;
   void AllowReplacement(Question ask) override { missing_.Allow(std::move(ask)); }
   uint64_t Replaced() const override { return missing_.Replaced(); }
+  uint64_t Consumed() const override { return offset_ + at_; }
 
  private:
   bool Refill();

@@ -95,6 +95,8 @@ class Recoder : public records::Source {
   // Characters replaced so far, the dropped ones included (not a mark at the very start, nor a
   // soft hyphen, which are never the user's question).
   virtual uint64_t Replaced() const = 0;
+  // Bytes of the input behind everything delivered so far, for a progress that follows the source.
+  virtual uint64_t Consumed() const = 0;
 };
 
 // Reads UTF-8 from another source and delivers it in Windows-1251, with a byte order mark at the
@@ -111,7 +113,7 @@ class Utf8To1251 : public Recoder {
   size_t Read(char* buffer, size_t size) override;
   // Bytes of the UTF-8 input behind everything delivered so far (a replacement's bytes that did
   // not fit a read count as delivered).
-  uint64_t Consumed() const { return offset_ + at_; }
+  uint64_t Consumed() const override { return offset_ + at_; }
 
   void AllowReplacement(Question ask) override { missing_.Allow(std::move(ask)); }
   uint64_t Replaced() const override { return missing_.Replaced(); }

@@ -105,6 +105,7 @@ std::string Decode(Encoding from, const std::string& text, size_t piece, size_t 
   if (!recoder) return testsupport::ReadAll(in, readSize);
   if (replace) recoder->AllowReplacement([](const codepage::Fault&) { return true; });
   std::string out = testsupport::ReadAll(*recoder, readSize);
+  EXPECT_EQ(recoder->Consumed(), text.size());
   if (replaced) *replaced = recoder->Replaced();
   return out;
 }
