@@ -39,6 +39,21 @@ inline int Fast1251(char32_t c) {
   return To1251(c);
 }
 
+// The LFs among n bytes, for the faults' line numbers: counted 255 bytes at a time in one byte
+// each, which the compiler turns into a byte per lane.
+uint64_t CountLf(const char* p, size_t n) {
+  uint64_t total = 0;
+  while (n != 0) {
+    const size_t k = std::min<size_t>(n, 255);
+    unsigned char lines = 0;
+    for (size_t i = 0; i < k; ++i) lines = static_cast<unsigned char>(lines + (p[i] == '\n'));
+    total += lines;
+    p += k;
+    n -= k;
+  }
+  return total;
+}
+
 // Copies what fits of bytes and keeps the rest waiting; returns the bytes copied.
 size_t PutPart(std::string_view bytes, char* buffer, size_t room, std::string_view& pending) {
   const size_t now = std::min(room, bytes.size());
@@ -63,6 +78,7 @@ SingleByteTo1251::SingleByteTo1251(records::Source& in, Encoding from, Wording w
     const int byte = c == kSoftHyphen ? -1 : To1251(c);
     byte_[b] = static_cast<unsigned char>(byte < 0 ? 0 : byte);
     other_[b] = byte < 0;
+    turned_[b] = static_cast<uint16_t>(byte_[b] | other_[b] << 8);
   }
 }
 
@@ -100,26 +116,34 @@ size_t SingleByteTo1251::ReadSome(char* buffer, size_t size) {
   size_t out = TakePending(pending_, buffer, size);
   if (out == size) return out;
   if (at_ < end_) return out + Slow(buffer + out, size - out);
-  // Most texts hold no byte that needs more than the table: they are read straight into the
-  // caller's buffer and turned there. From the first byte that does, the rest of the read is
-  // copied out as it came and goes one byte at a time.
+  // Most texts hold no byte that needs more than the table: a read is turned whole, without a
+  // branch for each byte, and one that met such a byte goes on one byte at a time from there.
   const size_t room = std::min(size - out, block_.size());
   char* const p = buffer + out;
-  const size_t got = in_.Read(p, room);
+  const size_t got = in_.Read(block_.data(), room);
   ended_ = got == 0;
-  size_t i = 0;
-  for (; i < got; ++i) {
-    const auto b = static_cast<unsigned char>(p[i]);
-    if (other_[b]) break;
-    p[i] = static_cast<char>(byte_[b]);
+  const auto* in = reinterpret_cast<const unsigned char*>(block_.data());
+  unsigned others = 0;
+  {
+    // The output never overlaps the input or the table: said, so that the loop need not reload.
+    const uint16_t* __restrict table = turned_.data();
+    const unsigned char* __restrict from = in;
+    char* __restrict to = p;
+    for (size_t i = 0; i < got; ++i) {
+      const uint16_t turned = table[from[i]];
+      others |= turned;
+      to[i] = static_cast<char>(turned & 0xFF);
+    }
   }
-  line_ += static_cast<uint64_t>(std::count(p, p + i, '\n'));
-  offset_ += i;
-  if (i == got) return out + got;
-  std::memcpy(block_.data(), p + i, got - i);
-  at_ = 0;
-  end_ = got - i;
-  return out + i + Slow(p + i, size - out - i);
+  size_t plain = got;
+  if (others & 0x100)
+    for (plain = 0; !other_[in[plain]]; ++plain) {}
+  line_ += CountLf(p, plain);
+  offset_ += plain;
+  if (plain == got) return out + got;
+  at_ = plain;
+  end_ = got;
+  return out + plain + Slow(p + plain, size - out - plain);
 }
 
 Utf16To1251::Utf16To1251(records::Source& in, bool bigEndian, Wording word, size_t block)
@@ -154,10 +178,27 @@ size_t Utf16To1251::Read(char* buffer, size_t size) {
     }
     if (end_ - at_ < 2) continue;
     const auto* p = reinterpret_cast<const unsigned char*>(block_.data());
-    // The usual characters in a run, as far as the block and the buffer go.
+    // The usual characters in a run, as far as the block and the buffer go: ASCII and Russian,
+    // in stretches turned without a branch for each, the rest one at a time.
     size_t units = std::min((end_ - at_) / 2, size - out);
     const unsigned char* u = p + at_;
     size_t done = 0;
+    constexpr size_t kStretch = 32;
+    for (; done + kStretch <= units; done += kStretch, u += 2 * kStretch) {
+      char turned[kStretch];
+      unsigned odd = 0, lines = 0;
+      for (size_t k = 0; k < kStretch; ++k) {
+        const unsigned c = static_cast<unsigned>(u[2 * k + high] << 8 | u[2 * k + 1 - high]);
+        const bool ascii = c < 0x80;
+        const bool russian = c - 0x0410u < 0x40u;
+        odd |= !(ascii | russian);
+        lines += c == '\n';
+        turned[k] = static_cast<char>(ascii ? c : c - 0x0410 + 0xC0);
+      }
+      if (odd) break;
+      std::memcpy(buffer + out + done, turned, kStretch);
+      line_ += lines;
+    }
     for (; done < units; ++done, u += 2) {
       const char16_t c = static_cast<char16_t>(u[high] << 8 | u[1 - high]);
       if (c < 0x80) {

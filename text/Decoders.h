@@ -35,6 +35,7 @@ class SingleByteTo1251 : public Recoder {
   const char16_t* upper_;
   std::array<unsigned char, 256> byte_{};   // the 1251 byte of each byte whose character 1251 has
   std::array<unsigned char, 256> other_{};  // 1 for a byte whose character it lacks or drops
+  std::array<uint16_t, 256> turned_{};       // both: byte_ | other_ << 8
   std::vector<char> block_;  // a read that met such a byte, delivered from here
   size_t at_ = 0;
   size_t end_ = 0;

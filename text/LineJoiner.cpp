@@ -73,7 +73,11 @@ Wrapping Measure(std::string_view head, bool whole) {
 }
 
 LineJoiner::LineJoiner(records::Source& in, size_t block, std::optional<Wrapping> decided)
-    : in_(in), block_(std::max<size_t>(block, 1)), decided_(decided) {}
+    : in_(in), block_(std::max<size_t>(block, 1)), decided_(decided) {
+  // A block's lines may come out longer than they went in (" \r\n" for "\n\n"), never more than
+  // three times: room for that from the start.
+  out_.reserve(3 * std::max(block_.size(), kHeadSize) + kMaxWaitingBlanks);
+}
 
 void LineJoiner::Emit(const char* data, size_t size) { out_.insert(out_.end(), data, data + size); }
 
@@ -119,6 +123,28 @@ void LineJoiner::Join(const char* data, size_t size) {
   const auto* p = reinterpret_cast<const unsigned char*>(data);
   const auto* const end = p + size;
   while (p < end) {
+    if (atLineStart_ && !carriageReturn_) {
+      // A whole line in the block, as nearly every line is: settled at once, its bytes put in one
+      // piece. It comes to what the bytes one at a time below make of it.
+      const auto* lf = static_cast<const unsigned char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+      if (lf) {
+        const unsigned char* first = p;
+        const unsigned char* last = lf;
+        if (last > first && last[-1] == '\r') --last;  // the CR of CR LF
+        while (first < last && Blank(*first)) {
+          indented_ = indented_ || *first == '\t' || ++leadingBlanks_ >= 2;
+          ++first;
+        }
+        while (last > first && Blank(last[-1])) --last;
+        if (last > first) {
+          column_ += static_cast<uint64_t>(first - p);
+          Content(first, static_cast<size_t>(last - first));
+        }
+        EndOfLine();
+        p = lf + 1;
+        continue;
+      }
+    }
     const unsigned char b = *p;
     if (carriageReturn_) {
       carriageReturn_ = false;
