@@ -3,14 +3,14 @@
 // UTF-16 decoded from the standard's rules, a soft hyphen and an opening byte order mark dropped,
 // and the replacement table's bytes for a character that 1251 lacks. The text is cut into random
 // pieces and read back in random amounts.
-#include <iconv.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <string>
 
 #include "fuzz/FuzzInput.h"
+#include "fuzz/IconvPages.h"
+#include "fuzz/PiecesSource.h"
 #include "text/Decoders.h"
 #include "text/Detection.h"
 #include "text/Replacement.h"
@@ -19,34 +19,6 @@ namespace {
 
 using codepage::Encoding;
 
-// Byte -> code point of a page, from the C library.
-std::map<unsigned char, char32_t> PageOf(const char* name) {
-  std::map<unsigned char, char32_t> t;
-  iconv_t cd = iconv_open("UTF-32LE", name);
-  if (cd == reinterpret_cast<iconv_t>(-1)) std::abort();
-  for (int byte = 0; byte <= 0xFF; ++byte) {
-    char in = static_cast<char>(byte);
-    unsigned char out[4];
-    char* inp = &in;
-    char* outp = reinterpret_cast<char*>(out);
-    size_t inLeft = 1, outLeft = 4;
-    if (iconv(cd, &inp, &inLeft, &outp, &outLeft) != static_cast<size_t>(-1) && outLeft == 0)
-      t[static_cast<unsigned char>(byte)] = out[0] | out[1] << 8 | out[2] << 16 | static_cast<char32_t>(out[3]) << 24;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  }
-  iconv_close(cd);
-  return t;
-}
-
-const std::map<char32_t, unsigned char>& To1251() {
-  static const std::map<char32_t, unsigned char> table = [] {
-    std::map<char32_t, unsigned char> t;
-    for (const auto& [byte, c] : PageOf("CP1251")) t[c] = byte;
-    return t;
-  }();
-  return table;
-}
-
 struct Expected {
   std::string out;
   int64_t errorAt = -1;  // input offset of a fault of UTF-16
@@ -54,8 +26,12 @@ struct Expected {
 
 void Put(char32_t c, Expected& e) {
   if (c == 0xAD) return;
-  const auto found = To1251().find(c);
-  if (found != To1251().end()) e.out += static_cast<char>(found->second);
+  if (c < 0x80) {
+    e.out += static_cast<char>(c);
+    return;
+  }
+  const auto found = Upper1251().find(c);
+  if (found != Upper1251().end()) e.out += static_cast<char>(found->second);
   else e.out += codepage::Replacement(c);
 }
 
@@ -98,18 +74,6 @@ Expected Reference(const std::string& s, Encoding from) {
   for (size_t i = 0; i < s.size(); ++i) Put(page.at(p[i]), e);
   return e;
 }
-
-struct PiecesSource : records::Source {
-  std::string text;
-  FuzzInput* choices;
-  size_t at = 0;
-  size_t Read(char* buffer, size_t size) override {
-    size_t take = std::min<size_t>({size, text.size() - at, choices->Range(1, 40)});
-    text.copy(buffer, take, at);
-    at += take;
-    return take;
-  }
-};
 
 }  // namespace
 

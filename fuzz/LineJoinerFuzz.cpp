@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz/FuzzInput.h"
+#include "fuzz/PiecesSource.h"
 #include "text/LineJoiner.h"
 
 namespace {
@@ -72,18 +73,6 @@ std::string Reference(const std::string& text, const paragraphs::Wrapping& w) {
   if (inParagraph && (lastEnded || empty > 0)) out += "\r\n";
   return out;
 }
-
-struct PiecesSource : records::Source {
-  std::string text;
-  FuzzInput* choices;
-  size_t at = 0;
-  size_t Read(char* buffer, size_t size) override {
-    size_t take = std::min<size_t>({size, text.size() - at, choices->Range(1, 40)});
-    text.copy(buffer, take, at);
-    at += take;
-    return take;
-  }
-};
 
 std::string ReadAll(records::Source& from, FuzzInput& in) {
   std::string out;

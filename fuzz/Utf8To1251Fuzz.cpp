@@ -4,8 +4,6 @@
 // chooses, characters that 1251 lacks are replaced: what stands for each is the replacement
 // table's (tested by hand elsewhere); here, that the decoder delivers it whole through reads of
 // any size, counts it, and asks once.
-#include <iconv.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -13,33 +11,12 @@
 
 #include "cli/Messages.h"
 #include "fuzz/FuzzInput.h"
+#include "fuzz/IconvPages.h"
+#include "fuzz/PiecesSource.h"
 #include "text/Replacement.h"
 #include "text/Utf8To1251.h"
 
 namespace {
-
-// Code point -> 1251 byte for 0x80..0xFF, from the C library.
-const std::map<char32_t, unsigned char>& Table() {
-  static const std::map<char32_t, unsigned char> table = [] {
-    std::map<char32_t, unsigned char> t;
-    iconv_t cd = iconv_open("UTF-32LE", "CP1251");
-    if (cd == reinterpret_cast<iconv_t>(-1)) std::abort();
-    for (int byte = 0x80; byte <= 0xFF; ++byte) {
-      char in = static_cast<char>(byte);
-      unsigned char out[4];
-      char* inp = &in;
-      char* outp = reinterpret_cast<char*>(out);
-      size_t inLeft = 1, outLeft = 4;
-      if (iconv(cd, &inp, &inLeft, &outp, &outLeft) != static_cast<size_t>(-1) && outLeft == 0)
-        t[out[0] | out[1] << 8 | out[2] << 16 | static_cast<char32_t>(out[3]) << 24] =
-            static_cast<unsigned char>(byte);
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    iconv_close(cd);
-    return t;
-  }();
-  return table;
-}
 
 struct Expected {
   std::string out;
@@ -76,8 +53,8 @@ Expected Reference(const std::string& s, bool replace) {
     if (c < 0x80) {
       e.out += static_cast<char>(c);
     } else {
-      auto found = Table().find(c);
-      if (found != Table().end()) {
+      auto found = Upper1251().find(c);
+      if (found != Upper1251().end()) {
         e.out += static_cast<char>(found->second);
       } else if (replace) {
         e.out += codepage::Replacement(c);
@@ -91,18 +68,6 @@ Expected Reference(const std::string& s, bool replace) {
   if (i < s.size()) e.errorAt = static_cast<int64_t>(i);
   return e;
 }
-
-struct PiecesSource : records::Source {
-  std::string text;
-  FuzzInput* choices;
-  size_t at = 0;
-  size_t Read(char* buffer, size_t size) override {
-    size_t take = std::min<size_t>({size, text.size() - at, choices->Range(1, 40)});
-    text.copy(buffer, take, at);
-    at += take;
-    return take;
-  }
-};
 
 }  // namespace
 

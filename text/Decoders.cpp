@@ -147,41 +147,27 @@ size_t SingleByteTo1251::ReadSome(char* buffer, size_t size) {
 }
 
 Utf16To1251::Utf16To1251(records::Source& in, bool bigEndian, Wording word, size_t block)
-    : in_(in), missing_(std::move(word)), big_(bigEndian), block_(std::max<size_t>(block, 4)) {}
-
-// Keeps the unconverted bytes and reads more after them; false at the end of the input.
-bool Utf16To1251::Refill() {
-  if (ended_) return false;
-  const size_t left = end_ - at_;
-  std::memmove(block_.data(), block_.data() + at_, left);
-  offset_ += at_;
-  at_ = 0;
-  end_ = left;
-  const size_t got = in_.Read(block_.data() + end_, block_.size() - end_);
-  if (got == 0) ended_ = true;
-  end_ += got;
-  return got != 0;
-}
+    : in_(in), missing_(std::move(word)), big_(bigEndian), block_{std::vector<char>(std::max<size_t>(block, 4))} {}
 
 void Utf16To1251::NotUtf16(size_t bytes) {
-  const std::string_view at(block_.data() + at_, std::min(bytes, end_ - at_));
-  missing_.Fail({Fault::Kind::kNotUtf16, offset_ + at_, line_, 0, at, at});
+  const std::string_view at(block_.bytes.data() + block_.at, std::min(bytes, block_.end - block_.at));
+  missing_.Fail({Fault::Kind::kNotUtf16, block_.offset + block_.at, line_, 0, at, at});
 }
 
 size_t Utf16To1251::Read(char* buffer, size_t size) {
   size_t out = TakePending(pending_, buffer, size);
   const int high = big_ ? 0 : 1;
   while (out < size) {
-    if (end_ - at_ < 2 && !Refill()) {
-      if (at_ != end_) NotUtf16(1);  // an odd byte at the end
+    if (block_.end - block_.at < 2 && !block_.Refill(in_)) {
+      if (block_.at != block_.end) NotUtf16(1);  // an odd byte at the end
       break;
     }
-    if (end_ - at_ < 2) continue;
-    const auto* p = reinterpret_cast<const unsigned char*>(block_.data());
+    if (block_.end - block_.at < 2) continue;
+    const auto* p = reinterpret_cast<const unsigned char*>(block_.bytes.data());
     // The usual characters in a run, as far as the block and the buffer go: ASCII and Russian,
     // in stretches turned without a branch for each, the rest one at a time.
-    size_t units = std::min((end_ - at_) / 2, size - out);
-    const unsigned char* u = p + at_;
+    size_t units = std::min((block_.end - block_.at) / 2, size - out);
+    const unsigned char* u = p + block_.at;
     size_t done = 0;
     constexpr size_t kStretch = 32;
     for (; done + kStretch <= units; done += kStretch, u += 2 * kStretch) {
@@ -211,7 +197,7 @@ size_t Utf16To1251::Read(char* buffer, size_t size) {
       }
     }
     out += done;
-    at_ += 2 * done;
+    block_.at += 2 * done;
     if (done != 0) started_ = true;
     if (done == units) continue;
 
@@ -219,9 +205,9 @@ size_t Utf16To1251::Read(char* buffer, size_t size) {
     size_t length = 2;
     if (c >= 0xD800 && c <= 0xDFFF) {
       if (c >= 0xDC00) NotUtf16(2);  // a low surrogate with no high one before it
-      while (end_ - at_ < 4 && Refill()) {}
-      if (end_ - at_ < 4) NotUtf16(end_ - at_);
-      const unsigned char* v = reinterpret_cast<const unsigned char*>(block_.data()) + at_ + 2;
+      while (block_.end - block_.at < 4 && block_.Refill(in_)) {}
+      if (block_.end - block_.at < 4) NotUtf16(block_.end - block_.at);
+      const unsigned char* v = reinterpret_cast<const unsigned char*>(block_.bytes.data()) + block_.at + 2;
       const char32_t low = static_cast<char16_t>(v[high] << 8 | v[1 - high]);
       if (low < 0xDC00 || low > 0xDFFF) NotUtf16(2);
       c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
@@ -234,11 +220,11 @@ size_t Utf16To1251::Read(char* buffer, size_t size) {
       if (byte >= 0) {
         buffer[out++] = static_cast<char>(byte);
       } else {
-        const Fault fault{Fault::Kind::kNotIn1251, offset_ + at_, line_, c, std::string_view(utf8_, EncodeUtf8(c, utf8_)), {}};
+        const Fault fault{Fault::Kind::kNotIn1251, block_.offset + block_.at, line_, c, std::string_view(utf8_, EncodeUtf8(c, utf8_)), {}};
         out += PutPart(missing_.Stand(fault), buffer + out, size - out, pending_);
       }
     }
-    at_ += length;
+    block_.at += length;
   }
   return out;
 }

@@ -52,21 +52,16 @@ class Utf16To1251 : public Recoder {
   size_t Read(char* buffer, size_t size) override;
   void AllowReplacement(Question ask) override { missing_.Allow(std::move(ask)); }
   uint64_t Replaced() const override { return missing_.Replaced(); }
-  uint64_t Consumed() const override { return offset_ + at_; }
+  uint64_t Consumed() const override { return block_.offset + block_.at; }
 
  private:
-  bool Refill();
   [[noreturn]] void NotUtf16(size_t bytes);
 
   records::Source& in_;
   MissingCharacters missing_;
   bool big_;
-  std::vector<char> block_;
-  size_t at_ = 0;
-  size_t end_ = 0;
-  uint64_t offset_ = 0;  // input offset of block_[0]
+  InputBlock block_;
   uint64_t line_ = 1;
-  bool ended_ = false;
   bool started_ = false;
   std::string_view pending_;
   char utf8_[4] = {};  // a fault's character in UTF-8, for its wording

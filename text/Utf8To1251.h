@@ -86,6 +86,18 @@ class MissingCharacters {
   uint64_t replaced_ = 0;
 };
 
+// A decoder's input: bytes read and not yet taken, kept whole across reads, so that a character
+// never needs more than one block.
+struct InputBlock {
+  std::vector<char> bytes;
+  size_t at = 0;        // next unconverted byte
+  size_t end = 0;       // end of the bytes read
+  uint64_t offset = 0;  // input offset of bytes[0]
+  bool ended = false;
+  // Keeps the unconverted bytes and reads more after them; false at the end of the input.
+  bool Refill(records::Source& in);
+};
+
 // A decoder into 1251: what the converters put between the source and the record engine when the
 // text is not in the player's code page.
 class Recoder : public records::Source {
@@ -113,23 +125,18 @@ class Utf8To1251 : public Recoder {
   size_t Read(char* buffer, size_t size) override;
   // Bytes of the UTF-8 input behind everything delivered so far (a replacement's bytes that did
   // not fit a read count as delivered).
-  uint64_t Consumed() const override { return offset_ + at_; }
+  uint64_t Consumed() const override { return block_.offset + block_.at; }
 
   void AllowReplacement(Question ask) override { missing_.Allow(std::move(ask)); }
   uint64_t Replaced() const override { return missing_.Replaced(); }
 
  private:
-  bool Refill();
   [[noreturn]] void NotUtf8(size_t evidence);
 
   records::Source& in_;
   MissingCharacters missing_;
-  std::vector<char> block_;
-  size_t at_ = 0;        // next unconverted byte of block_
-  size_t end_ = 0;       // end of the bytes read into block_
-  uint64_t offset_ = 0;  // input offset of block_[0]
+  InputBlock block_;
   uint64_t line_ = 1;
-  bool ended_ = false;
   bool started_ = false;
   std::string_view pending_;  // the end of a replacement that did not fit the last read
 };
