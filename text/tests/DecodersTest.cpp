@@ -6,6 +6,7 @@
 #include "text/Detection.h"
 #include "text/Encoding.h"
 #include "text/Replacement.h"
+#include "text/TextHead.h"
 
 #include "tests/support/Strings.h"
 
@@ -17,6 +18,7 @@
 namespace {
 
 using codepage::Encoding;
+using codepage::TextHead;
 using testsupport::StringSource;
 
 // Where each page puts А..Я, then а..я, then Ё and ё.
@@ -290,6 +292,30 @@ TEST(Detect, SettlesTheOtherCasesByTheirBytes) {
       {"1251 with yo", "\xA8\xE6", true, Encoding::kWindows1251},
   };
   for (const Case& c : cases) EXPECT_EQ(codepage::Detect(c.head, c.whole), c.found) << c.name;
+}
+
+TEST(TextHead, GivesItsHeadBackInFrontOfTheRest) {
+  struct Case {
+    std::string text;
+    size_t head;
+    std::string seen;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"", 4, "", true},
+      {"abc", 4, "abc", true},
+      {"abcd", 4, "abcd", true},  // the byte after the head tells: there is none
+      {"abcde", 4, "abcd", false},
+      {"abcdefghij", 4, "abcd", false},
+  };
+  for (const Case& c : cases)
+    for (size_t piece : {1, 3, 100})
+      for (size_t readSize : {1, 2, 4096}) {
+        TextHead head(std::make_unique<StringSource>(c.text, piece), c.head);
+        EXPECT_EQ(head.Head(), c.seen) << c.text;
+        EXPECT_EQ(head.Whole(), c.whole) << c.text;
+        EXPECT_EQ(testsupport::ReadAll(head, readSize), c.text) << c.text << " " << piece << " " << readSize;
+      }
 }
 
 }  // namespace
