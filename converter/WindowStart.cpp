@@ -18,7 +18,7 @@ Settings FromStored(std::optional<uint32_t> recordLength, std::optional<uint32_t
                     std::optional<uint32_t> joinLines) {
   Settings settings;
   constexpr uint32_t kLargest = std::numeric_limits<int32_t>::max();
-  if (recordLength && *recordLength >= 1 && *recordLength <= kLargest)
+  if (recordLength && *recordLength <= kLargest && conversion::IsRecordLength(static_cast<int32_t>(*recordLength)))
     settings.recordLength = static_cast<int32_t>(*recordLength);
   TakeFlag(wrapWords, settings.wrapWords);
   TakeFlag(joinLines, settings.joinLines);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "text/Conversion.h"
+
 namespace window_start {
 
 // HKEY_CURRENT_USER\Software\Zembrook\Quorlane: one user's settings, apart from the installer's
@@ -18,7 +20,7 @@ inline constexpr char kWrapWordsValue[] = "WrapWords";        // REG_DWORD: 1 on
 inline constexpr char kJoinLinesValue[] = "JoinLines";        // REG_DWORD: 1 on, 0 off
 
 struct Settings {
-  int32_t recordLength = 26;
+  int32_t recordLength = conversion::kDefaultLength;
   bool wrapWords = false;  // off: the records are exactly the lines, padded
   bool joinLines = false;  // off: a hard-wrapped text's lines stay as they are
 };
