@@ -46,12 +46,13 @@ class MainWindow : public win::Form {
   struct RecordShape {
     int32_t n;
     bool wrapWords;
+    bool joinLines;
   };
   RecordShape ReadRecordShape();
-  // The road from a chosen source to its records: the status, the UTF-8 question, the save
-  // dialog and the conversion.
+  // The road from a chosen source to its records: the status, the question of a text that is not
+  // in 1251, the save dialog and the conversion.
   void ConvertFrom(const std::string& sourcePath, RecordShape shape);
-  bool AskToRecode(const std::string& sourceName) const;
+  bool AskToRecode(const std::string& sourceName, codepage::Encoding found) const;
   // At the first character of a recoded text that 1251 lacks: whether to replace it and every
   // later one (yes) or stop with the usual fault (no).
   bool AskToReplace(const codepage::Fault& fault) const;
@@ -65,6 +66,7 @@ class MainWindow : public win::Form {
   const std::string programFolder_;  // both dialogs open here, and the help page lives here
   win::Edit lengthBox_;              // N
   win::CheckBox wrapWords_;
+  win::CheckBox joinLines_;
   win::Button convertButton_;
   win::ProgressBar progress_;        // in the convert button's place while a conversion runs
   win::StatusBar status_;

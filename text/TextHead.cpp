@@ -6,14 +6,17 @@
 namespace codepage {
 
 // One byte more than the head tells whether the head is the whole text; it is handed out with it.
-TextHead::TextHead(std::unique_ptr<records::Source> in, size_t size) : in_(std::move(in)), head_(size + 1) {
+TextHead::TextHead(std::unique_ptr<records::Source> in, size_t size, bool patient)
+    : in_(std::move(in)), head_(size + 1) {
   size_t got = 0;
+  bool ended = false;
   while (got < head_.size()) {
     const size_t n = in_->Read(head_.data() + got, head_.size() - got);
-    if (n == 0) break;
+    ended = n == 0;
     got += n;
+    if (ended || !patient) break;
   }
-  whole_ = got < head_.size();
+  whole_ = got < head_.size() && (patient || ended);
   kept_ = std::min(got, size);
   head_.resize(got);
 }

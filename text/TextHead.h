@@ -13,8 +13,10 @@ namespace codepage {
 
 class TextHead : public records::Source {
  public:
-  // Reads up to size bytes of in at once (a pipe: until it has them or ends).
-  TextHead(std::unique_ptr<records::Source> in, size_t size);
+  // Reads up to size bytes of in at once: patient, until it has them or the text ends (a pipe's
+  // writer is waited for); otherwise what one read gives, so that a text that comes slowly is
+  // not held up for a head that is only looked at.
+  TextHead(std::unique_ptr<records::Source> in, size_t size, bool patient = true);
   std::string_view Head() const { return {head_.data(), kept_}; }
   // The head is all of the text.
   bool Whole() const { return whole_; }

@@ -151,17 +151,17 @@ TEST_F(WindowConversion, ACancelledRunLeavesNoOutputAndTheTargetAsItWas) {
   struct Case {
     const char* what;
     std::string text;
-    bool fromUtf8;
+    codepage::Encoding from;
   };
   const Case cases[] = {
-      {"at the first step", plain, false},
-      {"while the question waits", "caf\xC3\xA9\r\n" + plain, true},
+      {"at the first step", plain, codepage::Encoding::kWindows1251},
+      {"while the question waits", "caf\xC3\xA9\r\n" + plain, codepage::Encoding::kUtf8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Write(source, c.text);
     Write(target, "an earlier output");
-    Conversion conversion({source, target, 26, records::Layout::kPadded, c.fromUtf8}, window_messages::kFileTexts);
+    Conversion conversion({source, target, 26, records::Layout::kPadded, c.from}, window_messages::kFileTexts);
     std::set<std::string> afterCancel;
     bool cancelled = false;
     const auto cancel = [&] {

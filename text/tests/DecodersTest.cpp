@@ -316,6 +316,13 @@ TEST(TextHead, GivesItsHeadBackInFrontOfTheRest) {
         EXPECT_EQ(head.Whole(), c.whole) << c.text;
         EXPECT_EQ(testsupport::ReadAll(head, readSize), c.text) << c.text << " " << piece << " " << readSize;
       }
+  // Not patient: what the first read gives, never taken for the whole text unless it is the end.
+  for (const Case& c : cases) {
+    TextHead head(std::make_unique<StringSource>(c.text, 2), c.head, false);
+    EXPECT_EQ(head.Head(), c.seen.substr(0, 2)) << c.text;
+    EXPECT_EQ(head.Whole(), c.text.empty()) << c.text;
+    EXPECT_EQ(testsupport::ReadAll(head, 3), c.text) << c.text;
+  }
 }
 
 }  // namespace
