@@ -1,8 +1,9 @@
-// The converter's one window: N in the box, whether lines wrap at words, a source and an output
-// chosen in two dialogs, the record file written while the bar moves. N and the wrap choice are
-// kept for the user from one run to the next.
+// The converter's one window: N in the box, whether lines wrap at words and whether hard-wrapped
+// lines are joined, a source and an output chosen in two dialogs, the record file written while
+// the bar moves. N and both choices are kept for the user from one run to the next.
 #pragma once
 
+#include "text/Encoding.h"
 #include "text/Utf8To1251.h"
 #include "win32/App.h"
 #include "win32/Controls.h"
