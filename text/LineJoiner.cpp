@@ -40,7 +40,11 @@ bool Dash(unsigned char b) { return b == '-' || b == 0x96 || b == 0x97; }  // "-
 }  // namespace
 
 Wrapping Measure(std::string_view head, bool whole) {
-  std::vector<size_t> lengths;
+  // The lines' lengths as a count of each, those beyond any width a text is wrapped at together:
+  // the width and the lines near it are all that is asked of them.
+  constexpr size_t kWidest = 132;
+  std::array<size_t, kWidest + 2> count{};
+  size_t lines = 0;
   bool emptyBetween = false, indented = false, emptySeen = false;
   size_t at = 0;
   while (at < head.size()) {
@@ -54,20 +58,22 @@ Wrapping Measure(std::string_view head, bool whole) {
       emptySeen = true;
       continue;
     }
-    if (emptySeen && !lengths.empty()) emptyBetween = true;
+    if (emptySeen && lines != 0) emptyBetween = true;
     emptySeen = false;
     if (line[0] == '\t' || line.substr(0, 2) == "  ") indented = true;
-    lengths.push_back(end);
+    ++count[std::min(end, kWidest + 1)];
+    ++lines;
   }
   Wrapping w;
-  if (lengths.size() < 3) return w;
-  std::vector<size_t> sorted = lengths;
-  std::sort(sorted.begin(), sorted.end());
-  w.width = sorted[((sorted.size() - 1) * 95 + 99) / 100];
+  if (lines < 3) return w;
+  // W: the length of the line at 95 % of them in the order of their lengths.
+  const size_t rank = ((lines - 1) * 95 + 99) / 100;
+  size_t below = 0;
+  while (below + count[w.width] <= rank) below += count[w.width++];
   w.shortBelow = w.width - w.width / 4;
-  const size_t near = static_cast<size_t>(std::count_if(
-      lengths.begin(), lengths.end(), [&](size_t n) { return n >= w.shortBelow && n <= w.width; }));
-  w.hardWrapped = w.width >= 50 && w.width <= 132 && 2 * near > lengths.size();
+  size_t near = 0;
+  for (size_t n = w.shortBelow; n <= std::min(w.width, kWidest + 1); ++n) near += count[n];
+  w.hardWrapped = w.width >= 50 && w.width <= kWidest && 2 * near > lines;
   w.shortEndsParagraph = !emptyBetween && !indented;
   return w;
 }

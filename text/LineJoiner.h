@@ -18,7 +18,7 @@ namespace paragraphs {
 // no blank (space or tab), its indent included; an empty line is one of blanks only.
 struct Wrapping {
   bool hardWrapped = false;
-  size_t width = 0;           // the width it is wrapped at
+  size_t width = 0;           // the width it is wrapped at (133 for any width beyond 132)
   size_t shortBelow = 0;      // a line shorter than this ends clearly short of the width
   bool shortEndsParagraph = false;  // the text marks its paragraphs by nothing else
 };
