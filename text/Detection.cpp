@@ -16,7 +16,8 @@ using detection::kClasses;
 using detection::kPairScore;
 using detection::kSmallThenCapitalScore;
 
-constexpr int64_t kMargin = 32;  // two bits
+constexpr int64_t kMargin = 32;        // two bits
+constexpr int64_t kMarginPerPair = 8;  // half a bit
 
 // The classes of scripts/make-detection-table, which trains the table on them.
 int ClassOf(char32_t c) {
@@ -90,6 +91,14 @@ int64_t Score(const PageView& page, std::string_view head) {
   return score;
 }
 
+// The pairs that a page can read otherwise than 1251: those with a byte above 7F.
+int64_t PairsBeyondAscii(std::string_view head) {
+  int64_t pairs = 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(head.data());
+  for (size_t i = 1; i < head.size(); ++i) pairs += (p[i - 1] | p[i]) >= 0x80;
+  return pairs;
+}
+
 char16_t Unit(const unsigned char* p, bool big) { return static_cast<char16_t>(big ? p[0] << 8 | p[1] : p[1] << 8 | p[0]); }
 
 bool TextUnit(char16_t c) {
@@ -128,11 +137,15 @@ Encoding Detect(std::string_view head, bool whole) {
     if (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != 0x1A) return Encoding::kWindows1251;
   }
   if (!high) return Encoding::kWindows1251;
+  // Another page must read clearly better than 1251, whose texts stay as they are: by a little on
+  // every pair that it reads otherwise. A text in another page reads far better in it, by bits on
+  // every such pair; a text of letters in no order (a test's, a table's) reads about as badly in
+  // any, and stays as it is.
+  const int64_t margin = kMargin + kMarginPerPair * PairsBeyondAscii(head);
   Encoding best = Encoding::kWindows1251;
   int64_t bestScore = INT64_MIN;
   for (const PageView& page : Pages()) {
-    // Another page must read clearly better than 1251, whose texts stay as they are.
-    const int64_t score = Score(page, head) - (page.encoding == Encoding::kWindows1251 ? 0 : kMargin);
+    const int64_t score = Score(page, head) - (page.encoding == Encoding::kWindows1251 ? 0 : margin);
     if (score > bestScore) {
       bestScore = score;
       best = page.encoding;

@@ -7,8 +7,8 @@
 namespace codepage::detection {
 
 constexpr int kClasses = 38;
-// The binary logarithm, in sixteenths, of the chance that a character of the second class
-// follows one of the first.
+// The binary logarithm, in sixteenths, of the chance of a pair of characters of these classes
+// among all pairs of a Russian text.
 extern const int16_t kPairScore[kClasses][kClasses];
 // The same of a small Russian letter followed by a capital.
 extern const int16_t kSmallThenCapitalScore;

@@ -8,6 +8,7 @@
 #include "text/Replacement.h"
 #include "text/TextHead.h"
 
+#include "tests/support/Reference.h"
 #include "tests/support/Strings.h"
 
 #include <gtest/gtest.h>
@@ -288,8 +289,12 @@ TEST(Detect, SettlesTheOtherCasesByTheirBytes) {
       // ——№№a: most units are signs, too few with the high byte 00 or 04 to leave no doubt.
       {"mostly signs, no mark: not taken for UTF-16", std::string("\x14\x20\x14\x20\x16\x21\x16\x21" "a\0", 10), true,
        Encoding::kWindows1251},
-      // "Ёж" in 1251 is A8 E6: not Cyrillic under any other page's reading.
-      {"1251 with yo", "\xA8\xE6", true, Encoding::kWindows1251},
+      // "Ёжик" in 1251, A8 E6 E8 EA, reads in CP866 as "ицшк".
+      {"1251 with yo", "\xA8\xE6\xE8\xEA", true, Encoding::kWindows1251},
+      // Letters in no order, as tests and tables hold them: they read no better in another page.
+      {"1251 letters in no order", testsupport::SampleText(64 * 1024), false, Encoding::kWindows1251},
+      {"1251 bytes of every kind", testsupport::MixedText(64 * 1024), false, Encoding::kWindows1251},
+      {"other letters in no order", testsupport::SampleText(64 * 1024, 3), false, Encoding::kWindows1251},
   };
   for (const Case& c : cases) EXPECT_EQ(codepage::Detect(c.head, c.whole), c.found) << c.name;
 }
