@@ -54,6 +54,24 @@ uint64_t CountLf(const char* p, size_t n) {
   return total;
 }
 
+// Turns n UTF-16 units of ASCII and Russian into 1251 without a branch for each; false when one
+// of them is another character (what was written is then to be written again). The buffer is
+// never the block: said, so that the compiler may turn the units in lanes, one order of bytes
+// for each instance.
+template <bool kBig, size_t n>
+bool TurnStretch(const unsigned char* __restrict from, char* __restrict to) {
+  // In 16 bits throughout, the units' own width, so that a lane holds one.
+  uint16_t odd = 0;
+  for (size_t k = 0; k < n; ++k) {
+    const auto c = static_cast<uint16_t>(kBig ? from[2 * k] << 8 | from[2 * k + 1] : from[2 * k + 1] << 8 | from[2 * k]);
+    const uint16_t ascii = c < 0x80;
+    const uint16_t russian = static_cast<uint16_t>(c - 0x0410) < 0x40;
+    odd |= static_cast<uint16_t>(!(ascii | russian));
+    to[k] = static_cast<char>(ascii ? c : static_cast<uint16_t>(c - 0x0410 + 0xC0));
+  }
+  return odd == 0;
+}
+
 // Copies what fits of bytes and keeps the rest waiting; returns the bytes copied.
 size_t PutPart(std::string_view bytes, char* buffer, size_t room, std::string_view& pending) {
   const size_t now = std::min(room, bytes.size());
@@ -156,45 +174,40 @@ void Utf16To1251::NotUtf16(size_t bytes) {
 
 size_t Utf16To1251::Read(char* buffer, size_t size) {
   size_t out = TakePending(pending_, buffer, size);
+  // The lines are counted in what was delivered, once a fault needs them or the read is over: the
+  // loops below need not look for LF. No replacement holds one.
+  size_t counted = 0;
+  const auto countLines = [&] {
+    line_ += CountLf(buffer + counted, out - counted);
+    counted = out;
+  };
   const int high = big_ ? 0 : 1;
   while (out < size) {
     if (block_.end - block_.at < 2 && !block_.Refill(in_)) {
+      countLines();
       if (block_.at != block_.end) NotUtf16(1);  // an odd byte at the end
       break;
     }
     if (block_.end - block_.at < 2) continue;
     const auto* p = reinterpret_cast<const unsigned char*>(block_.bytes.data());
     // The usual characters in a run, as far as the block and the buffer go: ASCII and Russian,
-    // in stretches turned without a branch for each, the rest one at a time.
-    size_t units = std::min((block_.end - block_.at) / 2, size - out);
+    // in stretches turned without a branch for each (a stretch that holds another character is
+    // turned again one at a time, over what it wrote), the rest one at a time.
+    const size_t units = std::min((block_.end - block_.at) / 2, size - out);
     const unsigned char* u = p + block_.at;
+    char* to = buffer + out;
     size_t done = 0;
-    constexpr size_t kStretch = 32;
-    for (; done + kStretch <= units; done += kStretch, u += 2 * kStretch) {
-      char turned[kStretch];
-      unsigned odd = 0, lines = 0;
-      for (size_t k = 0; k < kStretch; ++k) {
-        const unsigned c = static_cast<unsigned>(u[2 * k + high] << 8 | u[2 * k + 1 - high]);
-        const bool ascii = c < 0x80;
-        const bool russian = c - 0x0410u < 0x40u;
-        odd |= !(ascii | russian);
-        lines += c == '\n';
-        turned[k] = static_cast<char>(ascii ? c : c - 0x0410 + 0xC0);
-      }
-      if (odd) break;
-      std::memcpy(buffer + out + done, turned, kStretch);
-      line_ += lines;
-    }
+    constexpr size_t kStretch = 64;
+    for (; done + kStretch <= units; done += kStretch, u += 2 * kStretch)
+      if (!(big_ ? TurnStretch<true, kStretch>(u, to + done) : TurnStretch<false, kStretch>(u, to + done))) break;
     for (; done < units; ++done, u += 2) {
       const char16_t c = static_cast<char16_t>(u[high] << 8 | u[1 - high]);
-      if (c < 0x80) {
-        buffer[out + done] = static_cast<char>(c);
-        line_ += c == '\n';
-      } else if (c >= 0x0410 && c <= 0x044F) {
-        buffer[out + done] = static_cast<char>(c - 0x0410 + 0xC0);
-      } else {
+      if (c < 0x80)
+        to[done] = static_cast<char>(c);
+      else if (c >= 0x0410 && c <= 0x044F)
+        to[done] = static_cast<char>(c - 0x0410 + 0xC0);
+      else
         break;
-      }
     }
     out += done;
     block_.at += 2 * done;
@@ -204,6 +217,7 @@ size_t Utf16To1251::Read(char* buffer, size_t size) {
     char32_t c = static_cast<char16_t>(u[high] << 8 | u[1 - high]);
     size_t length = 2;
     if (c >= 0xD800 && c <= 0xDFFF) {
+      countLines();
       if (c >= 0xDC00) NotUtf16(2);  // a low surrogate with no high one before it
       while (block_.end - block_.at < 4 && block_.Refill(in_)) {}
       if (block_.end - block_.at < 4) NotUtf16(block_.end - block_.at);
@@ -220,12 +234,15 @@ size_t Utf16To1251::Read(char* buffer, size_t size) {
       if (byte >= 0) {
         buffer[out++] = static_cast<char>(byte);
       } else {
+        countLines();
         const Fault fault{Fault::Kind::kNotIn1251, block_.offset + block_.at, line_, c, std::string_view(utf8_, EncodeUtf8(c, utf8_)), {}};
         out += PutPart(missing_.Stand(fault), buffer + out, size - out, pending_);
+        counted = out;  // the replacement's bytes: no LF among them
       }
     }
     block_.at += length;
   }
+  countLines();
   return out;
 }
 
