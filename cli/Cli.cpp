@@ -11,8 +11,11 @@
 #include "engine/ReadAhead.h"
 #include "engine/Records.h"
 #include "text/Conversion.h"
+#include "text/Detection.h"
+#include "text/Encoding.h"
 #include "text/Integer.h"
 #include "text/Names.h"
+#include "text/TextHead.h"
 #include "text/Utf8To1251.h"
 
 namespace cli {
@@ -31,7 +34,12 @@ struct Options {
   int32_t n = conversion::kDefaultLength;
   std::optional<std::string> output;
   bool force = false;
-  bool fromUtf8 = false;
+  // What --from names: nothing, the bytes as they are (with a warning where the head looks like
+  // another encoding); auto, what the head looks like; utf-16, its side from the head (little end
+  // first where the head does not say).
+  enum class From { kAsTheyAre, kNamed, kAuto, kUtf16 } from = From::kAsTheyAre;
+  codepage::Encoding named = codepage::Encoding::kWindows1251;
+  bool joinLines = false;
   bool lf = false;
   bool wrap = false;
   bool replaceMissing = false;
@@ -76,8 +84,17 @@ Options Parse(const std::vector<std::string>& args, bool* done) {
       return o;
     } else if (a == "--force") {
       o.force = true;
-    } else if (a == "--from-utf8") {
-      o.fromUtf8 = true;
+    } else if (a == "--from-utf8" || a == "--from") {
+      if (o.from != Options::From::kAsTheyAre) throw Failure(kUsage, messages::kFromTwice);
+      const std::string name = a == "--from" ? value("--from") : "utf-8";
+      switch (codepage::ParseName(name, o.named)) {
+        case codepage::Named::kEncoding: o.from = Options::From::kNamed; break;
+        case codepage::Named::kAuto: o.from = Options::From::kAuto; break;
+        case codepage::Named::kUtf16: o.from = Options::From::kUtf16; break;
+        case codepage::Named::kUnknown: throw Failure(kUsage, messages::UnknownEncoding(name));
+      }
+    } else if (a == "--join-lines") {
+      o.joinLines = true;
     } else if (a == "--lf") {
       o.lf = true;
     } else if (a == "--wrap") {
@@ -94,7 +111,7 @@ Options Parse(const std::vector<std::string>& args, bool* done) {
       throw Failure(kUsage, messages::UnknownOption(a));
     }
   }
-  if (o.replaceMissing && !o.fromUtf8) throw Failure(kUsage, messages::kReplaceWithoutUtf8);
+  if (o.replaceMissing && o.from == Options::From::kAsTheyAre) throw Failure(kUsage, messages::kReplaceWithoutUtf8);
   if (o.sources.empty()) throw Failure(kUsage, messages::kNoSource);
   if (o.output && o.sources.size() > 1) throw Failure(kUsage, messages::kOutputWithManySources);
   int standardInputs = 0;
@@ -135,6 +152,28 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using OwnedFile = std::unique_ptr<std::FILE, FileCloser>;
+
+void Report(const std::string& message) { Print(stderr, messages::kProgramPrefix + message + "\n"); }
+
+// The encoding the source is decoded from, as --from says, from the head where it leaves that to
+// it. Without --from, a head that looks like another encoding than 1251 is told of.
+codepage::Encoding SourceEncoding(const Options& o, const codepage::TextHead& head, const std::string& sourceName) {
+  using codepage::Encoding;
+  switch (o.from) {
+    case Options::From::kNamed: return o.named;
+    case Options::From::kAuto: return codepage::Detect(head.Head(), head.Whole());
+    case Options::From::kUtf16:
+      return head.Head().substr(0, 2) == "\xFE\xFF" ||
+                     (head.Head().substr(0, 2) != "\xFF\xFE" &&
+                      codepage::Detect(head.Head(), head.Whole()) == Encoding::kUtf16Be)
+                 ? Encoding::kUtf16Be
+                 : Encoding::kUtf16Le;
+    case Options::From::kAsTheyAre: break;
+  }
+  const Encoding found = codepage::Detect(head.Head(), head.Whole());
+  if (found != Encoding::kWindows1251) Report(messages::LooksLike(sourceName, found));
+  return Encoding::kWindows1251;
+}
 
 // Everything about the source and the target is settled before the first byte is read: a target
 // that is the source (under any name, or standard output sent into it) is refused untouched.
@@ -186,13 +225,24 @@ uint64_t ConvertOne(const Options& o, const std::string& source, const std::stri
   // pipe or device is read a few blocks ahead on a thread of its own, so that its writer's pauses
   // overlap too.
   records::Sink& output = pending ? pending->Sink() : *direct;
-  ReadAhead ahead(Reader(in, sourceName), !inInfo.regular, kBlock, inInfo.regular ? 0 : kReadAheadBlocks);
+  // The head is read once, for the encoding, and handed out again in front of the rest. Only auto
+  // and utf-16 wait for a pipe's whole head; the warning takes what the pipe's first read gives.
+  std::unique_ptr<records::Source> reader = Reader(in, sourceName);
+  codepage::Encoding from = o.named;
+  if (o.from != Options::From::kNamed) {
+    auto head = std::make_unique<codepage::TextHead>(std::move(reader), codepage::kHeadSize,
+                                                     inInfo.regular || o.from != Options::From::kAsTheyAre);
+    from = SourceEncoding(o, *head, sourceName);
+    reader = std::move(head);
+  }
+  ReadAhead ahead(std::move(reader), !inInfo.regular, kBlock, inInfo.regular ? 0 : kReadAheadBlocks);
   conversion::Settings settings{.n = o.n,
                                 .layout = o.wrap ? records::Layout::kWrapped : records::Layout::kPadded,
-                                .fromUtf8 = o.fromUtf8,
+                                .from = from,
+                                .joinLines = o.joinLines,
                                 .loneLf = o.lf,
                                 .blockSize = kBlock};
-  if (o.fromUtf8)
+  if (from != codepage::Encoding::kWindows1251)
     settings.recodeFault = [&sourceName](const codepage::Fault& fault) { return messages::RecodeFault(sourceName, fault); };
   if (o.replaceMissing) settings.replaceMissing = [](const codepage::Fault&) { return true; };
 
@@ -206,8 +256,6 @@ uint64_t ConvertOne(const Options& o, const std::string& source, const std::stri
   if (pending) pending->Commit(o.force);
   return replaced;
 }
-
-void Report(const std::string& message) { Print(stderr, messages::kProgramPrefix + message + "\n"); }
 
 }  // namespace
 

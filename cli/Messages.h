@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "text/Encoding.h"
 #include "text/FileMessages.h"
 #include "text/Utf8To1251.h"
 
@@ -31,9 +32,14 @@ extern const char kNoSource[];
 extern const char kOutputWithManySources[];
 extern const char kStandardInputTwice[];
 extern const char kReplaceWithoutUtf8[];
+std::string UnknownEncoding(const std::string& name);
+extern const char kFromTwice[];
 
-// --from-utf8: a character that 1251 cannot hold, or bytes that are not UTF-8, naming the file
-// and the byte offset in its UTF-8 input.
+// Without --from: a source whose head looks like another encoding than 1251, taken as it is.
+std::string LooksLike(const std::string& name, codepage::Encoding encoding);
+
+// --from: a character that 1251 cannot hold, or bytes that the source's encoding has not, naming
+// the file and the byte offset in its input.
 std::string RecodeFault(const std::string& name, const codepage::Fault& fault);
 // --replace-missing: how many characters of a source were replaced.
 std::string Replaced(const std::string& name, uint64_t count);

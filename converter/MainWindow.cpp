@@ -7,6 +7,8 @@
 #include "engine/Records.h"
 #include "files/WindowsFiles.h"
 #include "text/Conversion.h"
+#include "text/Detection.h"
+#include "text/Encoding.h"
 #include "text/Integer.h"
 #include "text/Names.h"
 #include "text/Paths.h"
@@ -26,8 +28,9 @@ constexpr int kStatusPoints = 11;
 // Posted to itself before the message loop starts: handled once the window is shown.
 constexpr UINT kConvertHandedFiles = WM_APP + 1;
 
-// The wrap box has a row of its own between N and the buttons, the rows' spacing that of the rows
-// around it. N in the box is the first start's until the kept settings are shown.
+// The wrap box and the joining box have a row each between N and the buttons, the rows' spacing
+// that of the rows around them. N in the box is the first start's until the kept settings are
+// shown.
 win::FormLayout Description() {
   using win::Kind;
   const win::FontChoice tahoma{"Tahoma", 0};
@@ -37,7 +40,7 @@ win::FormLayout Description() {
       .left = 582,
       .top = 187,
       .clientWidth = 384,
-      .clientHeight = 124,
+      .clientHeight = 148,
       .font = {"Tahoma", -15},
       .activeControl = main_window::kLengthBox,
       .helpContext = 1,
@@ -49,13 +52,15 @@ win::FormLayout Description() {
            .font = tahoma},
           {.kind = Kind::CheckBox, .id = main_window::kWrapWords, .text = "Переносить по словам",
            .box = {8, 38, 257, 20}, .tabOrder = 1, .font = tahoma},
+          {.kind = Kind::CheckBox, .id = main_window::kJoinLines, .text = "Соединять строки в абзацы",
+           .box = {8, 62, 257, 20}, .tabOrder = 2, .font = tahoma},
           {.kind = Kind::Button, .id = main_window::kConvertButton, .text = "Выбрать файл и преобразовать ",
-           .box = {8, 66, 257, 25}, .tabOrder = 2, .font = tahoma},
-          {.kind = Kind::Button, .id = main_window::kExitButton, .text = "Выход", .box = {272, 66, 105, 25},
-           .tabOrder = 3, .font = tahoma},
-          {.kind = Kind::ProgressBar, .id = main_window::kProgress, .box = {8, 66, 257, 25}, .tabOrder = 4,
+           .box = {8, 90, 257, 25}, .tabOrder = 3, .font = tahoma},
+          {.kind = Kind::Button, .id = main_window::kExitButton, .text = "Выход", .box = {272, 90, 105, 25},
+           .tabOrder = 4, .font = tahoma},
+          {.kind = Kind::ProgressBar, .id = main_window::kProgress, .box = {8, 90, 257, 25}, .tabOrder = 5,
            .visible = false},
-          {.kind = Kind::StatusBar, .id = main_window::kStatus, .box = {0, 98, 384, 26}, .dockBottom = true},
+          {.kind = Kind::StatusBar, .id = main_window::kStatus, .box = {0, 122, 384, 26}, .dockBottom = true},
       },
   };
 }
@@ -113,7 +118,8 @@ window_start::Settings LoadSettings() {
   win::Registry registry(HKEY_CURRENT_USER, KEY_QUERY_VALUE);
   if (!registry.OpenKey(window_start::kSettingsKey, false)) return {};
   return window_start::FromStored(registry.ReadDword(window_start::kRecordLengthValue),
-                                  registry.ReadDword(window_start::kWrapWordsValue));
+                                  registry.ReadDword(window_start::kWrapWordsValue),
+                                  registry.ReadDword(window_start::kJoinLinesValue));
 }
 
 // The settings spare the user some typing and no more: a registry that refuses them costs the
@@ -125,23 +131,24 @@ void StoreSetting(const char* name, uint32_t value) {
 
 std::string InFolder(const std::string& folder, const std::string& name) { return paths::Join(folder, name); }
 
-// Whether the text at path is taken for UTF-8; a source that cannot be read now is not (its
-// error comes when it is opened for the conversion).
-bool SourceIsUtf8(const std::string& path) {
+// The encoding that the text at path looks to be in; a source that cannot be read now is taken
+// for 1251 (its error comes when it is opened for the conversion).
+codepage::Encoding SourceEncoding(const std::string& path) {
+  constexpr codepage::Encoding kAsItIs = codepage::Encoding::kWindows1251;
   win::File file(CreateFileW(win::Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return false;
+  if (!file) return kAsItIs;
   std::string head(codepage::kHeadSize + 1, '\0');  // one byte more tells whether the head is all
   size_t got = 0;
   while (got < head.size()) {
     DWORD read = 0;
-    if (!ReadFile(file.Get(), head.data() + got, static_cast<DWORD>(head.size() - got), &read, nullptr)) return false;
+    if (!ReadFile(file.Get(), head.data() + got, static_cast<DWORD>(head.size() - got), &read, nullptr)) return kAsItIs;
     if (read == 0) break;
     got += read;
   }
   const bool whole = got <= codepage::kHeadSize;
   head.resize(std::min(got, codepage::kHeadSize));
-  return codepage::LooksLikeUtf8(head, whole);
+  return codepage::Detect(head, whole);
 }
 
 }  // namespace
@@ -151,6 +158,7 @@ MainWindow::MainWindow(win::Application& application, std::vector<std::string> h
       programFolder_(names::FolderPart(win::Application::ExeName())),
       lengthBox_(Item(main_window::kLengthBox)),
       wrapWords_(Item(main_window::kWrapWords)),
+      joinLines_(Item(main_window::kJoinLines)),
       convertButton_(Item(main_window::kConvertButton)),
       progress_(Item(main_window::kProgress)),
       status_(Item(main_window::kStatus)),
@@ -160,6 +168,7 @@ MainWindow::MainWindow(win::Application& application, std::vector<std::string> h
   const window_start::Settings settings = LoadSettings();
   lengthBox_.SetText(std::to_string(settings.recordLength));
   wrapWords_.SetChecked(settings.wrapWords);
+  joinLines_.SetChecked(settings.joinLines);
   openDialog_.Title = "Выберите текстовый файл для преобразования";
   openDialog_.Filter = "Текстовые файлы|*.txt|Все файлы|*.*";
   openDialog_.InitialDir = programFolder_;
@@ -172,6 +181,9 @@ MainWindow::MainWindow(win::Application& application, std::vector<std::string> h
   OnClick(main_window::kExitButton, [this] { app_.Terminate(); });
   OnClick(main_window::kWrapWords, [this] {
     StoreSetting(window_start::kWrapWordsValue, window_start::StoredWrapWords(wrapWords_.Checked()));
+  });
+  OnClick(main_window::kJoinLines, [this] {
+    StoreSetting(window_start::kJoinLinesValue, window_start::StoredJoinLines(joinLines_.Checked()));
   });
   DragAcceptFiles(Handle(), TRUE);
   if (!handedFiles_.empty()) PostMessageW(Handle(), kConvertHandedFiles, 0, 0);
@@ -196,13 +208,16 @@ MainWindow::RecordShape MainWindow::ReadRecordShape() {
   // Records need N >= 1 (there is no remainder to pad to otherwise): refused before any file
   // is created or emptied.
   if (!conversion::IsRecordLength(n)) throw std::runtime_error(window_messages::kLengthBelowOne);
-  return {n, wrapWords_.Checked()};
+  return {n, wrapWords_.Checked(), joinLines_.Checked()};
 }
 
 void MainWindow::ConvertFrom(const std::string& sourcePath, RecordShape shape) {
   const std::string sourceName = names::FileNamePart(sourcePath);
   ShowStatus(window_messages::kOpened + sourceName);
-  const bool fromUtf8 = SourceIsUtf8(sourcePath) && AskToRecode(sourceName);
+  // "Нет" takes the bytes as they are.
+  const codepage::Encoding found = SourceEncoding(sourcePath);
+  const codepage::Encoding from =
+      found != codepage::Encoding::kWindows1251 && AskToRecode(sourceName, found) ? found : codepage::Encoding::kWindows1251;
   saveDialog_.FileName = names::ProposeTargetName(sourceName);
   Converting converting(convertButton_, progress_);  // outlives both files: idle again after they are closed
   std::optional<window_conversion::Conversion> conversion;
@@ -215,7 +230,12 @@ void MainWindow::ConvertFrom(const std::string& sourcePath, RecordShape shape) {
   const auto startConversion = [&](const std::string& path) {
     targetPath = path;
     const records::Layout layout = shape.wrapWords ? records::Layout::kWrapped : records::Layout::kPadded;
-    conversion.emplace(window_conversion::Request{sourcePath, targetPath, shape.n, layout, fromUtf8},
+    conversion.emplace(window_conversion::Request{.sourcePath = sourcePath,
+                                                  .targetPath = targetPath,
+                                                  .n = shape.n,
+                                                  .layout = layout,
+                                                  .from = from,
+                                                  .joinLines = shape.joinLines},
                        window_messages::kFileTexts);
     running.Set(*conversion);
     conversion->Start(ready);
@@ -239,8 +259,8 @@ bool MainWindow::AskToReplace(const codepage::Fault& fault) const {
                           MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
-bool MainWindow::AskToRecode(const std::string& sourceName) const {
-  return win::ShowMessage(Handle(), window_messages::RecodeQuestion(sourceName), app_.Title(),
+bool MainWindow::AskToRecode(const std::string& sourceName, codepage::Encoding found) const {
+  return win::ShowMessage(Handle(), window_messages::RecodeQuestion(sourceName, found), app_.Title(),
                           MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 

@@ -1,8 +1,9 @@
-// The converter's one window: N in the box, whether lines wrap at words, a source and an output
-// chosen in two dialogs, the record file written while the bar moves. N and the wrap choice are
-// kept for the user from one run to the next.
+// The converter's one window: N in the box, whether lines wrap at words and whether hard-wrapped
+// lines are joined, a source and an output chosen in two dialogs, the record file written while
+// the bar moves. N and both choices are kept for the user from one run to the next.
 #pragma once
 
+#include "text/Encoding.h"
 #include "text/Utf8To1251.h"
 #include "win32/App.h"
 #include "win32/Controls.h"
@@ -46,12 +47,13 @@ class MainWindow : public win::Form {
   struct RecordShape {
     int32_t n;
     bool wrapWords;
+    bool joinLines;
   };
   RecordShape ReadRecordShape();
-  // The road from a chosen source to its records: the status, the UTF-8 question, the save
-  // dialog and the conversion.
+  // The road from a chosen source to its records: the status, the question of a text that is not
+  // in 1251, the save dialog and the conversion.
   void ConvertFrom(const std::string& sourcePath, RecordShape shape);
-  bool AskToRecode(const std::string& sourceName) const;
+  bool AskToRecode(const std::string& sourceName, codepage::Encoding found) const;
   // At the first character of a recoded text that 1251 lacks: whether to replace it and every
   // later one (yes) or stop with the usual fault (no).
   bool AskToReplace(const codepage::Fault& fault) const;
@@ -65,6 +67,7 @@ class MainWindow : public win::Form {
   const std::string programFolder_;  // both dialogs open here, and the help page lives here
   win::Edit lengthBox_;              // N
   win::CheckBox wrapWords_;
+  win::CheckBox joinLines_;
   win::Button convertButton_;
   win::ProgressBar progress_;        // in the convert button's place while a conversion runs
   win::StatusBar status_;

@@ -95,8 +95,9 @@ void Conversion::Work(records::Workspace* workspace, handoff::WriteBehind* write
   try {
     CancellableSource file(*this, source.Get(), request_.sourcePath);
     files::FileSink targetFile(target->Handle(), request_.targetPath);
-    conversion::Settings settings{.n = request_.n, .layout = request_.layout, .fromUtf8 = request_.fromUtf8};
-    if (request_.fromUtf8) {
+    conversion::Settings settings{
+        .n = request_.n, .layout = request_.layout, .from = request_.from, .joinLines = request_.joinLines};
+    if (request_.from != codepage::Encoding::kWindows1251) {
       settings.recodeFault = window_messages::RecodeFault;
       settings.replaceMissing = [this](const codepage::Fault& fault) { return AskFromWorker(fault); };
       // Recoded, small blocks keep the engine's count close to the file's, which the bar follows.

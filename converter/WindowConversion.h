@@ -14,6 +14,7 @@
 #include "engine/Records.h"
 #include "engine/WriteBehind.h"
 #include "files/WindowsFiles.h"
+#include "text/Encoding.h"
 #include "text/FileMessages.h"
 #include "text/Utf8To1251.h"
 #include "win32/App.h"
@@ -35,7 +36,9 @@ struct Request {
   std::string targetPath;
   int32_t n;
   records::Layout layout;
-  bool fromUtf8;  // the source is recoded from UTF-8 to the player's code page on the way
+  // The source's encoding: any but 1251 is recoded to the player's code page on the way.
+  codepage::Encoding from = codepage::Encoding::kWindows1251;
+  bool joinLines = false;  // a hard-wrapped text's lines joined into paragraphs
 };
 
 // How a run ended when it threw nothing.

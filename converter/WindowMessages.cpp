@@ -8,9 +8,9 @@ const char kSaving[] = " Сохраняю файл: ";
 const char kLengthBelowOne[] = "Число символов в строке должно быть не меньше 1";
 const char kCannotStartConversion[] = "Не удалось начать преобразование: ";
 
-std::string RecodeQuestion(const std::string& sourceName) {
-  return "Текст «" + sourceName +
-         "» записан в кодировке UTF-8, а плейер читает тексты в кодировке Windows-1251.\r\n"
+std::string RecodeQuestion(const std::string& sourceName, codepage::Encoding found) {
+  return "Текст «" + sourceName + "» записан, похоже, в кодировке " + std::string(codepage::DisplayName(found)) +
+         ", а плейер читает тексты в кодировке Windows-1251.\r\n"
          "Перекодировать текст перед преобразованием?";
 }
 
@@ -24,6 +24,10 @@ std::string RecodeFault(const codepage::Fault& fault) {
   const std::string line = "В строке " + std::to_string(fault.line);
   if (fault.kind == codepage::Fault::Kind::kNotUtf8)
     return line + " есть байты, которых не бывает в тексте UTF-8: " + codepage::HexBytes(fault.evidence);
+  if (fault.kind == codepage::Fault::Kind::kNotUtf16)
+    return line + " есть байты, которых не бывает в тексте UTF-16 (" +
+           (fault.sequence.size() < 2 ? "нечётное число байтов" : "половина пары суррогатов") +
+           "): " + codepage::HexBytes(fault.evidence);
   return line + " есть символ " + codepage::CodePointName(fault.code) + ", которого нет в кодировке Windows-1251";
 }
 

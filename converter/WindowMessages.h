@@ -3,6 +3,7 @@
 // what the thin layer says on its behalf. Plain C++, so that the tests check them natively.
 #pragma once
 
+#include "text/Encoding.h"
 #include "text/FileMessages.h"
 #include "text/Utf8To1251.h"
 #include "win32/LayerTexts.h"
@@ -21,8 +22,9 @@ extern const char kLengthBelowOne[];
 // The conversion's thread or its event could not be made; the system's reason follows.
 extern const char kCannotStartConversion[];
 
-// Asked once a source is taken for UTF-8: whether it is to be recoded to 1251.
-std::string RecodeQuestion(const std::string& sourceName);
+// Asked once a source is taken for another encoding than 1251, which it names: whether it is to be
+// recoded to 1251.
+std::string RecodeQuestion(const std::string& sourceName, codepage::Encoding found);
 // F1 with no help page beside the program, or one that the system would not open.
 std::string NoHelpFile(const std::string& page);
 std::string CannotOpenHelp(const std::string& page, const std::string& reason);

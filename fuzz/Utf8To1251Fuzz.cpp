@@ -7,8 +7,6 @@
 // ASCII form its ASCII character) and, for a character worked out by hand
 // (tests/support/ReplacementCases.h), to that answer; the text around it must come out the same
 // through reads of any size, the character counted and the question asked once.
-#include <iconv.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -16,33 +14,12 @@
 
 #include "cli/Messages.h"
 #include "fuzz/FuzzInput.h"
+#include "fuzz/IconvPages.h"
+#include "fuzz/PiecesSource.h"
 #include "tests/support/ReplacementCases.h"
 #include "text/Utf8To1251.h"
 
 namespace {
-
-// Code point -> 1251 byte for 0x80..0xFF, from the C library.
-const std::map<char32_t, unsigned char>& Table() {
-  static const std::map<char32_t, unsigned char> table = [] {
-    std::map<char32_t, unsigned char> t;
-    iconv_t cd = iconv_open("UTF-32LE", "CP1251");
-    if (cd == reinterpret_cast<iconv_t>(-1)) std::abort();
-    for (int byte = 0x80; byte <= 0xFF; ++byte) {
-      char in = static_cast<char>(byte);
-      unsigned char out[4];
-      char* inp = &in;
-      char* outp = reinterpret_cast<char*>(out);
-      size_t inLeft = 1, outLeft = 4;
-      if (iconv(cd, &inp, &inLeft, &outp, &outLeft) != static_cast<size_t>(-1) && outLeft == 0)
-        t[out[0] | out[1] << 8 | out[2] << 16 | static_cast<char32_t>(out[3]) << 24] =
-            static_cast<unsigned char>(byte);
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    iconv_close(cd);
-    return t;
-  }();
-  return table;
-}
 
 // The longest compatibility decomposition in Unicode is 18 characters (U+FDFA), each one byte at most.
 constexpr size_t kLongestReplacement = 18;
@@ -74,7 +51,7 @@ std::string ReplacementAlone(const std::string& utf8, char32_t c) {
   if (out.size() > kLongestReplacement) std::abort();
   static const std::string assigned = [] {  // the bytes above 7F that stand for a character
     std::string bytes;
-    for (const auto& [code, byte] : Table()) bytes += static_cast<char>(byte);
+    for (const auto& [code, byte] : Upper1251()) bytes += static_cast<char>(byte);
     return bytes;
   }();
   for (char byte : out) {
@@ -115,15 +92,15 @@ Expected Reference(const std::string& s, bool replace) {
     if (!ok || (length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
         (c >= 0xD800 && c <= 0xDFFF))
       break;
-    if (i == 0 && c == 0xFEFF) {  // a byte order mark opening the text is dropped
+    if ((i == 0 && c == 0xFEFF) || c == 0xAD) {  // a byte order mark opening the text, a soft hyphen
       i += length;
       continue;
     }
     if (c < 0x80) {
       e.out += static_cast<char>(c);
     } else {
-      auto found = Table().find(c);
-      if (found != Table().end()) {
+      auto found = Upper1251().find(c);
+      if (found != Upper1251().end()) {
         e.out += static_cast<char>(found->second);
       } else if (replace) {
         e.out += ReplacementAlone(s.substr(i, length), c);
@@ -137,18 +114,6 @@ Expected Reference(const std::string& s, bool replace) {
   if (i < s.size()) e.errorAt = static_cast<int64_t>(i);
   return e;
 }
-
-struct PiecesSource : records::Source {
-  std::string text;
-  FuzzInput* choices;
-  size_t at = 0;
-  size_t Read(char* buffer, size_t size) override {
-    size_t take = std::min<size_t>({size, text.size() - at, choices->Range(1, 40)});
-    text.copy(buffer, take, at);
-    at += take;
-    return take;
-  }
-};
 
 }  // namespace
 

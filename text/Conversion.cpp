@@ -1,8 +1,11 @@
 #include "text/Conversion.h"
 
+#include <memory>
 #include <optional>
 
+#include "text/Decoders.h"
 #include "text/LineEnds.h"
+#include "text/LineJoiner.h"
 
 namespace conversion {
 
@@ -18,12 +21,15 @@ uint64_t Wire(records::Source& in, handoff::ReadAhead* blocks, uint64_t size, re
   records::Sink& out = writer ? static_cast<records::Sink&>(*writer) : target;
 
   records::Source* text = &in;
-  std::optional<codepage::Utf8To1251> recoded;
+  const std::unique_ptr<codepage::Recoder> recoded =
+      codepage::MakeRecoder(*text, settings.from, settings.recodeFault, settings.blockSize);
+  std::optional<paragraphs::LineJoiner> joined;
   std::optional<line_ends::LoneLfSource> loneLf;
-  if (settings.fromUtf8) {
-    text = &recoded.emplace(*text, settings.recodeFault, settings.blockSize);
+  if (recoded) {
+    text = recoded.get();
     if (settings.replaceMissing) recoded->AllowReplacement(settings.replaceMissing);
   }
+  if (settings.joinLines) text = &joined.emplace(*text, settings.blockSize);
   if (settings.loneLf) text = &loneLf.emplace(*text);
 
   // Recoded, the engine counts the bytes that it gets, fewer than the source's: the progress

@@ -1,5 +1,6 @@
-// One conversion as both converters wire it: the text from its source, recoded from UTF-8 to the
-// player's 1251 on request (and lone LF line ends taken as CR LF), through the record engine in
+// One conversion as both converters wire it: the text from its source, recoded from its encoding
+// to the player's 1251 on request (its hard-wrapped lines joined, and lone LF line ends taken as
+// CR LF, when asked), through the record engine in
 // the layout asked for, to a sink written behind on a thread of its own where one can be had.
 // The window and quorlane-cli differ only in what they hand in: their source and target, their
 // wording of a byte that cannot be recoded, and how they ask about characters that 1251 lacks.
@@ -13,6 +14,7 @@
 #include "engine/ReadAhead.h"
 #include "engine/Records.h"
 #include "engine/WriteBehind.h"
+#include "text/Encoding.h"
 #include "text/Utf8To1251.h"
 
 namespace conversion {
@@ -27,13 +29,15 @@ constexpr bool IsRecordLength(int32_t n) { return n >= 1; }
 struct Settings {
   int32_t n = kDefaultLength;
   records::Layout layout = records::Layout::kPadded;
-  // The source is UTF-8: recoded to 1251 on the way, with recodeFault wording a byte that cannot
-  // be. replaceMissing, when given, is asked once at the first character that 1251 lacks whether
-  // to replace such characters (by text/Replacement's rules); without it they stop the source.
-  bool fromUtf8 = false;
-  codepage::Utf8To1251::Wording recodeFault;
-  codepage::Utf8To1251::Question replaceMissing;
-  bool loneLf = false;  // a lone LF ends a line too (after any recoding)
+  // The source's encoding: any but 1251 is recoded to 1251 on the way (text/Decoders), with
+  // recodeFault wording what cannot be. replaceMissing, when given, is asked once at the first
+  // character that 1251 lacks whether to replace such characters (by text/Replacement's rules);
+  // without it they stop the source.
+  codepage::Encoding from = codepage::Encoding::kWindows1251;
+  codepage::Wording recodeFault;
+  codepage::Question replaceMissing;
+  bool joinLines = false;  // a hard-wrapped text's lines joined into paragraphs (after any recoding)
+  bool loneLf = false;     // a lone LF ends a line too (after both)
   size_t blockSize = records::kBlockSize;  // of the reads, the recoding and the batches
 };
 

@@ -73,41 +73,47 @@ bool LooksLikeUtf8(std::string_view head, bool whole) {
   return wide;
 }
 
+void MissingCharacters::Fail(const Fault& fault) const { throw RecodeError(word_(fault)); }
+
+std::string_view MissingCharacters::Stand(const Fault& fault) {
+  if (consent_ == Consent::kNotAsked) consent_ = ask_ && ask_(fault) ? Consent::kGiven : Consent::kRefused;
+  if (consent_ == Consent::kRefused) Fail(fault);
+  ++replaced_;
+  return Replacement(fault.code);
+}
+
 // Four bytes always fit, so a character never needs more than one block.
 Utf8To1251::Utf8To1251(records::Source& in, Wording word, size_t block)
-    : in_(in), word_(std::move(word)), block_(std::max<size_t>(block, 4)) {}
+    : in_(in), missing_(std::move(word)), block_{std::vector<char>(std::max<size_t>(block, 4))} {}
 
-// Keeps the unconverted bytes and reads more after them; false at the end of the input.
-bool Utf8To1251::Refill() {
-  if (ended_) return false;
-  const size_t left = end_ - at_;
-  std::memmove(block_.data(), block_.data() + at_, left);
-  offset_ += at_;
-  at_ = 0;
-  end_ = left;
-  const size_t got = in_.Read(block_.data() + end_, block_.size() - end_);
-  if (got == 0) ended_ = true;
-  end_ += got;
+bool InputBlock::Refill(records::Source& in) {
+  if (ended) return false;
+  const size_t left = end - at;
+  std::memmove(bytes.data(), bytes.data() + at, left);
+  offset += at;
+  at = 0;
+  end = left;
+  const size_t got = in.Read(bytes.data() + end, bytes.size() - end);
+  if (got == 0) ended = true;
+  end += got;
   return got != 0;
 }
 
-void Utf8To1251::Fail(const Fault& fault) const { throw RecodeError(word_(fault)); }
-
 void Utf8To1251::NotUtf8(size_t evidence) {
   // The whole announced sequence is read in before it is shown, as far as the text goes.
-  const auto lead = static_cast<unsigned char>(block_[at_]);
+  const auto lead = static_cast<unsigned char>(block_.bytes[block_.at]);
   const size_t announced = lead > 0xF4 ? 1 : static_cast<size_t>(Announced(lead));
-  while (end_ - at_ < announced && Refill()) {}
-  const size_t avail = std::min(announced, end_ - at_);
+  while (block_.end - block_.at < announced && block_.Refill(in_)) {}
+  const size_t avail = std::min(announced, block_.end - block_.at);
   size_t sequence = avail;
   for (size_t i = 1; i < avail; ++i)
-    if ((static_cast<unsigned char>(block_[at_ + i]) & 0xC0) != 0x80) {
+    if ((static_cast<unsigned char>(block_.bytes[block_.at + i]) & 0xC0) != 0x80) {
       sequence = i + 1;
       break;
     }
-  const char* at = block_.data() + at_;
-  Fail({Fault::Kind::kNotUtf8, offset_ + at_, line_, 0, std::string_view(at, sequence),
-        std::string_view(at, std::min(evidence, end_ - at_))});
+  const char* at = block_.bytes.data() + block_.at;
+  missing_.Fail({Fault::Kind::kNotUtf8, block_.offset + block_.at, line_, 0, std::string_view(at, sequence),
+        std::string_view(at, std::min(evidence, block_.end - block_.at))});
 }
 
 size_t Utf8To1251::Read(char* buffer, size_t size) {
@@ -118,51 +124,48 @@ size_t Utf8To1251::Read(char* buffer, size_t size) {
     pending_.remove_prefix(out);
   }
   while (out < size) {
-    if (at_ == end_ && !Refill()) break;
-    const auto* p = reinterpret_cast<const unsigned char*>(block_.data());
-    if (p[at_] < 0x80) {  // runs of ASCII pass as they are
-      size_t run = at_;
-      const size_t stop = std::min(end_, at_ + (size - out));
+    if (block_.at == block_.end && !block_.Refill(in_)) break;
+    const auto* p = reinterpret_cast<const unsigned char*>(block_.bytes.data());
+    if (p[block_.at] < 0x80) {  // runs of ASCII pass as they are
+      size_t run = block_.at;
+      const size_t stop = std::min(block_.end, block_.at + (size - out));
       while (run < stop && p[run] < 0x80) {
         if (p[run] == '\n') ++line_;
         ++run;
       }
-      std::memcpy(buffer + out, block_.data() + at_, run - at_);
-      out += run - at_;
-      at_ = run;
+      std::memcpy(buffer + out, block_.bytes.data() + block_.at, run - block_.at);
+      out += run - block_.at;
+      block_.at = run;
       started_ = true;
       continue;
     }
     char32_t c = 0;
-    int length = DecodeUtf8(p + at_, end_ - at_, c);
+    int length = DecodeUtf8(p + block_.at, block_.end - block_.at, c);
     while (length == 0) {
-      if (!Refill()) NotUtf8(end_ - at_);  // the text ends inside a character
-      p = reinterpret_cast<const unsigned char*>(block_.data());
-      length = DecodeUtf8(p + at_, end_ - at_, c);
+      if (!block_.Refill(in_)) NotUtf8(block_.end - block_.at);  // the text ends inside a character
+      p = reinterpret_cast<const unsigned char*>(block_.bytes.data());
+      length = DecodeUtf8(p + block_.at, block_.end - block_.at, c);
     }
     if (length < 0) NotUtf8(static_cast<size_t>(-length));
     const bool mark = !started_ && c == 0xFEFF;
     started_ = true;
-    if (!mark) {
+    if (!mark && c != kSoftHyphen) {
       const int byte = To1251(c);
       if (byte >= 0) {
         buffer[out++] = static_cast<char>(byte);
       } else {
-        const Fault fault{Fault::Kind::kNotIn1251, offset_ + at_, line_, c,
-                          std::string_view(block_.data() + at_, static_cast<size_t>(length)), {}};
-        if (consent_ == Consent::kNotAsked) consent_ = ask_ && ask_(fault) ? Consent::kGiven : Consent::kRefused;
-        if (consent_ == Consent::kRefused) Fail(fault);
-        ++replaced_;
+        const Fault fault{Fault::Kind::kNotIn1251, block_.offset + block_.at, line_, c,
+                          std::string_view(block_.bytes.data() + block_.at, static_cast<size_t>(length)), {}};
         // The table's bytes live as long as the program, so a part that does not fit this read
         // waits for the next one where it is.
-        const std::string_view replacement = Replacement(c);
+        const std::string_view replacement = missing_.Stand(fault);
         const size_t now = std::min(size - out, replacement.size());
         if (now != 0) std::memcpy(buffer + out, replacement.data(), now);  // dropped: no bytes at all
         out += now;
         pending_ = replacement.substr(now);
       }
     }
-    at_ += static_cast<size_t>(length);
+    block_.at += static_cast<size_t>(length);
   }
   return out;
 }

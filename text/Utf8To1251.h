@@ -34,16 +34,18 @@ struct Fault {
   enum class Kind {
     kNotUtf8,     // bytes that no UTF-8 text holds, or a text that ends inside a character
     kNotIn1251,   // a valid character that the code page has no byte for
+    kNotUtf16,    // a surrogate without its pair, or a text that ends inside a code unit
   };
   Kind kind;
-  uint64_t offset;  // bytes of the UTF-8 input before the character
+  uint64_t offset;  // bytes of the input before the character
   uint64_t line;    // the character's line, counted by LF from 1
   char32_t code;    // kNotIn1251: the character
-  // kNotIn1251: the character's bytes. kNotUtf8: its lead byte and the bytes after it, up to and
-  // with the first one that is no continuation, no more than the lead byte announces.
+  // kNotIn1251: the character in UTF-8, whatever the input's encoding. kNotUtf8: its lead byte
+  // and the bytes after it, up to and with the first one that is no continuation, no more than
+  // the lead byte announces. kNotUtf16: the input's bytes of the code unit or units at fault.
   std::string_view sequence;
   // kNotUtf8: the bytes up to the one that shows the fault (a range that is out already at the
-  // second byte stops there).
+  // second byte stops there). kNotUtf16: as sequence.
   std::string_view evidence;
 };
 
@@ -57,46 +59,85 @@ class RecodeError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+using Wording = std::function<std::string(const Fault&)>;
+using Question = std::function<bool(const Fault&)>;
+
+// Never reaches the player from a decoded text: a soft hyphen that a reader's program shows as
+// a hyphen wherever it stands, since the player breaks its rows without looking at one.
+constexpr char32_t kSoftHyphen = 0x00AD;
+
+// What every decoder does at a character that 1251 lacks: the fault, unless the caller lets such
+// characters be replaced, and then the question asked once, at the first of them (true replaces
+// it and every later one, false keeps it a fault).
+class MissingCharacters {
+ public:
+  explicit MissingCharacters(Wording word) : word_(std::move(word)) {}
+  void Allow(Question ask) { ask_ = std::move(ask); }
+  // The bytes that stand for fault's character (they live as long as the program), or throws
+  // RecodeError with the fault's wording.
+  std::string_view Stand(const Fault& fault);
+  [[noreturn]] void Fail(const Fault& fault) const;
+  uint64_t Replaced() const { return replaced_; }
+
+ private:
+  Wording word_;
+  Question ask_;
+  enum class Consent { kNotAsked, kGiven, kRefused } consent_ = Consent::kNotAsked;
+  uint64_t replaced_ = 0;
+};
+
+// A decoder's input: bytes read and not yet taken, kept whole across reads, so that a character
+// never needs more than one block.
+struct InputBlock {
+  std::vector<char> bytes;
+  size_t at = 0;        // next unconverted byte
+  size_t end = 0;       // end of the bytes read
+  uint64_t offset = 0;  // input offset of bytes[0]
+  bool ended = false;
+  // Keeps the unconverted bytes and reads more after them; false at the end of the input.
+  bool Refill(records::Source& in);
+};
+
+// A decoder into 1251: what the converters put between the source and the record engine when the
+// text is not in the player's code page.
+class Recoder : public records::Source {
+ public:
+  // Set before the first Read: a character that 1251 lacks is then asked about, not a fault.
+  virtual void AllowReplacement(Question ask) = 0;
+  // Characters replaced so far, the dropped ones included (not a mark at the very start, nor a
+  // soft hyphen, which are never the user's question).
+  virtual uint64_t Replaced() const = 0;
+  // Bytes of the input behind everything delivered so far, for a progress that follows the source.
+  virtual uint64_t Consumed() const = 0;
+};
+
 // Reads UTF-8 from another source and delivers it in Windows-1251, with a byte order mark at the
-// very start dropped (editors on Windows write one). Memory stays at one block whatever the
+// very start dropped (editors on Windows write one), and every soft hyphen. Memory stays at one block whatever the
 // text's size. At a fault it throws RecodeError with the text that word gives it.
 //
 // A character that 1251 lacks is a fault too, unless the caller lets it be replaced (codepage::
-// Replacement): AllowReplacement's question is asked once, at the first such character, with its
-// fault; true replaces it and every later one, false keeps it a fault. Bytes that are not UTF-8
-// stay a fault whatever the answer.
-class Utf8To1251 : public records::Source {
+// Replacement, MissingCharacters). Bytes that are not UTF-8 stay a fault whatever the answer.
+class Utf8To1251 : public Recoder {
  public:
-  using Wording = std::function<std::string(const Fault&)>;
-  using Question = std::function<bool(const Fault&)>;
+  using Wording = codepage::Wording;
+  using Question = codepage::Question;
   Utf8To1251(records::Source& in, Wording word, size_t block = 64 * 1024);
   size_t Read(char* buffer, size_t size) override;
   // Bytes of the UTF-8 input behind everything delivered so far (a replacement's bytes that did
   // not fit a read count as delivered).
-  uint64_t Consumed() const { return offset_ + at_; }
+  uint64_t Consumed() const override { return block_.offset + block_.at; }
 
-  // Set before the first Read.
-  void AllowReplacement(Question ask) { ask_ = std::move(ask); }
-  // Characters replaced so far, the dropped ones included (not the mark at the very start).
-  uint64_t Replaced() const { return replaced_; }
+  void AllowReplacement(Question ask) override { missing_.Allow(std::move(ask)); }
+  uint64_t Replaced() const override { return missing_.Replaced(); }
 
  private:
-  bool Refill();
   [[noreturn]] void NotUtf8(size_t evidence);
-  [[noreturn]] void Fail(const Fault& fault) const;
 
   records::Source& in_;
-  Wording word_;
-  std::vector<char> block_;
-  size_t at_ = 0;        // next unconverted byte of block_
-  size_t end_ = 0;       // end of the bytes read into block_
-  uint64_t offset_ = 0;  // input offset of block_[0]
+  MissingCharacters missing_;
+  InputBlock block_;
   uint64_t line_ = 1;
-  bool ended_ = false;
   bool started_ = false;
-  Question ask_;
-  enum class Consent { kNotAsked, kGiven, kRefused } consent_ = Consent::kNotAsked;
-  uint64_t replaced_ = 0;
   std::string_view pending_;  // the end of a replacement that did not fit the last read
 };
 

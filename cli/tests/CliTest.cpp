@@ -836,4 +836,147 @@ TEST_F(Cli, ReplacesAnExistingOutputOnlyAtTheEnd) {
 }
 #endif
 
+// Texts in other encodings than the player's, written here byte for byte from the code pages'
+// charts: "Привет" and "мир", and the same in capitals, padded to 8 player characters. 1251: П р и
+// в е т = CF F0 E8 E2 E5 F2, м и р = EC E8 F0, П Р И В Е Т = CF D0 C8 C2 C5 D2.
+struct Encoded {
+  const char* name;     // as --from names it
+  const char* display;  // as the warning names it
+  std::string text, capitals;
+};
+const std::string kPrivetMir1251 = "\xCF\xF0\xE8\xE2\xE5\xF2  \xEC\xE8\xF0     ";
+const std::string kCapitals1251 = "\xCF\xD0\xC8\xC2\xC5\xD2  \xCC\xC8\xD0     ";
+std::vector<Encoded> EncodedTexts() {
+  return {
+      // KOI8-R: П р и в е т = F0 D2 C9 D7 C5 D4, м и р = CD C9 D2; capitals 20 more.
+      {"koi8-r", "KOI8-R", "\xF0\xD2\xC9\xD7\xC5\xD4\r\n\xCD\xC9\xD2\r\n", "\xF0\xF2\xE9\xF7\xE5\xF4\r\n\xED\xE9\xF2\r\n"},
+      // CP866: А..Я 80..9F, а..п A0..AF, р..я E0..EF.
+      {"cp866", "CP866", "\x8F\xE0\xA8\xA2\xA5\xE2\r\n\xAC\xA8\xE0\r\n", "\x8F\x90\x88\x82\x85\x92\r\n\x8C\x88\x90\r\n"},
+      // ISO-8859-5: А..Я B0..CF, а..я D0..EF.
+      {"iso-8859-5", "ISO-8859-5", "\xBF\xE0\xD8\xD2\xD5\xE2\r\n\xDC\xD8\xE0\r\n",
+       "\xBF\xC0\xB8\xB2\xB5\xC2\r\n\xBC\xB8\xC0\r\n"},
+      // UTF-16, little end first, with its mark: U+041F U+0440 ...
+      {"utf-16", "UTF-16 (LE)",
+       std::string("\xFF\xFE\x1F\x04\x40\x04\x38\x04\x32\x04\x35\x04\x42\x04\r\0\n\0\x3C\x04\x38\x04\x40\x04\r\0\n\0", 28),
+       std::string("\xFF\xFE\x1F\x04\x20\x04\x18\x04\x12\x04\x15\x04\x22\x04\r\0\n\0\x1C\x04\x18\x04\x20\x04\r\0\n\0", 28)},
+      {"utf-16be", "UTF-16 (BE)",
+       std::string("\x04\x1F\x04\x40\x04\x38\x04\x32\x04\x35\x04\x42\0\r\0\n\x04\x3C\x04\x38\x04\x40\0\r\0\n", 26),
+       std::string("\x04\x1F\x04\x20\x04\x18\x04\x12\x04\x15\x04\x22\0\r\0\n\x04\x1C\x04\x18\x04\x20\0\r\0\n", 26)},
+      {"utf-8", "UTF-8", "Привет\r\nмир\r\n", "ПРИВЕТ\r\nМИР\r\n"},
+  };
+}
+
+TEST_F(Cli, FromRecodesEachEncodingAndAutoFindsIt) {
+  for (const Encoded& e : EncodedTexts())
+    for (bool capitals : {false, true}) {
+      SCOPED_TRACE(std::string(e.name) + (capitals ? ", capitals" : ""));
+      const std::string source = Put("text.txt", capitals ? e.capitals : e.text);
+      const std::string expected = capitals ? kCapitals1251 : kPrivetMir1251;
+      for (const char* from : {e.name, "auto"}) {
+        Result r = Run({"--force", "-n", "8", "--from", from, source});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(Slurp(At("text_.txt")), expected) << from;
+        EXPECT_EQ(r.err, "");
+      }
+      // Without --from the bytes go as they are, and standard error says what they look like.
+      Result plain = Run({"--force", "-n", "8", source});
+      ASSERT_EQ(plain.code, 0) << plain.err;
+      EXPECT_EQ(Slurp(At("text_.txt")), testsupport::ReferenceRecords(capitals ? e.capitals : e.text, 8));
+      EXPECT_TRUE(Mentions(plain.err, e.display));
+      EXPECT_TRUE(Mentions(plain.err, std::string("--from ") + (e.name == std::string("utf-16") ? "utf-16le" : e.name)));
+    }
+  // A text in 1251 is left byte for byte, asks nothing and is warned of nothing.
+  const std::string cp1251 = "\xCF\xF0\xE8\xE2\xE5\xF2\r\n\xEC\xE8\xF0\r\n";
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, {"--from", "auto"}, {"--from", "windows-1251"}}) {
+    std::vector<std::string> args = options;
+    for (const char* a : {"-n", "8", "-"}) args.push_back(a);
+    Result r = Run(args, {cp1251});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, kPrivetMir1251);
+    EXPECT_EQ(r.err, "");
+  }
+  // Three lines of verse in KOI8-R, found by auto: "Мороз и солнце; день чудесный!" and on.
+  const std::string verseKoi = "\xED\xCF\xD2\xCF\xDA \xC9 \xD3\xCF\xCC\xCE\xC3\xC5; \xC4\xC5\xCE\xD8 "
+                               "\xDE\xD5\xC4\xC5\xD3\xCE\xD9\xCA!\r\n\xE5\xDD\xA3 \xD4\xD9 \xC4\xD2\xC5\xCD\xCC\xC5\xDB\xD8, "
+                               "\xC4\xD2\xD5\xC7 \xD0\xD2\xC5\xCC\xC5\xD3\xD4\xCE\xD9\xCA -\r\n\xF0\xCF\xD2\xC1, "
+                               "\xCB\xD2\xC1\xD3\xC1\xD7\xC9\xC3\xC1, \xD0\xD2\xCF\xD3\xCE\xC9\xD3\xD8:\r\n";
+  const std::string verse1251 = "\xCC\xEE\xF0\xEE\xE7 \xE8 \xF1\xEE\xEB\xED\xF6\xE5; \xE4\xE5\xED\xFC "
+                                "\xF7\xF3\xE4\xE5\xF1\xED\xFB\xE9!\r\n\xC5\xF9\xB8 \xF2\xFB \xE4\xF0\xE5\xEC\xEB\xE5\xF8\xFC, "
+                                "\xE4\xF0\xF3\xE3 \xEF\xF0\xE5\xEB\xE5\xF1\xF2\xED\xFB\xE9 -\r\n\xCF\xEE\xF0\xE0, "
+                                "\xEA\xF0\xE0\xF1\xE0\xE2\xE8\xF6\xE0, \xEF\xF0\xEE\xF1\xED\xE8\xF1\xFC:\r\n";
+  Result verse = Run({"-n", "26", "--from", "auto", "-"}, {verseKoi});
+  EXPECT_EQ(verse.code, 0) << verse.err;
+  EXPECT_EQ(verse.out, testsupport::ReferenceRecords(verse1251, 26));
+}
+
+TEST_F(Cli, FromStopsAtWhatTheEncodingCannotHoldAndReplacesOnRequest) {
+  // UTF-16 by its mark, with an odd byte at the end: exit 65 naming the offset, nothing written.
+  const std::string bad = Put("bad.txt", std::string("\xFF\xFE" "a\0\n\0b", 7));
+  Put("bad_.txt", "keep me");
+  for (const char* from : {"utf-16", "auto"}) {
+    Result r = Run({"--force", "--from", from, bad});
+    EXPECT_EQ(r.code, 65) << from;
+    EXPECT_TRUE(Mentions(r.err, "UTF-16"));
+    EXPECT_TRUE(Mentions(r.err, "смещение 6"));
+    EXPECT_EQ(Slurp(At("bad_.txt")), "keep me");
+  }
+  // A lone surrogate.
+  Result lone = Run({"--from", "utf-16le", "-"}, {std::string("a\0\x00\xD8" "b\0", 6)});
+  EXPECT_EQ(lone.code, 65);
+  EXPECT_TRUE(Mentions(lone.err, "смещение 2"));
+  // KOI8-R's box-drawing lines (80, 81) are no 1251 character: a fault, or "?" each, counted.
+  Result box = Run({"-n", "4", "--from", "koi8-r", "-"}, {"\x80\x81z\r\n"});
+  EXPECT_EQ(box.code, 65);
+  EXPECT_TRUE(Mentions(box.err, "U+2500"));
+  Result replaced = Run({"-n", "4", "--from", "koi8-r", "--replace-missing", "-"}, {"\x80\x81z\r\n"});
+  EXPECT_EQ(replaced.code, 0) << replaced.err;
+  EXPECT_EQ(replaced.out, "??z ");
+  EXPECT_TRUE(Mentions(replaced.err, ": 2"));
+  // Soft hyphens never reach the player; a negated sign is no sign: "a" SHY "b ≠ c".
+  Result signs = Run({"-n", "8", "--from", "utf-8", "--replace-missing", "-"}, {"a\xC2\xAD" "b \xE2\x89\xA0 c\r\n"});
+  EXPECT_EQ(signs.code, 0) << signs.err;
+  EXPECT_EQ(signs.out, "ab ? c  ");
+  // The bytes as they are keep their soft hyphen: nothing is decoded.
+  Result asIs = Run({"-n", "4", "-"}, {"a\xAD" "b\r\n"});
+  EXPECT_EQ(asIs.out, "a\xAD" "b ");
+  // What --from takes.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--from", "koi8-u", "-"}, {"--from"}, {"--from", "utf-8", "--from-utf8", "-"}}) {
+    Result r = Run(args);
+    EXPECT_EQ(r.code, 64) << args[0];
+    EXPECT_TRUE(Mentions(r.err, "--help"));
+  }
+}
+
+TEST_F(Cli, JoinLinesRejoinsTheParagraphsOfAHardWrappedText) {
+  // Wrapped by hand at 63 columns; paragraphs parted by an empty line, a scene break of three.
+  const std::string a1 = "Most books that libraries hand out as plain text are wrapped";
+  const std::string a2 = "by hand at sixty to eighty columns, and every such line ends a";
+  const std::string a3 = "row of the player early, so that each paragraph is chopped into";
+  const std::string a4 = "pieces with half-empty rows between them.";
+  const std::string para = a1 + " " + a2 + " " + a3 + " " + a4;
+  const std::string wrapped = a1 + "\r\n" + a2 + "\r\n" + a3 + "\r\n" + a4 + "\r\n\r\n\r\n\r\n" + a1 + "\r\n" + a2 +
+                              "\r\n" + a3 + "\r\n" + a4 + "\r\n";
+  const std::string joined = para + "\r\n \r\n" + para + "\r\n";
+  Result r = Run({"-n", "26", "--join-lines", "-"}, {wrapped});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, testsupport::ReferenceRecords(joined, 26));
+  Result wrap = Run({"-n", "26", "--join-lines", "--wrap", "-"}, {wrapped});
+  EXPECT_EQ(wrap.out, testsupport::ReferenceWrappedRecords(joined, 26));
+  // The same in KOI8-R joins after recoding: the hyphen rule sees the Cyrillic letter.
+  // "...пере-" / "нос ..." in KOI8-R: п е р е = D0 C5 D2 C5, н о с = CE CF D3.
+  const std::string koi = a1 + "\r\n" + a2 + "\r\n" + a3 + " \xD0\xC5\xD2\xC5-\r\n\xCE\xCF\xD3 " + a4 + "\r\n\r\n" + a1 +
+                          "\r\n" + a2 + "\r\n" + a3 + "\r\n" + a4 + "\r\n";
+  Result recoded = Run({"-n", "26", "--join-lines", "--from", "koi8-r", "-"}, {koi});
+  EXPECT_EQ(recoded.code, 0) << recoded.err;
+  EXPECT_EQ(recoded.out, testsupport::ReferenceRecords(a1 + " " + a2 + " " + a3 + " \xEF\xE5\xF0\xE5-\xED\xEE\xF1 " + a4 +
+                                                           "\r\n" + para + "\r\n",
+                                                       26));
+  // A text of one paragraph a line is left exactly as it is.
+  const std::string lines = para + "\r\n\r\n" + a1 + " " + a2 + "\r\n" + a4 + "\r\n";
+  Result same = Run({"-n", "26", "--join-lines", "-"}, {lines});
+  EXPECT_EQ(same.out, testsupport::ReferenceRecords(lines, 26));
+}
+
 }  // namespace

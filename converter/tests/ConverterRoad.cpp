@@ -26,7 +26,7 @@ ConverterWindow::ConverterWindow(const std::wstring& exe, const std::wstring& fo
     : program_(std::make_unique<Program>(exe, folder, L"", arguments)) {
   main_ = WaitTopWindow(program_->Id(), L"TfrmMain1", kCaption, 30000);
   if (!main_) return;
-  for (int id : {main_window::kLengthCaption, main_window::kLengthBox, main_window::kWrapWords,
+  for (int id : {main_window::kLengthCaption, main_window::kLengthBox, main_window::kWrapWords, main_window::kJoinLines,
                  main_window::kConvertButton, main_window::kExitButton, main_window::kProgress, main_window::kStatus})
     if (!Control(id)) return;
   up_ = !arguments.empty() || WaitUntil([&] { return Status() == kHelpHint; });
@@ -47,6 +47,15 @@ bool ConverterWindow::WrapWords() const {
 bool ConverterWindow::SetWrapWords(bool on) {
   if (WrapWords() != on) Click(Control(main_window::kWrapWords));
   return Drain() && WrapWords() == on;
+}
+
+bool ConverterWindow::JoinLines() const {
+  return SendMessageW(Control(main_window::kJoinLines), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+bool ConverterWindow::SetJoinLines(bool on) {
+  if (JoinLines() != on) Click(Control(main_window::kJoinLines));
+  return Drain() && JoinLines() == on;
 }
 
 HWND ConverterWindow::OpenDialog() {
@@ -107,11 +116,12 @@ std::string ConverterWindow::Start(const ConverterRoad& road) {
   replace_ = road.replace;
   if (road.length) SetLength(*road.length);
   if (road.wrapWords && !SetWrapWords(*road.wrapWords)) return stuck("the wrap box did not take the click");
+  if (road.joinLines && !SetJoinLines(*road.joinLines)) return stuck("the joining box did not take the click");
   HWND open = OpenDialog();
   if (!open) return stuck("no open dialog");
   if (!Accept(open, road.source)) return stuck("the open dialog stayed");
 
-  // The save dialog, perhaps after the UTF-8 question, or a box that ends the trip here.
+  // The save dialog, perhaps after the question of the encoding, or a box that ends the trip here.
   HWND save = nullptr;
   for (;;) {
     HWND box = nullptr;
@@ -123,7 +133,7 @@ std::string ConverterWindow::Start(const ConverterRoad& road) {
       return "a box came instead of the save dialog: " + win::Utf8(end_.message);
     }
     end_.question = MessageBoxText(box);
-    if (!Answer(box, road.recode ? IDYES : IDNO)) return stuck("the UTF-8 question stayed");
+    if (!Answer(box, road.recode ? IDYES : IDNO)) return stuck("the question of the encoding stayed");
   }
 
   // The time starts at OK: typing the name stands for the user's typing, not the program's work.

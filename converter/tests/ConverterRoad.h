@@ -26,6 +26,7 @@ inline constexpr wchar_t kHelpHint[] = L" Справка - файл QuorHLP.htm"
 inline constexpr wchar_t kOpened[] = L" Открыт файл: ";
 inline constexpr wchar_t kSaving[] = L" Сохраняю файл: ";
 inline constexpr wchar_t kWrapWords[] = L"Переносить по словам";
+inline constexpr wchar_t kJoinLines[] = L"Соединять строки в абзацы";
 }  // namespace converter_texts
 
 // One trip from the convert button to the end.
@@ -37,8 +38,9 @@ struct ConverterRoad {
   std::optional<std::wstring> length;  // typed into the N box first; none: the box as it is
   std::wstring source;                 // typed into the open dialog; empty: the dialog's own choice
   std::wstring target;                 // typed into the save dialog; empty: the proposed name
-  bool recode;                         // the answer to the UTF-8 question, should it come
+  bool recode;                         // the answer to the question of the encoding, should it come
   std::optional<bool> wrapWords;       // the wrap box set so (by a click) first; none: as it is
+  std::optional<bool> joinLines;       // the joining box likewise
   // The answer to the question whether characters that Windows-1251 lacks are to be replaced,
   // should it come: no, as before the question was asked, unless a test says otherwise.
   bool replace = false;
@@ -48,7 +50,7 @@ struct ConverterRoad {
 struct RoadEnd {
   bool converted = false;  // the window idle again with the saving status: the output was written
   std::wstring message;    // the box that ended the trip (closed with OK), or empty
-  std::wstring question;   // the UTF-8 question, if it came
+  std::wstring question;   // the question of the encoding, if it came
   std::wstring replaceQuestion;  // the question about a character that 1251 lacks, if it came
   bool replaced = false;   // the save dialog asked whether to replace the target, and heard yes
   std::string stuck;       // a step that did not come (a dialog, the end), or empty
@@ -79,6 +81,8 @@ class ConverterWindow {
   // Clicks the wrap box when it is not as wanted, as a user would, and waits until the window
   // has taken the click; false when it did not come to be so.
   bool SetWrapWords(bool on);
+  bool JoinLines() const;  // the joining box likewise
+  bool SetJoinLines(bool on);
 
   // The whole trip: the open dialog, the UTF-8 question, the save dialog (a question whether to
   // replace the target answered yes), and the end, awaited for at most timeoutMs.

@@ -69,7 +69,7 @@ TEST_F(WindowConversion, TheBarMovesOnTheCallersThreadToItsLastStep) {
                  : started == Started::kBefore ? "started before Run" : "started on a thread made ahead");
     DeleteFileW(win::Wide(target).c_str());
     window_conversion::ReadyThread ready;
-    Conversion conversion({source, target, 26, records::Layout::kPadded, false}, window_messages::kFileTexts);
+    Conversion conversion({source, target, 26, records::Layout::kPadded}, window_messages::kFileTexts);
     if (started == Started::kBefore) conversion.Start();
     if (started == Started::kOnAReadyThread) conversion.Start(ready);
     EXPECT_EQ(conversion.ProgressMax(), 3200);
@@ -105,7 +105,7 @@ TEST_F(WindowConversion, TheQuestionIsAskedOnceOnTheCallersThread) {
   for (bool replace : {true, false}) {
     SCOPED_TRACE(replace ? "yes" : "no");
     DeleteFileW(win::Wide(target).c_str());
-    Conversion conversion({source, target, 8, records::Layout::kPadded, true}, window_messages::kFileTexts);
+    Conversion conversion({source, target, 8, records::Layout::kPadded, codepage::Encoding::kUtf8}, window_messages::kFileTexts);
     int asked = 0;
     bool elsewhere = false;
     uint64_t line = 0;
@@ -151,17 +151,17 @@ TEST_F(WindowConversion, ACancelledRunLeavesNoOutputAndTheTargetAsItWas) {
   struct Case {
     const char* what;
     std::string text;
-    bool fromUtf8;
+    codepage::Encoding from;
   };
   const Case cases[] = {
-      {"at the first step", plain, false},
-      {"while the question waits", "caf\xC3\xA9\r\n" + plain, true},
+      {"at the first step", plain, codepage::Encoding::kWindows1251},
+      {"while the question waits", "caf\xC3\xA9\r\n" + plain, codepage::Encoding::kUtf8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Write(source, c.text);
     Write(target, "an earlier output");
-    Conversion conversion({source, target, 26, records::Layout::kPadded, c.fromUtf8}, window_messages::kFileTexts);
+    Conversion conversion({source, target, 26, records::Layout::kPadded, c.from}, window_messages::kFileTexts);
     std::set<std::string> afterCancel;
     bool cancelled = false;
     const auto cancel = [&] {
@@ -186,7 +186,7 @@ TEST_F(WindowConversion, ACancelledRunLeavesNoOutputAndTheTargetAsItWas) {
 // A read that fails on the worker reaches the caller as the error that names the file.
 TEST_F(WindowConversion, TheWorkersErrorReachesTheCaller) {
   const std::string source = "Z:\\proc\\self\\mem", target = Path("записи.txt");
-  Conversion conversion({source, target, 26, records::Layout::kPadded, false}, window_messages::kFileTexts);
+  Conversion conversion({source, target, 26, records::Layout::kPadded}, window_messages::kFileTexts);
   std::string error = "<no error>";
   try {
     conversion.Run(app_, [](int32_t) {}, [](const codepage::Fault&) { return false; });

@@ -11,10 +11,12 @@ std::wstring quorlaneExe;  // from the command line
 
 const std::wstring& QuorlaneExe() { return quorlaneExe; }
 
-std::wstring Utf8Question(const std::wstring& name) {
-  return L"Текст «" + name + L"» записан в кодировке UTF-8, а плейер читает тексты в кодировке Windows-1251.\r\n"
-         L"Перекодировать текст перед преобразованием?";
+std::wstring RecodeQuestion(const std::wstring& name, const std::wstring& encoding) {
+  return L"Текст «" + name + L"» записан, похоже, в кодировке " + encoding +
+         L", а плейер читает тексты в кодировке Windows-1251.\r\nПерекодировать текст перед преобразованием?";
 }
+
+std::wstring Utf8Question(const std::wstring& name) { return RecodeQuestion(name, L"UTF-8"); }
 
 const std::wstring& SettingsKey() {
   static const std::wstring key = win::Wide(window_start::kSettingsKey);
@@ -51,6 +53,7 @@ void WindowFixture::Start(const std::wstring& arguments, const fs::path& current
   main_ = window_->Main();
   lengthBox_ = window_->Control(main_window::kLengthBox);
   wrapBox_ = window_->Control(main_window::kWrapWords);
+  joinBox_ = window_->Control(main_window::kJoinLines);
   convertButton_ = window_->Control(main_window::kConvertButton);
   exitButton_ = window_->Control(main_window::kExitButton);
   progress_ = window_->Control(main_window::kProgress);

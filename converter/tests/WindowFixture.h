@@ -28,7 +28,9 @@ using namespace uidriver::converter_texts;
 // The Quorlane.exe under test (the last argument of the test program).
 const std::wstring& QuorlaneExe();
 
-// The question that a text taken for UTF-8 brings, naming the source's file.
+// The question that a text taken for another encoding than 1251 brings, naming the source's file
+// and the encoding as Windows and text editors spell it; the one of UTF-8.
+std::wstring RecodeQuestion(const std::wstring& name, const std::wstring& encoding);
 std::wstring Utf8Question(const std::wstring& name);
 
 // HKEY_CURRENT_USER\Software\Zembrook\Quorlane, where the window keeps its settings.
@@ -72,8 +74,8 @@ class WindowFixture : public ::testing::Test {
   fs::path folder_;  // the program's own folder
   fs::path texts_;   // where the user keeps texts
   std::unique_ptr<uidriver::ConverterWindow> window_;
-  HWND main_ = nullptr, lengthBox_ = nullptr, wrapBox_ = nullptr, convertButton_ = nullptr, exitButton_ = nullptr,
-       progress_ = nullptr, status_ = nullptr;
+  HWND main_ = nullptr, lengthBox_ = nullptr, wrapBox_ = nullptr, joinBox_ = nullptr, convertButton_ = nullptr,
+       exitButton_ = nullptr, progress_ = nullptr, status_ = nullptr;
 };
 
 }  // namespace window_test

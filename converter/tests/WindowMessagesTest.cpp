@@ -21,8 +21,17 @@ TEST(WindowMessages, StatusLineAndQuestions) {
       {window_messages::kSaving, " Сохраняю файл: "},
       {window_messages::kLengthBelowOne, "Число символов в строке должно быть не меньше 1"},
       {window_messages::kCannotStartConversion, "Не удалось начать преобразование: "},
-      {window_messages::RecodeQuestion("рассказ.txt"),
-       "Текст «рассказ.txt» записан в кодировке UTF-8, а плейер читает тексты в кодировке Windows-1251.\r\n"
+      {window_messages::RecodeQuestion("рассказ.txt", codepage::Encoding::kUtf8),
+       "Текст «рассказ.txt» записан, похоже, в кодировке UTF-8, а плейер читает тексты в кодировке Windows-1251.\r\n"
+       "Перекодировать текст перед преобразованием?"},
+      {window_messages::RecodeQuestion("книга.txt", codepage::Encoding::kKoi8R),
+       "Текст «книга.txt» записан, похоже, в кодировке KOI8-R, а плейер читает тексты в кодировке Windows-1251.\r\n"
+       "Перекодировать текст перед преобразованием?"},
+      {window_messages::RecodeQuestion("dos.txt", codepage::Encoding::kCp866),
+       "Текст «dos.txt» записан, похоже, в кодировке CP866, а плейер читает тексты в кодировке Windows-1251.\r\n"
+       "Перекодировать текст перед преобразованием?"},
+      {window_messages::RecodeQuestion("u.txt", codepage::Encoding::kUtf16Be),
+       "Текст «u.txt» записан, похоже, в кодировке UTF-16 (BE), а плейер читает тексты в кодировке Windows-1251.\r\n"
        "Перекодировать текст перед преобразованием?"},
       {window_messages::NoHelpFile("C:\\Quorlane\\QuorHLP.htm"), "Нет файла справки \"C:\\Quorlane\\QuorHLP.htm\""},
       {window_messages::CannotOpenHelp("C:\\Q\\QuorHLP.htm", "Нет доступа."),
@@ -61,6 +70,14 @@ TEST(WindowMessages, WordsEachKindOfRecodeFault) {
   notUtf8.line = 1;
   notUtf8.evidence = "\xD0\x7A";
   EXPECT_EQ(window_messages::RecodeFault(notUtf8), "В строке 1 есть байты, которых не бывает в тексте UTF-8: D0 7A");
+
+  codepage::Fault notUtf16{};
+  notUtf16.kind = codepage::Fault::Kind::kNotUtf16;
+  notUtf16.line = 4;
+  notUtf16.sequence = notUtf16.evidence = "\x62";
+  EXPECT_EQ(window_messages::RecodeFault(notUtf16), "В строке 4 есть байты, которых не бывает в тексте UTF-16 (нечётное число байтов): 62");
+  notUtf16.sequence = notUtf16.evidence = "\x3D\xD8";
+  EXPECT_EQ(window_messages::RecodeFault(notUtf16), "В строке 4 есть байты, которых не бывает в тексте UTF-16 (половина пары суррогатов): 3D D8");
 }
 
 }  // namespace

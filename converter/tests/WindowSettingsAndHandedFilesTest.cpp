@@ -102,6 +102,41 @@ TEST_F(WindowSettingsAndHandedFiles, NAndTheWrapBoxAreRememberedForTheNextStart)
   EXPECT_FALSE(MachineKeyExists(KEY_WOW64_64KEY));
 }
 
+// The joining box, off at the first start, kept for the user as soon as it is clicked, across a
+// restart; with it on, a hard-wrapped text's paragraphs come out as one line each.
+TEST_F(WindowSettingsAndHandedFiles, TheJoiningBoxIsRememberedAndJoins) {
+  const std::string a1 = "Most books that libraries hand out as plain text are wrapped";
+  const std::string a2 = "by hand at sixty to eighty columns, and every such line ends a";
+  const std::string a3 = "row of the player early, so that each paragraph is chopped into";
+  const std::string a4 = "pieces with half-empty rows between them.";
+  const std::string wrapped = a1 + "\r\n" + a2 + "\r\n" + a3 + "\r\n" + a4 + "\r\n\r\n" + a1 + "\r\n" + a2 + "\r\n" + a3 +
+                              "\r\n" + a4 + "\r\n";
+  const std::string paragraph = a1 + " " + a2 + " " + a3 + " " + a4 + "\r\n";
+  const fs::path source = texts_ / L"Книга.txt", target = texts_ / L"записи.txt";
+  WriteBytes(source, wrapped);
+  EXPECT_FALSE(Window().JoinLines());
+  EXPECT_EQ(ReadStored(L"JoinLines"), std::nullopt);
+
+  ASSERT_TRUE(Window().SetJoinLines(true));
+  EXPECT_EQ(ReadStored(L"JoinLines"), Dword(1));
+  EXPECT_EQ(ReadStored(L"WrapWords"), std::nullopt) << "the joining is kept apart from the wrap";
+  RoadEnd end = Window().Convert({L"26", source.wstring(), target.wstring()});
+  ASSERT_TRUE(end.converted) << end.stuck << win::Utf8(end.message);
+  EXPECT_EQ(end.question, L"");
+  EXPECT_TRUE(ReadBytes(target) == testsupport::ReferenceRecords(paragraph + paragraph, 26));
+
+  Restart();
+  EXPECT_TRUE(Window().JoinLines());
+  EXPECT_FALSE(Window().WrapWords());
+  ASSERT_TRUE(Window().SetJoinLines(false));
+  EXPECT_EQ(ReadStored(L"JoinLines"), Dword(0));
+  Restart();
+  EXPECT_FALSE(Window().JoinLines());
+  end = Window().Convert({L"26", source.wstring(), target.wstring()});
+  ASSERT_TRUE(end.converted) << end.stuck << win::Utf8(end.message);
+  EXPECT_TRUE(ReadBytes(target) == testsupport::ReferenceRecords(wrapped, 26)) << "joined with the box clear";
+}
+
 // Each stored value that the window cannot use gives that setting as at the first start (26, the
 // box clear); the others are taken. The first case shows that the values are read at all.
 TEST_F(WindowSettingsAndHandedFiles, UnusableStoredValuesGiveTheFirstStartSettings) {

@@ -40,6 +40,33 @@ TEST(WindowStart, StoredSettingsAreTakenOnlyWhenTheBoxWouldTakeThem) {
   }
 }
 
+TEST(WindowStart, TheJoiningIsKeptApartFromTheWrap) {
+  struct Case {
+    const char* name;
+    std::optional<uint32_t> wrapWords, joinLines;
+    bool wrap, join;
+  };
+  const Case cases[] = {
+      {"nothing stored: both off", std::nullopt, std::nullopt, false, false},
+      {"joining on, wrap not stored", std::nullopt, 1u, false, true},
+      {"joining off, wrap on", 1u, 0u, true, false},
+      {"both on", 1u, 1u, true, true},
+      {"joining neither 0 nor 1", 1u, 2u, true, false},
+      {"joining all ones", 0u, 0xFFFFFFFFu, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Settings settings = FromStored(40u, c.wrapWords, c.joinLines);
+    EXPECT_EQ(settings.recordLength, 40);
+    EXPECT_EQ(settings.wrapWords, c.wrap);
+    EXPECT_EQ(settings.joinLines, c.join);
+  }
+  for (bool join : {false, true})
+    EXPECT_EQ(FromStored(std::nullopt, std::nullopt, window_start::StoredJoinLines(join)).joinLines, join);
+  EXPECT_EQ(window_start::StoredJoinLines(true), 1u);
+  EXPECT_EQ(window_start::StoredJoinLines(false), 0u);
+}
+
 TEST(WindowStart, WhatIsStoredReadsBackAsItWasSet) {
   for (int32_t n : {1, 26, 1000, 2147483647})
     for (bool wrap : {false, true}) {

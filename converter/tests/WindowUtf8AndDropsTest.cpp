@@ -81,6 +81,64 @@ TEST_F(WindowUtf8AndDrops, Utf8SourcesAreRecodedOnlyWhenTheUserAgrees) {
   }
 }
 
+// Texts in the other encodings of Russian texts, each named in the question as editors name it:
+// "Да" gives the records of the recoded text, "Нет" those of its bytes. The bytes are written
+// here from each page's chart: "Привет" / "мир", or "ПРИВЕТ" / "МИР"; 1251: П р и в е т = CF F0 E8
+// E2 E5 F2, м и р = EC E8 F0, capitals П Р И В Е Т = CF D0 C8 C2 C5 D2, М И Р = CC C8 D0.
+TEST_F(WindowUtf8AndDrops, OtherEncodingsAreNamedAndRecodedOnYes) {
+  const std::string small1251 = "\xCF\xF0\xE8\xE2\xE5\xF2\r\n\xEC\xE8\xF0\r\n";
+  const std::string capitals1251 = "\xCF\xD0\xC8\xC2\xC5\xD2\r\n\xCC\xC8\xD0\r\n";
+  struct Case {
+    const char* name;
+    const wchar_t* encoding;
+    std::string text;
+    const std::string& twin;
+  };
+  const Case cases[] = {
+      // KOI8-R: П р и в е т = F0 D2 C9 D7 C5 D4, м и р = CD C9 D2; its capitals 20 more.
+      {"KOI8-R", L"KOI8-R", "\xF0\xD2\xC9\xD7\xC5\xD4\r\n\xCD\xC9\xD2\r\n", small1251},
+      {"KOI8-R capitals", L"KOI8-R", "\xF0\xF2\xE9\xF7\xE5\xF4\r\n\xED\xE9\xF2\r\n", capitals1251},
+      // CP866: А..Я 80..9F, а..п A0..AF, р..я E0..EF.
+      {"CP866", L"CP866", "\x8F\xE0\xA8\xA2\xA5\xE2\r\n\xAC\xA8\xE0\r\n", small1251},
+      {"CP866 capitals", L"CP866", "\x8F\x90\x88\x82\x85\x92\r\n\x8C\x88\x90\r\n", capitals1251},
+      // UTF-16 as Notepad saves "Unicode": the mark FF FE, then each character's low byte first.
+      {"UTF-16", L"UTF-16 (LE)",
+       std::string("\xFF\xFE\x1F\x04\x40\x04\x38\x04\x32\x04\x35\x04\x42\x04\r\0\n\0\x3C\x04\x38\x04\x40\x04\r\0\n\0", 28),
+       small1251},
+      {"UTF-16 big end first, no mark", L"UTF-16 (BE)",
+       std::string("\x04\x1F\x04\x20\x04\x18\x04\x12\x04\x15\x04\x22\0\r\0\n\x04\x1C\x04\x18\x04\x20\0\r\0\n", 26),
+       capitals1251},
+  };
+  const fs::path source = texts_ / L"Книга.txt";
+  for (const Case& c : cases)
+    for (bool yes : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (yes ? ", yes" : ", no"));
+      WriteBytes(source, c.text);
+      const fs::path target = texts_ / L"Книга для плейера.txt";
+      const RoadEnd end = Window().Convert({L"8", source.wstring(), target.wstring(), yes});
+      ASSERT_TRUE(end.converted) << end.stuck << win::Utf8(end.message);
+      EXPECT_EQ(end.question, RecodeQuestion(L"Книга.txt", c.encoding));
+      EXPECT_TRUE(ReadBytes(target) == testsupport::ReferenceRecords(yes ? c.twin : c.text, 8))
+          << "the output is not the records of the " << (yes ? "recoded" : "unchanged") << " text";
+      fs::remove(target);
+    }
+}
+
+// A text that claims UTF-16 by its mark but ends inside a character: "Да" stops with the line,
+// and the earlier output stays as it was, with nothing beside it.
+TEST_F(WindowUtf8AndDrops, AUtf16TextWithABadTailStopsNamingTheLine) {
+  const fs::path source = texts_ / L"Книга.txt", target = texts_ / L"Книга для плейера.txt";
+  WriteBytes(source, std::string("\xFF\xFE" "a\0\r\0\n\0b", 9));
+  WriteBytes(target, "an earlier output");
+  const std::set<std::wstring> before = Names(texts_);
+  const RoadEnd end = Window().Convert({L"4", source.wstring(), target.wstring(), true});
+  ASSERT_TRUE(end.stuck.empty()) << end.stuck;
+  EXPECT_EQ(end.question, RecodeQuestion(L"Книга.txt", L"UTF-16 (LE)"));
+  EXPECT_EQ(end.message, L"В строке 2 есть байты, которых не бывает в тексте UTF-16 (нечётное число байтов): 62");
+  EXPECT_EQ(ReadBytes(target), "an earlier output");
+  EXPECT_EQ(Names(texts_), before) << "a file was left beside the output";
+}
+
 // The question comes up over the window, captioned as the program's boxes are, while the status
 // names the source: the user sees which text it is about.
 TEST_F(WindowUtf8AndDrops, TheUtf8QuestionNamesTheSourceOverTheWindow) {

@@ -174,7 +174,9 @@ INSTANTIATE_TEST_SUITE_P(Dist, Release, ::testing::Values(std::string("win32"), 
 TEST(Release, SizesOfTheRelease) {
   const auto size = [](const char* file) { return std::filesystem::file_size(PathOf("win32", file)); };
   EXPECT_LE(size("Tamberly.exe"), 1280u * 1024u);  // its payload included
-  EXPECT_LE(size("Quorlane.exe"), 512u * 1024u);
+  // The converter reads a text in any of six encodings, finds which by itself and joins wrapped
+  // lines; the bound leaves room beyond that, as the installer's does.
+  EXPECT_LE(size("Quorlane.exe"), 576u * 1024u);
 }
 
 // An installer runs elevated, often from a Downloads folder: it may import only DLLs that Windows

@@ -1,5 +1,7 @@
 // What stands for a character that Windows-1251 lacks, worked out by hand for every kind of
-// character the replacement rule meets (text/Replacement.h): drop a mark or a format character;
+// character the replacement rule meets (text/Replacement.h): "?" for a character whose
+// compatibility decomposition holds U+0338, the overlay that negates a sign; drop a mark or a
+// format character;
 // else the compatibility decomposition without its marks when 1251 holds all of it; else "-" for
 // the hyphens and the minus; else "?". Each answer comes from the character's Unicode chart and
 // the 1251 chart (А..я C0..FF, – 96, — 97), never from the generated table. Shared by the decoder's
@@ -131,6 +133,13 @@ inline constexpr HandWorkedReplacement kHandWorkedReplacements[] = {
     {U'\u301D', "?", "reversed double prime quotation mark"},
     // Marks alone go.
     {U'\u0301', "", "combining acute"},
+    // A negated sign is no sign: its decomposition is the sign and U+0338 over it.
+    {U'\u2260', "?", "≠ is = and U+0338: never ="},
+    {U'\u226E', "?", "≮ is < and U+0338: never <"},
+    {U'\u226F', "?", "≯ is > and U+0338: never >"},
+    {U'\u2262', "?", "≢, not identical to"},
+    {U'\u2209', "?", "∉, not an element of"},
+    {U'\u0338', "?", "the overlay alone, after the sign it negates: not dropped"},
     {U'\u20DD', "", "combining enclosing circle"},
     {U'\u0489', "", "Cyrillic millions sign, an enclosing mark"},
 };

@@ -82,11 +82,11 @@ TEST(Utf8To1251Stage, ConvertsEveryCharacterOfTheCodePageInAnyBlocks) {
     for (char32_t c = 0; c < 0x2200; ++c) {
       if (To1251(c) == byte) {
         utf8 += testsupport::Utf8Of(c);
-        expected += static_cast<char>(byte);
+        if (c != 0x00AD) expected += static_cast<char>(byte);  // a soft hyphen never reaches the player
       }
     }
   }
-  ASSERT_EQ(expected.size(), 255u);
+  ASSERT_EQ(expected.size(), 254u);
   for (size_t block : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{1} << 20}) {
     for (size_t readSize : {size_t{1}, size_t{7}, size_t{4096}}) {
       StringSource in("\xEF\xBB\xBF" + utf8 + utf8, block);

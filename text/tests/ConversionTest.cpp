@@ -28,34 +28,62 @@ struct Case {
   std::string source;
   int32_t n;
   Layout layout;
-  bool fromUtf8;
+  codepage::Encoding from;
   bool loneLf;
   bool replace;
   std::string text1251;
   uint64_t replaced;
+  bool joinLines = false;
 };
+
+constexpr codepage::Encoding k1251 = codepage::Encoding::kWindows1251;
+constexpr codepage::Encoding kUtf8 = codepage::Encoding::kUtf8;
+
+// A paragraph wrapped at 63 columns, and the same joined.
+const std::string kWrapped =
+    "Most books that libraries hand out as plain text are wrapped\r\n"
+    "by hand at sixty to eighty columns, and every such line ends a\r\n"
+    "row of the player early, so that each paragraph is chopped into\r\n"
+    "pieces with half-empty rows between them.\r\n";
+const std::string kJoined =
+    "Most books that libraries hand out as plain text are wrapped by hand at sixty to eighty columns, and every "
+    "such line ends a row of the player early, so that each paragraph is chopped into pieces with half-empty rows "
+    "between them.\r\n";
 
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
-      {"plain 1251 padded", "ab\r\ncdefg\r\n\r\nh", 4, Layout::kPadded, false, false, false,
+      {"plain 1251 padded", "ab\r\ncdefg\r\n\r\nh", 4, Layout::kPadded, k1251, false, false,
        "ab\r\ncdefg\r\n\r\nh", 0},
-      {"plain 1251 wrapped", "ab cdef\r\nabcd \r\nab cdef gh", 4, Layout::kWrapped, false, false, false,
+      {"plain 1251 wrapped", "ab cdef\r\nabcd \r\nab cdef gh", 4, Layout::kWrapped, k1251, false, false,
        "ab cdef\r\nabcd \r\nab cdef gh", 0},
       // П р и в е т: D0 9F, D1 80, D0 B8, D0 B2, D0 B5, D1 82 -> CF F0 E8 E2 E5 F2.
-      {"UTF-8 Cyrillic", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\r\nab", 5, Layout::kPadded, true, false,
+      {"UTF-8 Cyrillic", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\r\nab", 5, Layout::kPadded, kUtf8, false,
        false, "\xCF\xF0\xE8\xE2\xE5\xF2\r\nab", 0},
       // é (C3 A9) and ﬁ (EF AC 81) are not in 1251: e and fi with consent.
-      {"UTF-8 replaced", "caf\xC3\xA9 \xEF\xAC\x81n\r\n", 3, Layout::kWrapped, true, false, true, "cafe fin\r\n", 2},
+      {"UTF-8 replaced", "caf\xC3\xA9 \xEF\xAC\x81n\r\n", 3, Layout::kWrapped, kUtf8, false, true, "cafe fin\r\n", 2},
       // A lone LF is a line end; an empty line of a lone LF a line of one space.
-      {"lone LF", "ab\n\ncd\r\nef", 3, Layout::kPadded, false, true, false, "ab\r\n \r\ncd\r\nef", 0},
-      {"UTF-8 with lone LF", "\xD0\x90\nb", 2, Layout::kPadded, true, true, false, "\xC0\r\nb", 0},
+      {"lone LF", "ab\n\ncd\r\nef", 3, Layout::kPadded, k1251, true, false, "ab\r\n \r\ncd\r\nef", 0},
+      {"UTF-8 with lone LF", "\xD0\x90\nb", 2, Layout::kPadded, kUtf8, true, false, "\xC0\r\nb", 0},
+      // KOI8-R: П р и в е т = F0 D2 C9 D7 C5 D4; its 80 is a box-drawing line, "?" with consent.
+      {"KOI8-R", "\xF0\xD2\xC9\xD7\xC5\xD4\r\n\x80", 4, Layout::kPadded, codepage::Encoding::kKoi8R, false, true,
+       "\xCF\xF0\xE8\xE2\xE5\xF2\r\n?", 1},
+      // UTF-16 with its mark: "Ж" U+0416, a soft hyphen, "a".
+      {"UTF-16", std::string("\xFF\xFE\x16\x04\xAD\0a\0\r\0\n\0", 12), 4, Layout::kPadded,
+       codepage::Encoding::kUtf16Le, false, false, "\xC6" "a\r\n", 0},
+      {"joined lines", kWrapped + "\r\n" + kWrapped, 26, Layout::kPadded, k1251, false, false, kJoined + kJoined, 0,
+       true},
+      {"joined lines, word wrap, lone LF after", kWrapped + "\r\n" + kWrapped + "\n\nab\n", 26, Layout::kWrapped,
+       k1251, true, false, kJoined + kJoined + " \r\nab\r\n", 0, true},
+      {"a text of one paragraph a line is not joined", kJoined + "\r\n" + kJoined, 26, Layout::kPadded, k1251,
+       false, false, kJoined + "\r\n" + kJoined, 0, true},
   };
   return cases;
 }
 
 Settings SettingsOf(const Case& c, size_t blockSize) {
-  Settings s{.n = c.n, .layout = c.layout, .fromUtf8 = c.fromUtf8, .loneLf = c.loneLf, .blockSize = blockSize};
-  if (c.fromUtf8) s.recodeFault = Wording;
+  Settings s{.n = c.n, .layout = c.layout, .from = c.from, .joinLines = c.joinLines, .loneLf = c.loneLf,
+             .blockSize = blockSize};
+  if (c.from != k1251) s.recodeFault = Wording;
   if (c.replace) s.replaceMissing = [](const codepage::Fault&) { return true; };
   return s;
 }
@@ -109,7 +137,7 @@ TEST(Conversion, WhatCannotBeRecodedStopsTheText) {
   };
   for (const Stop& s : {Stop{"ab\r\ncaf\xC3\xA9", false, "fault at byte 7"}, Stop{"abc\xFF", true, "fault at byte 3"}}) {
     SCOPED_TRACE(s.wording);
-    Case c{"", s.source, 4, Layout::kPadded, true, false, s.replace, "", 0};
+    Case c{"", s.source, 4, Layout::kPadded, kUtf8, false, s.replace, "", 0};
     testsupport::StringSource in(s.source);
     testsupport::StringSink out;
     try {
@@ -125,7 +153,7 @@ TEST(Conversion, WhatCannotBeRecodedStopsTheText) {
 TEST(Conversion, AsksOnceAboutMissingCharacters) {
   const std::string source = "\xC3\xA9\xC3\xA9 x \xC3\xA9";  // é é x é
   int asked = 0;
-  Settings s{.n = 2, .fromUtf8 = true, .blockSize = 4};
+  Settings s{.n = 2, .from = kUtf8, .blockSize = 4};
   s.recodeFault = Wording;
   s.replaceMissing = [&](const codepage::Fault& fault) {
     ++asked;
@@ -146,7 +174,7 @@ TEST(Conversion, ProgressFollowsTheSourceNotTheEngine) {
   for (int i = 0; i < 4096; ++i) source += "\xD0\x96";  // Ж
   for (const bool throughReadAhead : {false, true}) {
     SCOPED_TRACE(throughReadAhead ? "read ahead" : "plain source");
-    Settings s{.n = 26, .fromUtf8 = true, .blockSize = 64};
+    Settings s{.n = 26, .from = kUtf8, .blockSize = 64};
     s.recodeFault = Wording;
     std::vector<uint64_t> seen;
     testsupport::StringSink out;
