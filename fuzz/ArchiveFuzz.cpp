@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz/FuzzInput.h"
-#include "installer/payload/Zip.h"
+#include "archive/Zip.h"
 
 namespace {
 

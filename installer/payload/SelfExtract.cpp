@@ -3,7 +3,7 @@
 // is written, and each file takes its name only once it is complete, so a failure never leaves
 // a half-written program file behind. The exit code says what went wrong (PayloadCodes.h).
 #include "installer/payload/PayloadCodes.h"
-#include "installer/payload/Zip.h"
+#include "archive/Zip.h"
 #include "win32/Handles.h"
 #include "win32/Text.h"
 #ifdef PAYLOAD_TEST_WAITS
