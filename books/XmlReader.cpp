@@ -440,7 +440,10 @@ void Reader::SkipPast(std::string_view terminator, const char* inside) {
       return;
     }
     if (window.size() >= terminator.size()) Skip(window.size() - terminator.size() + 1);
-    if (!Fill()) Fail(std::string("файл кончается внутри ") + inside);
+    if (!Fill()) {
+      Skip(end_ - pos_);  // the fault is where the file ends
+      Fail(std::string("файл кончается внутри ") + inside);
+    }
   }
 }
 
@@ -487,7 +490,10 @@ bool Reader::CdataText() {
       Skip(n);
       return true;
     }
-    if (!Fill()) Fail("файл кончается внутри раздела CDATA");
+    if (!Fill()) {
+      Skip(end_ - pos_);
+      Fail("файл кончается внутри раздела CDATA");
+    }
   }
 }
 
@@ -564,7 +570,10 @@ Reader::Event Reader::Next() {
     const size_t n = static_cast<size_t>(stop - start);
     if (open_.empty()) {
       for (size_t i = 0; i < n; ++i)
-        if (!IsBlank(start[i])) OutsideRoot();
+        if (!IsBlank(start[i])) {
+          Skip(i);
+          OutsideRoot();
+        }
       Skip(n);
       continue;
     }
