@@ -205,8 +205,11 @@ void XhtmlWalk::Start() {
     if (cells_++ > 0) out_->Text(" | ");
     return;
   }
-  if (rows_) {
-    if (IsBlock(name) || IsHeading(name) || name == "pre") out_->Text(" ");
+  if (rows_) {  // inside a table row every block's edge is a blank
+    if (IsBlock(name) || IsHeading(name) || name == "pre" || name == "tr") {
+      out_->Text(" ");
+      roles_.back() = Role::kBlock;
+    }
     return;
   }
   if (IsHeading(name)) {
