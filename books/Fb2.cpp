@@ -115,12 +115,17 @@ void Fb2Walk::Start() {
   auto skip = [&] { Skip(); };
   if (depth == 1) return;
   if (depth == 2) {
+    // What this pass does not read is passed over by its markup alone; the other pass reads it.
+    auto passOver = [&] {
+      skip();
+      xml_.SkipElement();
+    };
     if (name == "body") {
       const bool notes = IsNotesBody(xml_);
-      if (notes != (pass_ == Pass::kNotes)) return skip();
+      if (notes != (pass_ == Pass::kNotes)) return passOver();
       roles_.back() = Role::kBody;
     } else if (name != "description" || pass_ == Pass::kNotes) {
-      skip();  // binary: the cover and the pictures
+      passOver();  // binary: the cover and the pictures
     }
     return;
   }

@@ -2,13 +2,7 @@
 
 namespace books {
 
-namespace {
-
-bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-}  // namespace
-
-void Paragraphs::Open(size_t reserve) {
+void Paragraphs::Open() {
   if (open_) {
     if (blank_) out_ += ' ';
   } else {
@@ -18,27 +12,40 @@ void Paragraphs::Open(size_t reserve) {
     open_ = true;
   }
   blank_ = false;
-  out_.reserve(out_.size() + reserve);
 }
 
+// Text comes from XML, whose only characters below the space are tab, LF and CR: every byte up
+// to 0x20 is a blank.
 void Paragraphs::Text(std::string_view utf8) {
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-  const size_t size = utf8.size();
+  const size_t n = utf8.size();
+  auto softHyphen = [&](size_t at) { return p[at] == 0xC2 && at + 1 < n && p[at + 1] == 0xAD; };
   size_t i = 0;
-  while (i < size) {
-    if (IsBlank(p[i])) {
+  while (i < n) {
+    if (p[i] <= 0x20) {
       blank_ = open_;
-      while (i < size && IsBlank(p[i])) ++i;
+      do ++i;
+      while (i < n && p[i] <= 0x20);
       continue;
     }
-    // A run of characters that are no blanks, written at once; soft hyphens (C2 AD) left out.
-    const size_t start = i;
-    while (i < size && !IsBlank(p[i]) && !(p[i] == 0xC2 && i + 1 < size && p[i + 1] == 0xAD)) ++i;
-    if (i > start) {
-      Open(i - start);
-      out_.append(utf8.data() + start, i - start);
+    if (softHyphen(i)) {
+      i += 2;
+      continue;
     }
-    if (i < size && p[i] == 0xC2 && i + 1 < size && p[i + 1] == 0xAD) i += 2;
+    // A run of words with single spaces between them, written at once.
+    const size_t start = i++;
+    while (i < n) {
+      if (p[i] > 0x20) {
+        if (softHyphen(i)) break;
+        ++i;
+      } else if (p[i] == ' ' && i + 1 < n && p[i + 1] > 0x20 && !softHyphen(i + 1)) {
+        i += 2;
+      } else {
+        break;
+      }
+    }
+    Open();
+    out_.append(utf8.data() + start, i - start);
   }
 }
 

@@ -28,7 +28,7 @@ class Paragraphs {
   bool Open() const { return open_; }
 
  private:
-  void Open(size_t reserve);
+  void Open();
 
   bool joined_;
   bool open_ = false;          // a paragraph has text

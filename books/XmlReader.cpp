@@ -208,6 +208,18 @@ void Reader::CheckUtf8(bool last) {
       if ((w & 0x8080808080808080ull) || HasControl(w)) break;
       i += 8;
     }
+    // Printable ASCII and two-byte characters (Cyrillic above all) without a call for each.
+    for (;;) {
+      if (i < raw_ && b[i] >= 0x20 && b[i] < 0x80) {
+        ++i;
+      } else if (i + 1 < raw_ && b[i] >= 0xC2 && b[i] <= 0xDF && (b[i + 1] & 0xC0) == 0x80) {
+        i += 2;
+      } else if (i < raw_ && (b[i] == '\n' || b[i] == '\t' || b[i] == '\r')) {
+        ++i;
+      } else {
+        break;
+      }
+    }
     if (i >= raw_) break;
     const unsigned char c = b[i];
     if (c < 0x80) {
@@ -296,7 +308,11 @@ bool Reader::Fill() {
       const size_t n = in_.Read(&buffer_[raw_], kBlock);
       raw_ += n;
       inputEnded_ = n == 0;
-      CheckUtf8(inputEnded_);
+      if (checking_) {
+        CheckUtf8(inputEnded_);
+      } else {
+        end_ = raw_;
+      }
     } else {
       const size_t n = in_.Read(rawBlock_.data(), rawBlock_.size());
       inputEnded_ = n == 0;
@@ -501,7 +517,61 @@ void Reader::OutsideRoot() {
   Fail(rootSeen_ ? "текст после корневого элемента" : "текст до корневого элемента");
 }
 
+void Reader::SkipElement() {
+  if (pendingEnd_ || open_.empty()) return;
+  const size_t depth = open_.size();
+  if (encoding_ == Encoding::kUtf8) {
+    checking_ = false;
+    end_ = raw_;
+  }
+  while (open_.size() >= depth) {
+    const char* start = buffer_.data() + pos_;
+    const char* lt = static_cast<const char*>(std::memchr(start, '<', end_ - pos_));
+    if (!lt) {
+      Skip(end_ - pos_);
+      if (!Fill()) Fail("файл кончается раньше, чем закрыт тег <" + open_.back() + ">");
+      continue;
+    }
+    Skip(static_cast<size_t>(lt - start));
+    if (!Have(2)) Fail("файл кончается посреди тега");
+    const char next = buffer_[pos_ + 1];
+    if (next == '/') {
+      EndTag();
+    } else if (next == '?') {
+      Skip(2);
+      SkipPast("?>", "инструкции обработки");
+    } else if (next == '!') {
+      if (Have(4) && buffer_.compare(pos_, 4, "<!--") == 0) {
+        Skip(4);
+        SkipPast("-->", "комментария");
+      } else if (Have(9) && buffer_.compare(pos_, 9, "<![CDATA[") == 0) {
+        Skip(9);
+        SkipPast("]]>", "раздела CDATA");
+      } else {
+        Fail("непонятная разметка после <!");
+      }
+    } else {
+      StartTag();
+      if (pendingEnd_) {
+        pendingEnd_ = false;
+        open_.pop_back();
+      }
+    }
+  }
+  attributes_.clear();
+  skippedEnd_ = true;
+  if (!checking_) {  // from here on every byte is checked again
+    checking_ = true;
+    end_ = pos_;
+    CheckUtf8(inputEnded_);
+  }
+}
+
 Reader::Event Reader::Next() {
+  if (skippedEnd_) {
+    skippedEnd_ = false;
+    return Event::kEnd;
+  }
   if (pendingEnd_) {
     pendingEnd_ = false;
     open_.pop_back();

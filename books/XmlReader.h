@@ -51,6 +51,12 @@ class Reader {
   // and nothing but comments and blanks follow.
   Event Next();
 
+  // After kStart: passes over the element's content to its end, which the next Next() gives as
+  // kEnd. Only its markup is read (tags closed in order, attributes well made); its text is not
+  // (references unresolved, bytes not all checked), which leaves that to a reader that takes the
+  // text: for what gives nothing (a book's pictures), or what another pass reads whole.
+  void SkipElement();
+
   // kStart and kEnd: the element's name as written, and without its prefix.
   const std::string& Name() const { return name_; }
   std::string_view LocalName() const;
@@ -99,6 +105,8 @@ class Reader {
   bool rootSeen_ = false, rootClosed_ = false;
   bool pendingEnd_ = false;
   bool inCdata_ = false;
+  bool checking_ = true;    // a UTF-8 document's bytes checked as they are read
+  bool skippedEnd_ = false; // SkipElement has taken the end tag that Next gives
   std::string name_;
   std::vector<Attribute> attributes_;
   std::string_view text_;

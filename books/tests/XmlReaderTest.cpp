@@ -145,6 +145,41 @@ TEST(XmlReader, ReadsTheEncodingsABookMayBeIn) {
   EXPECT_THROW(Events(utf16("<a>", true, true) + std::string("\x00\xDC", 2) + utf16("</a>", true, false)), xml::SyntaxError);
 }
 
+// Events, with the content of every element named `skipped` passed over.
+std::string Skimmed(const std::string& document, size_t piece) {
+  Pieces in(document, piece);
+  xml::Reader reader(in);
+  std::string out;
+  for (auto e = reader.Next(); e != xml::Reader::Event::kDone; e = reader.Next()) {
+    if (e == xml::Reader::Event::kStart) {
+      out += "<" + reader.Name() + ">";
+      if (reader.Name() == "skipped") reader.SkipElement();
+    } else if (e == xml::Reader::Event::kEnd) {
+      out += "</" + reader.Name() + ">";
+    } else {
+      out += reader.Text();
+    }
+  }
+  return out;
+}
+
+TEST(XmlReader, PassesOverAnElementByItsMarkupAlone) {
+  const std::string document =
+      "<r><skipped a='>'>x &unknown; <b><c/></b><!-- </skipped> --><![CDATA[</skipped>]]><?p </skipped>?></skipped>"
+      "<skipped/>after\n<skipped><skipped></skipped></skipped></r>";
+  for (size_t piece : {1, 2, 5, 1 << 20})
+    EXPECT_EQ(Skimmed(document, piece), "<r><skipped></skipped><skipped></skipped>after\n<skipped></skipped></r>");
+  // Its markup must still be well made; and what follows it is checked again.
+  for (const std::string& bad : {std::string("<r><skipped><b></skipped></r>"), std::string("<r><skipped a=1></skipped></r>"),
+                                 std::string("<r><skipped>\n\n"), std::string("<r><skipped>x</skipped>\xFF</r>")})
+    for (size_t piece : {1, 1 << 20}) EXPECT_THROW(Skimmed(bad, piece), xml::SyntaxError) << bad;
+  try {
+    Skimmed("<r><skipped>\n\n<b></c></skipped></r>", 1);
+  } catch (const xml::SyntaxError& e) {
+    EXPECT_EQ(e.Line(), 3u);
+  }
+}
+
 TEST(XmlReader, XhtmlKnowsHtmlsNamedReferences) {
   EXPECT_EQ(Events("<p>&nbsp;&mdash;&laquo;&raquo;&hellip;&copy;&euro;</p>", 1, xml::Dialect::kXhtml),
             "<p>\xC2\xA0—«»…©€</p>");
