@@ -66,16 +66,10 @@ bool IsFb2Head(const std::string& raw) {
   return false;
 }
 
-std::string Shown(std::string name) {
-  for (char& c : name)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return name;
-}
-
 }  // namespace
 
 void Damaged(const std::string& where, const std::string& what) {
-  throw BookError(BookError::Reason::kDamaged, where.empty() ? what : Shown(where) + ", " + what);
+  throw BookError(BookError::Reason::kDamaged, xml::Printable(where.empty() ? what : where + ", " + what));
 }
 
 std::string Collapsed(std::string_view text) {

@@ -97,8 +97,25 @@ bool HasControl(uint64_t w) {
 
 }  // namespace
 
+std::string Printable(std::string_view text) {
+  std::string out;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t at = 0; at < text.size();) {
+    char32_t c;
+    const int length = codepage::DecodeUtf8(p + at, text.size() - at, c);
+    if (length <= 0 || c < 0x20 || c == 0x7F) {
+      out += '?';
+      at += length < 0 ? static_cast<size_t>(-length) - (-length > 1 ? 1 : 0) : 1;
+      continue;
+    }
+    out.append(text.data() + at, static_cast<size_t>(length));
+    at += static_cast<size_t>(length);
+  }
+  return out;
+}
+
 SyntaxError::SyntaxError(uint64_t line, const std::string& what)
-    : std::runtime_error("строка " + std::to_string(line) + ": " + what), line_(line) {}
+    : std::runtime_error("строка " + std::to_string(line) + ": " + Printable(what)), line_(line) {}
 
 Reader::Reader(records::Source& in, Dialect dialect) : in_(in), dialect_(dialect) {
   buffer_.resize(2 * kBlock);

@@ -17,6 +17,10 @@
 
 namespace xml {
 
+// Text fit for a message: control characters and bytes that are no UTF-8 made "?", since a
+// message may quote a broken document.
+std::string Printable(std::string_view text);
+
 // A document that is not well formed; what() names the line ("строка 12: ...").
 class SyntaxError : public std::runtime_error {
  public:
