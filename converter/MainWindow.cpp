@@ -6,8 +6,10 @@
 #include "converter/WindowStart.h"
 #include "engine/Records.h"
 #include "files/WindowsFiles.h"
+#include "text/Conversion.h"
 #include "text/Integer.h"
 #include "text/Names.h"
+#include "text/Paths.h"
 #include "text/Utf8To1251.h"
 #include "win32/Registry.h"
 #include "win32/Text.h"
@@ -114,11 +116,7 @@ void StoreSetting(const char* name, uint32_t value) {
   if (registry.OpenKey(window_start::kSettingsKey, true)) registry.WriteDword(name, value);
 }
 
-std::string InFolder(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  const char last = folder.back();
-  return folder + (last == '\\' || last == '/' || last == ':' ? "" : "\\") + name;
-}
+std::string InFolder(const std::string& folder, const std::string& name) { return paths::Join(folder, name); }
 
 // Whether the text at path is taken for UTF-8; a source that cannot be read now is not (its
 // error comes when it is opened for the conversion).
@@ -190,7 +188,7 @@ MainWindow::RecordShape MainWindow::ReadRecordShape() {
   const int32_t n = numbers::ReadInteger(lengthBox_.Text());
   // Records need N >= 1 (there is no remainder to pad to otherwise): refused before any file
   // is created or emptied.
-  if (n < 1) throw std::runtime_error(kLengthBelowOne);
+  if (!conversion::IsRecordLength(n)) throw std::runtime_error(kLengthBelowOne);
   return {n, wrapWords_.Checked()};
 }
 

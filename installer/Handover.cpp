@@ -4,7 +4,9 @@
 #include "installer/InstallRecord.h"
 #include "installer/InstallSteps.h"
 #include "installer/Product.h"
+#include "text/Paths.h"
 #include "win32/Busy.h"
+#include "win32/FileSystem.h"
 #include "win32/Text.h"
 
 #include <exception>
@@ -29,14 +31,14 @@ bool RunsFromProgramFolder() {
   } catch (const std::exception&) {
     return false;
   }
-  return SameFolder(FolderOf(OwnProgramPath()), recorded);
+  return SameFolder(FolderOf(win::OwnProgramPath()), recorded);
 }
 
 int HandOver(const tamberly::Command& command) {
   const int failed = static_cast<int>(tamberly::ExitCode::kHandoverFailed);
   const std::string folder = MakePrivateTempFolder();
   if (folder.empty()) return failed;
-  const std::string copy = folder + "\\" + product::kUninstaller;
+  const std::string copy = paths::Join(folder, product::kUninstaller);
   try {
     WriteNewFile(copy, OwnProgramBytes());
   } catch (const std::exception&) {
@@ -112,9 +114,8 @@ void HandedOver::LeaveForRestart() {
   if (left_) return;
   left_ = true;
   // This copy's folder was made for it alone, in the temporary folder: both go at the next restart.
-  const std::wstring own = OwnProgramPath();
-  std::wstring temp(32768, L'\0');
-  temp.resize(GetTempPathW(static_cast<DWORD>(temp.size()), temp.data()));
+  const std::wstring own = win::OwnProgramPath();
+  const std::wstring temp = win::TempFolder();
   const std::string folder = FolderOf(own);
   if (temp.empty() || !SameFolder(FolderOf(temp + L"x"), FolderOf(win::Wide(folder))) ||
       folder.rfind("Tamberly-") != folder.find_last_of('\\') + 1)

@@ -8,6 +8,8 @@
 #include "installer/UninstallEntry.h"
 #include "installer/payload/PayloadCodes.h"
 #include "text/FileMessages.h"
+#include "text/Paths.h"
+#include "win32/Handles.h"
 #include "win32/Text.h"
 
 #include <shlobj.h>
@@ -81,13 +83,13 @@ std::string LinkRefusal(const std::string& link) {
 
 bool PrepareProgramFolder(const std::string& programFolder, Pages& pages, HeldFolder& folder, win::File* payload) {
   HeldFolder::Outcome outcome =
-      folder_rules::IsFullPath(programFolder) ? folder.Hold(programFolder) : HeldFolder::Outcome::Failed;
+      paths::IsFullPath(programFolder) ? folder.Hold(programFolder) : HeldFolder::Outcome::Failed;
   if (outcome == HeldFolder::Outcome::Held && folder.MakeMissing()) {
     // Always written afresh from our own resource: a file of that name found in the folder could
     // be anybody's program, and it would run with the installer's rights.
-    const std::string file = programFolder + "\\ARXIV.EXE";
-    if (!folder.DeleteFileInside("ARXIV.EXE")) throw std::runtime_error(file_messages::UnableToCreate(file));
-    ExtractResourceToFile("EXEFILE", "ARXIV", file);
+    const std::string file = paths::Join(programFolder, product::kPayloadFile);
+    if (!folder.DeleteFileInside(product::kPayloadFile)) throw std::runtime_error(file_messages::UnableToCreate(file));
+    ExtractResourceToFile(product::kPayloadResourceType, product::kPayloadResourceName, file);
     // From now until it has started, nobody else may change, rename or delete it.
     if (payload) *payload = HoldFile(file);
     return true;
@@ -103,16 +105,16 @@ bool RunPayload(const std::string& programFolder, Pages& pages, win::File* paylo
                 const BeforePayloadStart& beforePayloadStart) {
   win::File own;
   if (!payload || !*payload) {
-    own = HoldFile(programFolder + "\\ARXIV.EXE");
+    own = HoldFile(paths::Join(programFolder, product::kPayloadFile));
     payload = &own;
   }
   if (beforePayloadStart) beforePayloadStart();
-  const std::string changed = "Файл распаковки ARXIV.EXE в папке программы был изменён или подменён,\r\n"
-                              "поэтому он не запущен:\r\n" + programFolder;
+  const std::string changed = "Файл распаковки " + std::string(product::kPayloadFile) +
+                              " в папке программы был изменён или подменён,\r\nпоэтому он не запущен:\r\n" + programFolder;
   // The folder may be writable by others: only the very bytes we wrote may run with our rights,
   // started by the name under which the file system knows the file we hold and read.
   const std::wstring held = *payload ? FinalPath(payload->Get()) : std::wstring();
-  if (held.empty() || !HoldsExactly(payload->Get(), ResourceBytes("EXEFILE", "ARXIV"))) {
+  if (held.empty() || !HoldsExactly(payload->Get(), ResourceBytes(product::kPayloadResourceType, product::kPayloadResourceName))) {
     payload->Reset();
     pages.ShowMessage(changed);
     return false;
@@ -143,7 +145,7 @@ bool RunPayload(const std::string& programFolder, Pages& pages, win::File* paylo
     return false;
   }
   for (const char* name : product::kProgramFiles) {
-    if (!FileExists(programFolder + "\\" + name)) {
+    if (!FileExists(paths::Join(programFolder, name))) {
       pages.ShowMessage(std::string("После распаковки в папке нет файла ") + name + ":\r\n" + programFolder);
       return false;
     }
@@ -152,22 +154,16 @@ bool RunPayload(const std::string& programFolder, Pages& pages, win::File* paylo
 }
 
 bool SameFolder(const std::string& a, const std::string& b) {
-  auto trimmed = [](std::string path) {
-    while (path.size() > 3 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
-    return win::Wide(path);
-  };
+  auto trimmed = [](const std::string& path) { return win::Wide(paths::TrimTrailingSeparators(path)); };
   const std::wstring x = trimmed(a), y = trimmed(b);
   return CompareStringOrdinal(x.data(), static_cast<int>(x.size()), y.data(), static_cast<int>(y.size()), TRUE) ==
          CSTR_EQUAL;
 }
 
 std::string DefaultProgramFolder() {
-  PWSTR path = nullptr;
-  if (FAILED(SHGetKnownFolderPath(FOLDERID_ProgramFiles, 0, nullptr, &path)) || !path) return "";
-  std::string folder = win::Utf8(path);
-  CoTaskMemFree(path);
-  if (!folder.empty() && folder.back() == '\\') folder.pop_back();
-  return folder + "\\Quorlane";
+  win::CoTaskMem<PWSTR> path;
+  if (FAILED(SHGetKnownFolderPath(FOLDERID_ProgramFiles, 0, nullptr, path.Put())) || !path) return "";
+  return paths::Join(win::Utf8(path.Get()), "Quorlane");
 }
 
 namespace {
@@ -179,8 +175,8 @@ std::vector<std::string> ForeignProgramFiles(const std::string& programFolder) {
   if (ReadInstallRecord(recorded, dateText) && SameFolder(recorded, programFolder)) return {};
   std::vector<std::string> found;
   for (const char* name : product::kProgramFiles)
-    if (FileExists(programFolder + "\\" + name)) found.push_back(name);
-  if (FileExists(programFolder + "\\" + product::kUninstaller)) found.push_back(product::kUninstaller);
+    if (FileExists(paths::Join(programFolder, name))) found.push_back(name);
+  if (FileExists(paths::Join(programFolder, product::kUninstaller))) found.push_back(product::kUninstaller);
   return found;
 }
 
@@ -189,7 +185,7 @@ uint32_t ProgramSizeKiB(const std::string& programFolder) {
   uint64_t bytes = 0;
   auto add = [&](const std::string& name) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (GetFileAttributesExW(win::Wide(programFolder + "\\" + name).c_str(), GetFileExInfoStandard, &data))
+    if (GetFileAttributesExW(win::Wide(paths::Join(programFolder, name)).c_str(), GetFileExInfoStandard, &data))
       bytes += (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   };
   for (const char* name : product::kProgramFiles) add(name);
@@ -200,7 +196,7 @@ uint32_t ProgramSizeKiB(const std::string& programFolder) {
 // This installer's copy in the program folder, made new (never written through what was there),
 // which the uninstall entry starts. False (after its message) when it could not be written.
 bool WriteUninstaller(const HeldFolder& folder, const std::string& programFolder, Pages& pages) {
-  const std::string file = programFolder + "\\" + product::kUninstaller;
+  const std::string file = paths::Join(programFolder, product::kUninstaller);
   try {
     const std::string bytes = OwnProgramBytes();
     if (!folder.DeleteFileInside(product::kUninstaller)) throw std::runtime_error(file_messages::UnableToCreate(file));
@@ -229,7 +225,7 @@ std::string StartMenuShortcut(Pages& pages) {
 bool MoveRunningUninstallerAway(const HeldFolder& folder, const std::string& programFolder) {
   const std::string away = MakePrivateTempFolder();
   if (!away.empty()) {
-    const std::string target = away + "\\" + product::kUninstaller;
+    const std::string target = paths::Join(away, product::kUninstaller);
     if (folder.MoveFileOut(product::kUninstaller, target)) {
       DeleteAtRestart(target);
       DeleteAtRestart(away);
@@ -237,7 +233,7 @@ bool MoveRunningUninstallerAway(const HeldFolder& folder, const std::string& pro
     }
     RemoveFolderRetrying(away);
   }
-  DeleteAtRestart(programFolder + "\\" + product::kUninstaller);
+  DeleteAtRestart(paths::Join(programFolder, product::kUninstaller));
   DeleteAtRestart(programFolder);  // once empty, then
   return false;
 }
@@ -252,7 +248,7 @@ Outcome InstallProgram(const std::string& programFolder, Pages& pages, const Bef
   // Before anything is written: a link on the way is refused, and files of the program's names
   // that are somebody's own are replaced only when the user says so.
   HeldFolder folder;
-  if (folder_rules::IsFullPath(programFolder) && folder.Hold(programFolder) == HeldFolder::Outcome::Link) {
+  if (paths::IsFullPath(programFolder) && folder.Hold(programFolder) == HeldFolder::Outcome::Link) {
     pages.ShowMessage(LinkRefusal(folder.Link()));
     notInstalled();
     return Outcome::kLinkRefused;
@@ -282,7 +278,7 @@ Outcome InstallProgram(const std::string& programFolder, Pages& pages, const Bef
   // folder (they can be nobody else's), and the folders this run made, once empty (the
   // payload's console may still have one open for a moment).
   auto clearFolder = [&] {
-    folder.DeleteFileInside("ARXIV.EXE");
+    folder.DeleteFileInside(product::kPayloadFile);
     if (folder.MadeProgramFolder())
       for (const char* name : product::kProgramFiles) folder.DeleteFileInside(name);
     folder.RemoveMadeFolders();
@@ -303,15 +299,15 @@ Outcome InstallProgram(const std::string& programFolder, Pages& pages, const Bef
       return Outcome::kUnpackFailed;
     }
     unpacked = true;
-    DeleteProgramFile(folder, pages, "ARXIV.EXE");
+    DeleteProgramFile(folder, pages, product::kPayloadFile);
     const bool uninstallerWritten = WriteUninstaller(folder, programFolder, pages);
     // Written once the program is there: a failed installation leaves earlier shortcuts alone.
     // Without a desktop folder there is nowhere sensible for the link: it is left out.
-    const std::string converter = programFolder + "\\" + product::kProgramFiles[0];
+    const std::string converter = paths::Join(programFolder, product::kProgramFiles[0]);
     const std::string desktopLink = DesktopShortcut(pages), startMenuLink = StartMenuShortcut(pages);
     if (!desktopLink.empty()) {
-      std::string program = programFolder + "\\QUORLANE.EXE";
-      CreateShortcut(program, desktopLink, programFolder, "/H", program, 0);
+      const std::string program = paths::Join(programFolder, product::kDesktopShortcutTarget);
+      CreateShortcut(program, desktopLink, programFolder, product::kDesktopShortcutArguments, program, 0);
     }
     if (!startMenuLink.empty())
       CreateShortcut(converter, startMenuLink, programFolder, "", converter, 0, product::kShortcutDescription);
@@ -345,7 +341,7 @@ Outcome InstallProgram(const std::string& programFolder, Pages& pages, const Bef
 }
 
 Outcome RemoveProgram(const std::string& programFolder, Pages& pages) {
-  if (!folder_rules::IsFullPath(programFolder)) {  // an empty folder from a damaged record would mean a drive's root
+  if (!paths::IsFullPath(programFolder)) {  // an empty folder from a damaged record would mean a drive's root
     pages.ShowMessage("Папка программы указана неверно: \"" + programFolder + "\"\r\nНичего не удалено.");
     return Outcome::kFolderUnusable;
   }

@@ -1,6 +1,7 @@
 #include "win32/App.h"
 
 #include "win32/Dialogs.h"
+#include "win32/FileSystem.h"
 #include "win32/Text.h"
 
 #include <commctrl.h>
@@ -126,17 +127,7 @@ LRESULT Application::TaskbarMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(self, msg, wParam, lParam);
 }
 
-std::string Application::ExeName() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n < path.size()) {
-      path.resize(n);
-      return Utf8(path);
-    }
-    path.resize(path.size() * 2);
-  }
-}
+std::string Application::ExeName() { return Utf8(OwnProgramPath()); }
 
 int Application::Run(HWND mainWindow) {
   mainWindow_ = mainWindow;

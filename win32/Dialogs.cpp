@@ -1,5 +1,6 @@
 #include "win32/Dialogs.h"
 
+#include "win32/FileSystem.h"
 #include "win32/Handles.h"
 #include "win32/Text.h"
 
@@ -15,7 +16,7 @@ namespace win {
 
 namespace {
 // Room for the longest path the system takes (32767 characters), whatever MAX_PATH says.
-constexpr size_t kFileNameRoom = 32768;
+constexpr size_t kFileNameRoom = kLongestPath;
 
 std::wstring FilterList(const std::string& filter) {
   std::wstring list = Wide(filter);

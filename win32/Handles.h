@@ -26,6 +26,10 @@ class Unique {
   H Get() const { return h_; }
   explicit operator bool() const { return h_ != Traits::Invalid(); }
   H Release() { return std::exchange(h_, Traits::Invalid()); }
+  H* Put() {  // for out parameters: releases what it held first
+    Reset();
+    return &h_;
+  }
   void Reset(H h = Traits::Invalid()) {
     if (h_ != Traits::Invalid()) Traits::Close(h_);
     h_ = h;
@@ -108,5 +112,15 @@ class ComApartment {
  private:
   bool entered_;
 };
+
+// Memory that a Windows function allocated with CoTaskMemAlloc for its caller (a known folder's
+// path, a shell item list), as the pointer type P that the function writes.
+template <typename P>
+struct CoTaskMemTraits {
+  static P Invalid() { return nullptr; }
+  static void Close(P p) { CoTaskMemFree(p); }
+};
+template <typename P>
+using CoTaskMem = Unique<P, CoTaskMemTraits<P>>;
 
 }  // namespace win
