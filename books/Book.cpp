@@ -31,42 +31,50 @@ std::string AsciiHead(std::string head) {
   return head;
 }
 
+}  // namespace
+
 // After blanks, <?xml; then, past declarations, comments and a DOCTYPE, a FictionBook root.
-bool IsFb2Head(const std::string& raw) {
-  const std::string head = AsciiHead(raw);
+Sniff SniffHead(std::string_view raw, bool whole) {
+  const Sniff more = whole ? Sniff::kText : Sniff::kUndecided;
+  const std::string_view zip = "PK\x03\x04";
+  if (raw.substr(0, 4) == zip) return Sniff::kBook;
+  if (raw.size() < 4 && zip.substr(0, raw.size()) == raw) return more;
+  if (raw.size() < 2 && !whole) return more;  // perhaps a byte order mark
+  const std::string head = AsciiHead(std::string(raw));
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   size_t at = 0;
   while (at < head.size() && blank(head[at])) ++at;
-  if (head.compare(at, 5, "<?xml") != 0) return false;
+  const std::string_view rest = std::string_view(head).substr(at);
+  if (rest.size() < 5) return std::string_view("<?xml").substr(0, rest.size()) == rest ? more : Sniff::kText;
+  if (rest.substr(0, 5) != "<?xml") return Sniff::kText;
   while (at < head.size()) {
     while (at < head.size() && blank(head[at])) ++at;
+    size_t past = std::string::npos;
     if (head.compare(at, 2, "<?") == 0) {
-      at = head.find("?>", at);
-      if (at == std::string::npos) return false;
-      at += 2;
+      past = head.find("?>", at);
+      if (past != std::string::npos) past += 2;
     } else if (head.compare(at, 4, "<!--") == 0) {
-      at = head.find("-->", at);
-      if (at == std::string::npos) return false;
-      at += 3;
+      past = head.find("-->", at);
+      if (past != std::string::npos) past += 3;
     } else if (head.compare(at, 2, "<!") == 0) {
-      at = head.find('>', at);
-      if (at == std::string::npos) return false;
-      ++at;
+      past = head.find('>', at);
+      if (past != std::string::npos) past += 1;
     } else if (head.compare(at, 1, "<") == 0) {
       size_t end = at + 1;
       while (end < head.size() && !blank(head[end]) && head[end] != '>' && head[end] != '/') ++end;
+      if (end == head.size()) return more;
       std::string name = head.substr(at + 1, end - at - 1);
       const size_t colon = name.find(':');
       if (colon != std::string::npos) name.erase(0, colon + 1);
-      return name == "FictionBook";
+      return name == "FictionBook" ? Sniff::kBook : Sniff::kText;
     } else {
-      return false;
+      return at == head.size() ? more : Sniff::kText;
     }
+    if (past == std::string::npos) return more;
+    at = past;
   }
-  return false;
+  return more;
 }
-
-}  // namespace
 
 void Damaged(const std::string& where, const std::string& what) {
   throw BookError(BookError::Reason::kDamaged, xml::Printable(where.empty() ? what : where + ", " + what));
@@ -112,7 +120,7 @@ Kind Recognise(zip::Input& input) {
       if (EndsWithFb2(e.name)) return Kind::kZippedFb2;
     Damaged("", "в архиве нет книги: ни файла .fb2, ни EPUB");
   }
-  return IsFb2Head(head) ? Kind::kFb2 : Kind::kText;
+  return SniffHead(head, true) == Sniff::kBook ? Kind::kFb2 : Kind::kText;
 }
 
 BookText::BookText(zip::Input& input, Kind kind) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "archive/ZipEntries.h"
 #include "engine/Records.h"
@@ -33,6 +34,12 @@ class BookError : public std::runtime_error {
  private:
   Reason reason_;
 };
+
+// Whether a text's first bytes, so far, are a book's: for a stream that cannot be read twice,
+// read until the answer is known (a text is known at once, a book within its prolog). whole:
+// the head is all there is.
+enum class Sniff { kText, kBook, kUndecided };
+Sniff SniffHead(std::string_view head, bool whole);
 
 // What the bytes are. A ZIP archive that holds no book, or one cut short, is a damaged book
 // (BookError): no text begins with a ZIP archive's signature.

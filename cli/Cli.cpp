@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "books/Book.h"
 #include "cli/Files.h"
 #include "cli/Messages.h"
 #include "engine/ReadAhead.h"
@@ -94,7 +95,6 @@ Options Parse(const std::vector<std::string>& args, bool* done) {
       throw Failure(kUsage, messages::UnknownOption(a));
     }
   }
-  if (o.replaceMissing && !o.fromUtf8) throw Failure(kUsage, messages::kReplaceWithoutUtf8);
   if (o.sources.empty()) throw Failure(kUsage, messages::kNoSource);
   if (o.output && o.sources.size() > 1) throw Failure(kUsage, messages::kOutputWithManySources);
   int standardInputs = 0;
@@ -131,6 +131,24 @@ class Bar {
   bool drawn_ = false;
 };
 
+// A text whose head was read to see whether it is a book: the head, then the rest.
+class HeadThenRest : public records::Source {
+ public:
+  HeadThenRest(std::string head, std::unique_ptr<records::Source> rest) : head_(std::move(head)), rest_(std::move(rest)) {}
+  size_t Read(char* buffer, size_t size) override {
+    if (at_ == head_.size()) return rest_->Read(buffer, size);
+    const size_t n = std::min(size, head_.size() - at_);
+    std::copy_n(head_.data() + at_, n, buffer);
+    at_ += n;
+    return n;
+  }
+
+ private:
+  std::string head_;
+  size_t at_ = 0;
+  std::unique_ptr<records::Source> rest_;
+};
+
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -139,10 +157,49 @@ using OwnedFile = std::unique_ptr<std::FILE, FileCloser>;
 // Everything about the source and the target is settled before the first byte is read: a target
 // that is the source (under any name, or standard output sent into it) is refused untouched.
 // Returns the characters replaced (--replace-missing).
-uint64_t ConvertOne(const Options& o, const std::string& source, const std::string& target) {
+// A book's bytes by offset, and what kind of book it is (books::Kind::kText for a text): a file by
+// its own handle; standard input, when it begins like a book, held whole, since a book is read
+// twice and an archive from its end. A text from standard input is read on from its head.
+struct Book {
+  books::Kind kind = books::Kind::kText;
+  std::unique_ptr<zip::Input> input;
+  std::string held;  // standard input's bytes
+};
+
+// Throws books::BookError for a damaged book.
+Book Recognise(std::FILE* in, const FileInfo& info, const std::string& sourceName,
+               std::unique_ptr<records::Source>& text) {
+  Book book;
+  if (info.regular) {
+    book.input = RandomAccess(in, sourceName);
+    book.kind = books::Recognise(*book.input);
+    return book;
+  }
+  // A pipe's head, only as far as it tells what the text is: a text goes on at once.
+  std::string head;
+  books::Sniff sniff = books::Sniff::kUndecided;
+  char piece[4096];
+  while (sniff == books::Sniff::kUndecided && head.size() < sizeof piece) {
+    const size_t n = text->Read(piece, sizeof piece - head.size());
+    head.append(piece, n);
+    sniff = books::SniffHead(head, n == 0);
+  }
+  const bool bookLike = sniff == books::Sniff::kBook;
+  if (!bookLike) {
+    text = std::make_unique<HeadThenRest>(std::move(head), std::move(text));
+    return book;
+  }
+  book.held = std::move(head);
+  char block[1 << 16];
+  for (size_t n; (n = text->Read(block, sizeof block)) > 0;) book.held.append(block, n);
+  book.input = std::make_unique<zip::MemoryInput>(book.held);
+  book.kind = books::Recognise(*book.input);
+  return book;
+}
+
+uint64_t ConvertOne(const Options& o, const std::string& source, std::string target) {
   const bool fromStdin = source == "-";
   const std::string sourceName = fromStdin ? messages::kStandardInput : source;
-  const std::string targetName = target == "-" ? messages::kStandardOutput : target;
 
   OwnedFile ownedIn;
   std::FILE* in = stdin;
@@ -159,6 +216,18 @@ uint64_t ConvertOne(const Options& o, const std::string& source, const std::stri
   }
   const FileInfo inInfo = Describe(in);
   if (inInfo.folder) throw Failure(kNoInput, messages::IsFolder(sourceName));
+
+  // A book is known by its content, before its output is named or made.
+  std::unique_ptr<records::Source> text = Reader(in, sourceName);
+  Book book;
+  try {
+    book = Recognise(in, inInfo, sourceName, text);
+  } catch (const books::BookError& e) {
+    throw Failure(kBadText, messages::BadBook(sourceName, e.what()));
+  }
+  const bool isBook = book.kind != books::Kind::kText;
+  if (target.empty()) target = isBook ? names::ProposeBookTargetPath(source) : names::ProposeTargetPath(source);
+  const std::string targetName = target == "-" ? messages::kStandardOutput : target;
 
   OwnedFile device;
   std::unique_ptr<records::Sink> direct;  // standard output or a device, written as it comes
@@ -186,15 +255,31 @@ uint64_t ConvertOne(const Options& o, const std::string& source, const std::stri
   // pipe or device is read a few blocks ahead on a thread of its own, so that its writer's pauses
   // overlap too.
   records::Sink& output = pending ? pending->Sink() : *direct;
-  ReadAhead ahead(Reader(in, sourceName), !inInfo.regular, kBlock, inInfo.regular ? 0 : kReadAheadBlocks);
   conversion::Settings settings{.n = o.n,
                                 .layout = o.wrap ? records::Layout::kWrapped : records::Layout::kPadded,
-                                .fromUtf8 = o.fromUtf8,
-                                .loneLf = o.lf,
+                                .fromUtf8 = o.fromUtf8 || isBook,
+                                .loneLf = o.lf && !isBook,
                                 .blockSize = kBlock};
   if (o.fromUtf8)
     settings.recodeFault = [&sourceName](const codepage::Fault& fault) { return messages::RecodeFault(sourceName, fault); };
   if (o.replaceMissing) settings.replaceMissing = [](const codepage::Fault&) { return true; };
+
+  if (isBook) {  // its paragraphs, UTF-8, through the same recoding and engine as a text's
+    settings.recodeFault = [&sourceName](const codepage::Fault& fault) {
+      return messages::BookRecodeFault(sourceName, fault);
+    };
+    uint64_t replaced = 0;
+    try {
+      books::BookText paragraphs(*book.input, book.kind);
+      replaced = conversion::Run(paragraphs, 0, output, settings);
+    } catch (const books::BookError& e) {
+      throw Failure(kBadText, messages::BadBook(sourceName, e.what()));
+    }
+    if (pending) pending->Commit(o.force);
+    return replaced;
+  }
+
+  ReadAhead ahead(std::move(text), !inInfo.regular, kBlock, inInfo.regular ? 0 : kReadAheadBlocks);
 
   Bar bar(sourceName, inInfo.size,
           inInfo.regular && inInfo.size >= kProgressFrom && IsTerminal(stderr));
@@ -225,7 +310,8 @@ int Run(const std::vector<std::string>& args) {
 
   int status = kOk;
   for (const std::string& source : o.sources) {
-    std::string target = o.output ? *o.output : source == "-" ? "-" : names::ProposeTargetPath(source);
+    // Empty: proposed beside the source once it is known whether it is a book.
+    std::string target = o.output ? *o.output : source == "-" ? "-" : "";
     int code = kOk;
     try {
       // Told once the output is in place and the bar's line is closed.

@@ -163,6 +163,31 @@ TEST(Fb2, RecognisedByContentAlone) {
   EXPECT_EQ(KindOf(""), books::Kind::kText);
 }
 
+TEST(Fb2, AStreamsHeadIsDecidedAsSoonAsItCanBe) {
+  struct Case {
+    std::string head;
+    bool whole;
+    books::Sniff sniff;
+  };
+  const std::vector<Case> cases = {
+      {"ab\r\n", false, books::Sniff::kText},
+      {"", false, books::Sniff::kUndecided},
+      {"", true, books::Sniff::kText},
+      {"P", false, books::Sniff::kUndecided},
+      {"PK\x03\x04", false, books::Sniff::kBook},
+      {"PKx", false, books::Sniff::kText},
+      {"  \r\n<?x", false, books::Sniff::kUndecided},
+      {"  \r\n<?x", true, books::Sniff::kText},
+      {"<?xml version='1.0'?><!-- <FictionBook> -->", false, books::Sniff::kUndecided},
+      {"<?xml version='1.0'?><!-- x --><FictionBook", false, books::Sniff::kUndecided},
+      {"<?xml version='1.0'?><!-- x --><FictionBook ", false, books::Sniff::kBook},
+      {"<?xml version='1.0'?><FictionBook>", true, books::Sniff::kBook},
+      {"<?xml version='1.0'?><html>", false, books::Sniff::kText},
+      {"<html><FictionBook>", false, books::Sniff::kText},
+  };
+  for (const Case& c : cases) EXPECT_EQ(books::SniffHead(c.head, c.whole), c.sniff) << c.head << " " << c.whole;
+}
+
 TEST(ZippedFb2, TheLargestFb2OfTheArchiveIsRead) {
   const std::string small = Fb2("<body><p>Маленькая</p></body>");
   const std::string large = Fb2("<body><p>Большая книга, длиннее первой</p></body>");
