@@ -1,5 +1,6 @@
 // Quorlane: prepares text files for a hand-held player that shows N characters per line.
 #include "converter/MainWindow.h"
+#include "converter/WindowMessages.h"
 #include "converter/WindowStart.h"
 #include "win32/FileSystem.h"
 #include "win32/Handles.h"
@@ -36,7 +37,7 @@ std::vector<std::string> HandedFiles() {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   win::ComApartment com;  // the save dialog is a COM object of the window's thread; outlives the window
-  win::Application application;
+  win::Application application(window_messages::kLayerTexts);
   application.SetTitle("Тексты для плейера");
   application.SetHelpFile("QUORLANE.HLP");
   std::optional<MainWindow> window;  // ends before the application that it belongs to

@@ -2,6 +2,7 @@
 
 #include "converter/WindowMessages.h"
 #include "text/Conversion.h"
+#include "win32/MessagePump.h"
 #include "win32/Text.h"
 
 #include <memory>
@@ -16,7 +17,7 @@ namespace {
 
 win::Kernel NewEvent(bool manualReset) {
   win::Kernel event(CreateEventW(nullptr, manualReset, FALSE, nullptr));
-  if (!event) throw std::runtime_error("Не удалось начать преобразование: " + win::ErrorText(GetLastError()));
+  if (!event) throw std::runtime_error(window_messages::kCannotStartConversion + win::ErrorText(GetLastError()));
   return event;
 }
 
@@ -178,7 +179,7 @@ void Conversion::Start(ReadyThread& ready) {
 void Conversion::Start() {
   if (worker_) return;
   worker_.Reset(CreateThread(nullptr, 0, WorkerStart, this, 0, nullptr));
-  if (!worker_) throw std::runtime_error("Не удалось начать преобразование: " + win::ErrorText(GetLastError()));
+  if (!worker_) throw std::runtime_error(window_messages::kCannotStartConversion + win::ErrorText(GetLastError()));
 }
 
 Outcome Conversion::Run(win::Application& app, const std::function<void(int32_t)>& showProgress,
@@ -205,10 +206,10 @@ Outcome Conversion::Run(win::Application& app, const std::function<void(int32_t)
     const ULONGLONG since = GetTickCount64() - shownAt;
     return static_cast<DWORD>(since < kFrameMs ? kFrameMs - since : kFrameMs);
   };
+  const HANDLE events[] = {done_.Get(), asked_.Get()};
+  const auto takeMessages = [&] { app.ProcessMessages(); };
   for (;;) {
-    const HANDLE events[] = {done_.Get(), asked_.Get()};
-    const DWORD woken = MsgWaitForMultipleObjectsEx(2, events, untilLook(), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    if (woken == WAIT_OBJECT_0) break;
+    if (win::WaitAnswering(events, untilLook(), takeMessages) == 0) break;
     app.ProcessMessages();
     show(false);
     // Taken, so that it is asked once however often the loop wakes.

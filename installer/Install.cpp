@@ -43,11 +43,17 @@ std::string UnpackFailure(unsigned long code) {
   }
 }
 
+// The status line's size once a procedure speaks in it: smaller than the page's.
+constexpr int kStatusPoints = 11;
+// Pauses in which the user sees the page: before the payload's wait is announced, and the
+// program files as the removal left them before the next box or step.
+constexpr unsigned long kBeforePayloadMs = 200;
+constexpr unsigned long kFilesSeenMs = 500;
 
 }  // namespace
 
 bool RegisterInstallation(const std::string& programFolder, Pages& pages, const win::KeyOpener& open) {
-  pages.SetStatusFontSize(11);
+  pages.SetStatusFontSize(kStatusPoints);
   std::string path, dateText;
   if (ReadInstallRecord(path, dateText, open)) {
     pages.SetStatus(" -> " + path + " " + dateText);
@@ -242,7 +248,7 @@ bool MoveRunningUninstallerAway(const HeldFolder& folder, const std::string& pro
 
 Outcome InstallProgram(const std::string& programFolder, Pages& pages, const BeforePayloadStart& beforePayloadStart) {
   auto notInstalled = [&] {
-    pages.SetStatusFontSize(11);
+    pages.SetStatusFontSize(kStatusPoints);
     pages.SetStatus(kNotInstalled);
   };
   // Before anything is written: a link on the way is refused, and files of the program's names
@@ -291,7 +297,7 @@ Outcome InstallProgram(const std::string& programFolder, Pages& pages, const Bef
       takeBack();
       return link ? Outcome::kLinkRefused : Outcome::kFolderUnusable;
     }
-    Pause(200);
+    Pause(kBeforePayloadMs);
     pages.SetStatus("Подождите немного...");
     if (!RunPayload(programFolder, pages, &payload, beforePayloadStart)) {
       clearFolder();
@@ -326,7 +332,7 @@ Outcome InstallProgram(const std::string& programFolder, Pages& pages, const Bef
         outcome = Outcome::kNotRegistered;
       }
     }
-    pages.SetStatusFontSize(11);
+    pages.SetStatusFontSize(kStatusPoints);
     pages.SetStatus("Установка закончена");
     return outcome;
   } catch (...) {
@@ -364,7 +370,7 @@ Outcome RemoveProgram(const std::string& programFolder, Pages& pages) {
       kept += std::string(name) + ": " + win::ErrorText(GetLastError()) + "\r\n";
   if (!kept.empty()) {
     pages.ShowProgramFiles(ListFiles(programFolder));
-    Pause(500);
+    Pause(kFilesSeenMs);
     pages.ShowMessage("Не удалось удалить файлы программы:\r\n" + kept +
                       "Закройте Quorlane, если она запущена, и удалите программу ещё раз.");
     return Outcome::kFilesLeft;
@@ -373,7 +379,7 @@ Outcome RemoveProgram(const std::string& programFolder, Pages& pages) {
   if (folder.Complete() && !folder.DeleteFileInside(product::kUninstaller))
     restartNeeded = !MoveRunningUninstallerAway(folder, programFolder);
   pages.ShowProgramFiles(ListFiles(programFolder));
-  Pause(500);
+  Pause(kFilesSeenMs);
   bool shortcutsGone = true;
   for (const std::string& link : {DesktopShortcut(pages), StartMenuShortcut(pages)})
     if (!link.empty() && !DeleteRetrying(link)) shortcutsGone = false;

@@ -47,7 +47,7 @@ class WindowConversion : public ::testing::Test {
     return {entries.begin(), entries.end()};
   }
 
-  win::Application app_;
+  win::Application app_{window_messages::kLayerTexts};
   std::string folder_;
 };
 
