@@ -174,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(Dist, Release, ::testing::Values(std::string("win32"), 
 TEST(Release, SizesOfTheRelease) {
   const auto size = [](const char* file) { return std::filesystem::file_size(PathOf("win32", file)); };
   EXPECT_LE(size("Tamberly.exe"), 1280u * 1024u);  // its payload included
-  EXPECT_LE(size("Quorlane.exe"), 512u * 1024u);
+  // The window reads books: the XML reader, the FB2 and EPUB readers and zlib's inflate.
+  EXPECT_LE(size("Quorlane.exe"), 640u * 1024u);
 }
 
 // An installer runs elevated, often from a Downloads folder: it may import only DLLs that Windows
