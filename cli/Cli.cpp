@@ -173,6 +173,7 @@ Book Recognise(std::FILE* in, const FileInfo& info, const std::string& sourceNam
   if (info.regular) {
     book.input = RandomAccess(in, sourceName);
     book.kind = books::Recognise(*book.input);
+    if (book.kind == books::Kind::kText) Rewind(in);  // the text is read from its start
     return book;
   }
   // A pipe's head, only as far as it tells what the text is: a text goes on at once.

@@ -47,7 +47,10 @@ std::unique_ptr<records::Source> Reader(std::FILE* stream, const std::string& na
 std::unique_ptr<records::Sink> Writer(std::FILE* stream, const std::string& name);
 
 // A file that stores data, read by offset (a book), through a handle or descriptor of its own.
+// On Windows such reads move the file's position, which every handle of the stream shares:
+// Rewind puts it back at the start for a Reader.
 std::unique_ptr<zip::Input> RandomAccess(std::FILE* stream, const std::string& name);
+void Rewind(std::FILE* stream);
 
 void UseBinary(std::FILE* stream);
 bool IsTerminal(std::FILE* stream);

@@ -152,6 +152,8 @@ std::unique_ptr<zip::Input> RandomAccess(std::FILE* stream, const std::string& n
   return std::make_unique<DescriptorInput>(fcntl(fileno(stream), F_DUPFD_CLOEXEC, 0), name, Describe(stream).size);
 }
 
+void Rewind(std::FILE* stream) { lseek(fileno(stream), 0, SEEK_SET); }
+
 std::unique_ptr<records::Source> Reader(std::FILE* stream, const std::string& name) {
   return std::make_unique<DescriptorSource>(fcntl(fileno(stream), F_DUPFD_CLOEXEC, 0), name);
 }

@@ -161,6 +161,11 @@ std::unique_ptr<zip::Input> RandomAccess(std::FILE* stream, const std::string& n
   return std::make_unique<OwnFileInput>(Duplicate(HandleOf(stream)), name);
 }
 
+void Rewind(std::FILE* stream) {
+  LARGE_INTEGER start{};
+  SetFilePointerEx(HandleOf(stream), start, nullptr, FILE_BEGIN);
+}
+
 std::unique_ptr<records::Source> Reader(std::FILE* stream, const std::string& name) {
   HANDLE h = HandleOf(stream);
   if (GetFileType(h) == FILE_TYPE_DISK) return std::make_unique<OwnFileSource>(Duplicate(h), name);
