@@ -218,7 +218,32 @@ uint64_t ConvertOne(const Options& o, const std::string& source, std::string tar
   const FileInfo inInfo = Describe(in);
   if (inInfo.folder) throw Failure(kNoInput, messages::IsFolder(sourceName));
 
-  // A book is known by its content, before its output is named or made.
+  OwnedFile device;
+  std::unique_ptr<records::Sink> direct;  // standard output or a device, written as it comes
+  std::unique_ptr<PendingOutput> pending;
+  auto makeTarget = [&] {
+    const std::string targetName = target == "-" ? messages::kStandardOutput : target;
+    if (target == "-") {
+      UseBinary(stdout);
+      if (SameFile(inInfo, Describe(stdout))) throw Failure(kCannotCreate, messages::OutputIsSource(sourceName));
+      direct = Writer(stdout, targetName);
+    } else {
+      FileInfo t = Describe(target);
+      if (t.folder) throw Failure(kCannotCreate, messages::IsFolder(target));
+      if (SameFile(inInfo, t)) throw Failure(kCannotCreate, messages::TargetIsSource(target, sourceName));
+      if (t.device) {
+        device.reset(OpenDevice(target));
+        direct = Writer(device.get(), targetName);
+      } else {
+        if (t.exists && !o.force) throw Failure(kCannotCreate, messages::TargetExists(target));
+        pending = std::make_unique<PendingOutput>(target, in);
+      }
+    }
+  };
+  // A target given is settled before a byte of a pipe is awaited; a proposed one follows from
+  // what the source is, which a book's content tells.
+  const bool targetGiven = !target.empty();
+  if (targetGiven) makeTarget();
   std::unique_ptr<records::Source> text = Reader(in, sourceName);
   Book book;
   try {
@@ -227,28 +252,11 @@ uint64_t ConvertOne(const Options& o, const std::string& source, std::string tar
     throw Failure(kBadText, messages::BadBook(sourceName, e.what()));
   }
   const bool isBook = book.kind != books::Kind::kText;
-  if (target.empty()) target = isBook ? names::ProposeBookTargetPath(source) : names::ProposeTargetPath(source);
-  const std::string targetName = target == "-" ? messages::kStandardOutput : target;
-
-  OwnedFile device;
-  std::unique_ptr<records::Sink> direct;  // standard output or a device, written as it comes
-  std::unique_ptr<PendingOutput> pending;
-  if (target == "-") {
-    UseBinary(stdout);
-    if (SameFile(inInfo, Describe(stdout))) throw Failure(kCannotCreate, messages::OutputIsSource(sourceName));
-    direct = Writer(stdout, targetName);
-  } else {
-    FileInfo t = Describe(target);
-    if (t.folder) throw Failure(kCannotCreate, messages::IsFolder(target));
-    if (SameFile(inInfo, t)) throw Failure(kCannotCreate, messages::TargetIsSource(target, sourceName));
-    if (t.device) {
-      device.reset(OpenDevice(target));
-      direct = Writer(device.get(), targetName);
-    } else {
-      if (t.exists && !o.force) throw Failure(kCannotCreate, messages::TargetExists(target));
-      pending = std::make_unique<PendingOutput>(target, in);
-    }
+  if (!targetGiven) {
+    target = isBook ? names::ProposeBookTargetPath(source) : names::ProposeTargetPath(source);
+    makeTarget();
   }
+
   // The records are written on a thread of their own (where one can be had), and the writes
   // overlap the conversion; the engine hands its batches over whole, so that thread copies no
   // byte. A file is read on the converting thread, which then finds each block fresh in its own
