@@ -698,8 +698,8 @@ TEST_F(Cli, BadBooksAreRefusedAndTheOldOutputStays) {
   };
   for (const Case& c : cases) {
     const std::string source = Put(c.name, c.bytes);
-    const std::string target = Path(std::string(1, c.name[0]) + "_.txt");
-    Spill(At(std::string(1, c.name[0]) + "_.txt"), "old");
+    const fs::path target = At(std::string(1, c.name[0]) + "_.txt");
+    Spill(target, "old");
     Result r = Run({"--force", source});
     EXPECT_EQ(r.code, 65) << c.what;
     EXPECT_TRUE(Mentions(r.err, c.mentions)) << c.what;
