@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include "archive/ZipFormat.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -9,11 +11,7 @@ namespace zip {
 
 namespace {
 
-constexpr uint32_t kLocalSignature = 0x04034b50;
-constexpr uint32_t kCentralSignature = 0x02014b50;
-constexpr uint32_t kEndSignature = 0x06054b50;
-constexpr size_t kLocalSize = 30, kCentralSize = 46, kEndSize = 22;
-constexpr uint16_t kStored = 0, kDeflated = 8;
+using namespace format;
 constexpr uint16_t kEncrypted = 0x0001 | 0x0040;
 // A directory larger than this is no book's: tens of thousands of entries.
 constexpr uint64_t kMaxDirectory = 4u << 20;

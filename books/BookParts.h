@@ -48,6 +48,36 @@ using Opener = std::function<std::unique_ptr<records::Source>()>;
 std::unique_ptr<BookText::Walker> MakeFb2Walker(Opener open, std::string where);
 std::unique_ptr<BookText::Walker> MakeEpubWalker(zip::Input& input, std::vector<zip::Entry> entries);
 
+// One event of a walk that passes over whole subtrees: starts, ends and texts go to the walk
+// (its Start, End and Text), but inside a subtree it skips, where skip counts the levels, the
+// subtree's root included, and the root's role is dropped (roles.pop_back()) once it ends. False
+// at the document's end.
+template <class Walk, class Roles>
+bool StepSkipping(xml::Reader& xml, size_t& skip, Roles& roles, Walk& walk) {
+  switch (xml.Next()) {
+    case xml::Reader::Event::kStart:
+      if (skip) {
+        ++skip;
+      } else {
+        walk.Start();
+      }
+      return true;
+    case xml::Reader::Event::kEnd:
+      if (skip) {
+        if (--skip == 0) roles.pop_back();
+      } else {
+        walk.End();
+      }
+      return true;
+    case xml::Reader::Event::kText:
+      if (!skip) walk.Text(xml.Text());
+      return true;
+    case xml::Reader::Event::kDone:
+      return false;
+  }
+  return false;
+}
+
 // A reader's or an archive's fault as the book's: damaged, named by where it happened.
 [[noreturn]] void Damaged(const std::string& where, const std::string& what);
 

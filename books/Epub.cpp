@@ -92,11 +92,13 @@ class XhtmlWalk {
             Paragraphs* out)
       : xml_(xml), pass_(pass), path_(std::move(path)), folder_(FolderOf(path_)), notes_(notes), out_(out) {}
   bool Step();
+  // For StepSkipping.
+  void Start();
+  void End();
+  void Text(std::string_view text);
 
  private:
   enum class Role : unsigned char { kInline, kBlock, kBody, kHeading, kPre, kRow, kNote };
-  void Start();
-  void End();
   Paragraphs* Target() { return pass_ == Pass::kText ? out_ : note_ ? &note_->second : nullptr; }
   void Break() {
     if (Paragraphs* t = Target()) rows_ ? t->Text(" ") : t->End();
@@ -114,39 +116,18 @@ class XhtmlWalk {
   std::unique_ptr<std::pair<std::string, Paragraphs>> note_;
 };
 
-bool XhtmlWalk::Step() {
-  switch (xml_.Next()) {
-    case xml::Reader::Event::kStart:
-      if (skip_) {
-        ++skip_;
-      } else {
-        Start();
-      }
-      return true;
-    case xml::Reader::Event::kEnd:
-      if (skip_) {
-        if (--skip_ == 0) roles_.pop_back();
-      } else {
-        End();
-      }
-      return true;
-    case xml::Reader::Event::kText: {
-      Paragraphs* t = skip_ || !body_ ? nullptr : Target();
-      if (!t) return true;
-      std::string_view text = xml_.Text();
-      if (pre_ && pass_ == Pass::kText) {  // each line of a pre its own paragraph
-        for (size_t lf; (lf = text.find('\n')) != std::string_view::npos; text.remove_prefix(lf + 1)) {
-          t->Text(text.substr(0, lf));
-          t->End();
-        }
-      }
-      t->Text(text);
-      return true;
+bool XhtmlWalk::Step() { return StepSkipping(xml_, skip_, roles_, *this); }
+
+void XhtmlWalk::Text(std::string_view text) {
+  Paragraphs* t = body_ ? Target() : nullptr;
+  if (!t) return;
+  if (pre_ && pass_ == Pass::kText) {  // each line of a pre its own paragraph
+    for (size_t lf; (lf = text.find('\n')) != std::string_view::npos; text.remove_prefix(lf + 1)) {
+      t->Text(text.substr(0, lf));
+      t->End();
     }
-    case xml::Reader::Event::kDone:
-      return false;
   }
-  return false;
+  t->Text(text);
 }
 
 void XhtmlWalk::Start() {

@@ -33,11 +33,14 @@ class Fb2Walk {
   // The notes read, by id.
   std::map<std::string, std::string>& Notes() { return found_; }
 
+  // For StepSkipping.
+  void Start();
+  void End();
+  void Text(std::string_view text);
+
  private:
   enum class Role : unsigned char { kBlock, kParagraph, kRow, kTitle, kStanza, kTitleInfo, kAuthor, kNamePart,
                                     kBookTitle, kNote, kBody };
-  void Start();
-  void End();
   void ParagraphText(std::string_view text);
   void EndParagraph();
   void Skip() { skip_ = 1; }
@@ -60,34 +63,14 @@ class Fb2Walk {
   std::map<std::string, std::string> found_;
 };
 
-bool Fb2Walk::Step() {
-  switch (xml_.Next()) {
-    case xml::Reader::Event::kStart:
-      if (skip_) {
-        ++skip_;
-      } else {
-        Start();
-      }
-      return true;
-    case xml::Reader::Event::kEnd:
-      if (skip_) {
-        if (--skip_ == 0) roles_.pop_back();
-      } else {
-        End();
-      }
-      return true;
-    case xml::Reader::Event::kText:
-      if (skip_) return true;
-      if (paragraph_) {
-        ParagraphText(xml_.Text());
-      } else if (part_ >= 0 || (!roles_.empty() && roles_.back() == Role::kBookTitle)) {
-        collected_ += xml_.Text();
-      }
-      return true;
-    case xml::Reader::Event::kDone:
-      return false;
+bool Fb2Walk::Step() { return StepSkipping(xml_, skip_, roles_, *this); }
+
+void Fb2Walk::Text(std::string_view text) {
+  if (paragraph_) {
+    ParagraphText(text);
+  } else if (part_ >= 0 || (!roles_.empty() && roles_.back() == Role::kBookTitle)) {
+    collected_ += text;
   }
-  return false;
 }
 
 void Fb2Walk::ParagraphText(std::string_view text) {
