@@ -45,6 +45,27 @@ TEST_F(WindowBooks, ADroppedZippedBookWithACyrillicNameIsReadAsABook) {
   EXPECT_EQ(ReadBytes(folder_ / L"Война и мир_.txt"), "\xCC\xFB      cafe");
 }
 
+// Explorer's "Open with": an EPUB handed over on the command line, N = 26 (the first start's).
+TEST_F(WindowBooks, AnEpubHandedOverOnTheCommandLineIsReadAsABook) {
+  const fs::path source = texts_ / L"Сказки.epub";
+  WriteBytes(source,
+             zip::Pack({{"mimetype", "application/epub+zip"},
+                        {"META-INF/container.xml",
+                         "<container><rootfiles><rootfile full-path=\"c.opf\"/></rootfiles></container>"},
+                        {"c.opf", "<package><manifest><item id=\"t\" href=\"t.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                                  "</manifest><spine><itemref idref=\"t\"/></spine></package>"},
+                        {"t.xhtml", "<html><body><p>\xD0\x9C\xD1\x8B&nbsp;</p></body></html>"}}));
+  Restart(QuoteArgument(source.wstring()));
+  HWND save = SaveDialog();
+  ASSERT_TRUE(save);
+  EXPECT_EQ(FileNameBox(save), L"Сказки_.txt");
+  Accept(save);
+  WaitConverted();
+  Settle();
+  // "Мы" and the no-break space (A0), which is no blank to collapse: 3 bytes and 23 spaces.
+  EXPECT_EQ(ReadBytes(folder_ / L"Сказки_.txt"), "\xCC\xFB\xA0" + std::string(23, ' '));
+}
+
 TEST_F(WindowBooks, DamagedBooksAreRefusedAndTheOldOutputStays) {
   struct Case {
     const wchar_t* name;
