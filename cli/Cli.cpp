@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "books/Book.h"
 #include "cli/Files.h"
 #include "cli/Messages.h"
 #include "engine/ReadAhead.h"
@@ -111,7 +112,6 @@ Options Parse(const std::vector<std::string>& args, bool* done) {
       throw Failure(kUsage, messages::UnknownOption(a));
     }
   }
-  if (o.replaceMissing && o.from == Options::From::kAsTheyAre) throw Failure(kUsage, messages::kReplaceWithoutUtf8);
   if (o.sources.empty()) throw Failure(kUsage, messages::kNoSource);
   if (o.output && o.sources.size() > 1) throw Failure(kUsage, messages::kOutputWithManySources);
   int standardInputs = 0;
@@ -148,6 +148,24 @@ class Bar {
   bool drawn_ = false;
 };
 
+// A text whose head was read to see whether it is a book: the head, then the rest.
+class HeadThenRest : public records::Source {
+ public:
+  HeadThenRest(std::string head, std::unique_ptr<records::Source> rest) : head_(std::move(head)), rest_(std::move(rest)) {}
+  size_t Read(char* buffer, size_t size) override {
+    if (at_ == head_.size()) return rest_->Read(buffer, size);
+    const size_t n = std::min(size, head_.size() - at_);
+    std::copy_n(head_.data() + at_, n, buffer);
+    at_ += n;
+    return n;
+  }
+
+ private:
+  std::string head_;
+  size_t at_ = 0;
+  std::unique_ptr<records::Source> rest_;
+};
+
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -178,10 +196,50 @@ codepage::Encoding SourceEncoding(const Options& o, const codepage::TextHead& he
 // Everything about the source and the target is settled before the first byte is read: a target
 // that is the source (under any name, or standard output sent into it) is refused untouched.
 // Returns the characters replaced (--replace-missing).
-uint64_t ConvertOne(const Options& o, const std::string& source, const std::string& target) {
+// A book's bytes by offset, and what kind of book it is (books::Kind::kText for a text): a file by
+// its own handle; standard input, when it begins like a book, held whole, since a book is read
+// twice and an archive from its end. A text from standard input is read on from its head.
+struct Book {
+  books::Kind kind = books::Kind::kText;
+  std::unique_ptr<zip::Input> input;
+  std::string held;  // standard input's bytes
+};
+
+// Throws books::BookError for a damaged book.
+Book Recognise(std::FILE* in, const FileInfo& info, const std::string& sourceName,
+               std::unique_ptr<records::Source>& text) {
+  Book book;
+  if (info.regular) {
+    book.input = RandomAccess(in, sourceName);
+    book.kind = books::Recognise(*book.input);
+    if (book.kind == books::Kind::kText) Rewind(in);  // the text is read from its start
+    return book;
+  }
+  // A pipe's head, only as far as it tells what the text is: a text goes on at once.
+  std::string head;
+  books::Sniff sniff = books::Sniff::kUndecided;
+  char piece[4096];
+  while (sniff == books::Sniff::kUndecided && head.size() < sizeof piece) {
+    const size_t n = text->Read(piece, sizeof piece - head.size());
+    head.append(piece, n);
+    sniff = books::SniffHead(head, n == 0);
+  }
+  const bool bookLike = sniff == books::Sniff::kBook;
+  if (!bookLike) {
+    text = std::make_unique<HeadThenRest>(std::move(head), std::move(text));
+    return book;
+  }
+  book.held = std::move(head);
+  char block[1 << 16];
+  for (size_t n; (n = text->Read(block, sizeof block)) > 0;) book.held.append(block, n);
+  book.input = std::make_unique<zip::MemoryInput>(book.held);
+  book.kind = books::Recognise(*book.input);
+  return book;
+}
+
+uint64_t ConvertOne(const Options& o, const std::string& source, std::string target) {
   const bool fromStdin = source == "-";
   const std::string sourceName = fromStdin ? messages::kStandardInput : source;
-  const std::string targetName = target == "-" ? messages::kStandardOutput : target;
 
   OwnedFile ownedIn;
   std::FILE* in = stdin;
@@ -202,22 +260,42 @@ uint64_t ConvertOne(const Options& o, const std::string& source, const std::stri
   OwnedFile device;
   std::unique_ptr<records::Sink> direct;  // standard output or a device, written as it comes
   std::unique_ptr<PendingOutput> pending;
-  if (target == "-") {
-    UseBinary(stdout);
-    if (SameFile(inInfo, Describe(stdout))) throw Failure(kCannotCreate, messages::OutputIsSource(sourceName));
-    direct = Writer(stdout, targetName);
-  } else {
-    FileInfo t = Describe(target);
-    if (t.folder) throw Failure(kCannotCreate, messages::IsFolder(target));
-    if (SameFile(inInfo, t)) throw Failure(kCannotCreate, messages::TargetIsSource(target, sourceName));
-    if (t.device) {
-      device.reset(OpenDevice(target));
-      direct = Writer(device.get(), targetName);
+  auto makeTarget = [&] {
+    const std::string targetName = target == "-" ? messages::kStandardOutput : target;
+    if (target == "-") {
+      UseBinary(stdout);
+      if (SameFile(inInfo, Describe(stdout))) throw Failure(kCannotCreate, messages::OutputIsSource(sourceName));
+      direct = Writer(stdout, targetName);
     } else {
-      if (t.exists && !o.force) throw Failure(kCannotCreate, messages::TargetExists(target));
-      pending = std::make_unique<PendingOutput>(target, in);
+      FileInfo t = Describe(target);
+      if (t.folder) throw Failure(kCannotCreate, messages::IsFolder(target));
+      if (SameFile(inInfo, t)) throw Failure(kCannotCreate, messages::TargetIsSource(target, sourceName));
+      if (t.device) {
+        device.reset(OpenDevice(target));
+        direct = Writer(device.get(), targetName);
+      } else {
+        if (t.exists && !o.force) throw Failure(kCannotCreate, messages::TargetExists(target));
+        pending = std::make_unique<PendingOutput>(target, in);
+      }
     }
+  };
+  // A target given is settled before a byte of a pipe is awaited; a proposed one follows from
+  // what the source is, which a book's content tells.
+  const bool targetGiven = !target.empty();
+  if (targetGiven) makeTarget();
+  std::unique_ptr<records::Source> text = Reader(in, sourceName);
+  Book book;
+  try {
+    book = Recognise(in, inInfo, sourceName, text);
+  } catch (const books::BookError& e) {
+    throw Failure(kBadText, messages::BadBook(sourceName, e.what()));
   }
+  const bool isBook = book.kind != books::Kind::kText;
+  if (!targetGiven) {
+    target = isBook ? names::ProposeBookTargetPath(source) : names::ProposeTargetPath(source);
+    makeTarget();
+  }
+
   // The records are written on a thread of their own (where one can be had), and the writes
   // overlap the conversion; the engine hands its batches over whole, so that thread copies no
   // byte. A file is read on the converting thread, which then finds each block fresh in its own
@@ -225,26 +303,43 @@ uint64_t ConvertOne(const Options& o, const std::string& source, const std::stri
   // pipe or device is read a few blocks ahead on a thread of its own, so that its writer's pauses
   // overlap too.
   records::Sink& output = pending ? pending->Sink() : *direct;
-  // The head is read once, for the encoding, and handed out again in front of the rest. Only auto
-  // and utf-16 wait for a pipe's whole head; the warning takes what the pipe's first read gives.
-  std::unique_ptr<records::Source> reader = Reader(in, sourceName);
-  codepage::Encoding from = o.named;
-  if (o.from != Options::From::kNamed) {
-    auto head = std::make_unique<codepage::TextHead>(std::move(reader), codepage::kHeadSize,
-                                                     inInfo.regular || o.from != Options::From::kAsTheyAre);
-    from = SourceEncoding(o, *head, sourceName);
-    reader = std::move(head);
-  }
-  ReadAhead ahead(std::move(reader), !inInfo.regular, kBlock, inInfo.regular ? 0 : kReadAheadBlocks);
   conversion::Settings settings{.n = o.n,
                                 .layout = o.wrap ? records::Layout::kWrapped : records::Layout::kPadded,
-                                .from = from,
-                                .joinLines = o.joinLines,
-                                .loneLf = o.lf,
                                 .blockSize = kBlock};
+  if (o.replaceMissing) settings.replaceMissing = [](const codepage::Fault&) { return true; };
+
+  if (isBook) {  // its paragraphs, UTF-8, through the same recoding and engine as a text's
+    settings.from = codepage::Encoding::kUtf8;
+    settings.recodeFault = [&sourceName](const codepage::Fault& fault) {
+      return messages::BookRecodeFault(sourceName, fault);
+    };
+    uint64_t replaced = 0;
+    try {
+      books::BookText paragraphs(*book.input, book.kind);
+      replaced = conversion::Run(paragraphs, 0, output, settings);
+    } catch (const books::BookError& e) {
+      throw Failure(kBadText, messages::BadBook(sourceName, e.what()));
+    }
+    if (pending) pending->Commit(o.force);
+    return replaced;
+  }
+
+  // The head is read once, for the encoding, and handed out again in front of the rest. Only auto
+  // and utf-16 wait for a pipe's whole head; the warning takes what the pipe's first read gives.
+  codepage::Encoding from = o.named;
+  if (o.from != Options::From::kNamed) {
+    auto head = std::make_unique<codepage::TextHead>(std::move(text), codepage::kHeadSize,
+                                                     inInfo.regular || o.from != Options::From::kAsTheyAre);
+    from = SourceEncoding(o, *head, sourceName);
+    text = std::move(head);
+  }
+  settings.from = from;
+  settings.joinLines = o.joinLines;
+  settings.loneLf = o.lf;
   if (from != codepage::Encoding::kWindows1251)
     settings.recodeFault = [&sourceName](const codepage::Fault& fault) { return messages::RecodeFault(sourceName, fault); };
-  if (o.replaceMissing) settings.replaceMissing = [](const codepage::Fault&) { return true; };
+
+  ReadAhead ahead(std::move(text), !inInfo.regular, kBlock, inInfo.regular ? 0 : kReadAheadBlocks);
 
   Bar bar(sourceName, inInfo.size,
           inInfo.regular && inInfo.size >= kProgressFrom && IsTerminal(stderr));
@@ -273,7 +368,8 @@ int Run(const std::vector<std::string>& args) {
 
   int status = kOk;
   for (const std::string& source : o.sources) {
-    std::string target = o.output ? *o.output : source == "-" ? "-" : names::ProposeTargetPath(source);
+    // Empty: proposed beside the source once it is known whether it is a book.
+    std::string target = o.output ? *o.output : source == "-" ? "-" : "";
     int code = kOk;
     try {
       // Told once the output is in place and the bar's line is closed.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "archive/ZipEntries.h"
 #include "engine/Records.h"
 
 namespace cli {
@@ -44,6 +45,12 @@ std::FILE* OpenDevice(const std::string& path);
 // which it closes: it may outlive the stream.
 std::unique_ptr<records::Source> Reader(std::FILE* stream, const std::string& name);
 std::unique_ptr<records::Sink> Writer(std::FILE* stream, const std::string& name);
+
+// A file that stores data, read by offset (a book), through a handle or descriptor of its own.
+// On Windows such reads move the file's position, which every handle of the stream shares:
+// Rewind puts it back at the start for a Reader.
+std::unique_ptr<zip::Input> RandomAccess(std::FILE* stream, const std::string& name);
+void Rewind(std::FILE* stream);
 
 void UseBinary(std::FILE* stream);
 bool IsTerminal(std::FILE* stream);

@@ -72,6 +72,32 @@ class DescriptorSource : public records::Source {
   std::string name_;
 };
 
+// A file read by offset, on a descriptor of its own.
+class DescriptorInput : public zip::Input {
+ public:
+  DescriptorInput(int fd, std::string name, uint64_t size) : fd_(fd), name_(std::move(name)), size_(size) {}
+  ~DescriptorInput() override {
+    if (fd_ >= 0) close(fd_);
+  }
+  uint64_t Size() const override { return size_; }
+  void ReadAt(uint64_t offset, char* buffer, size_t size) override {
+    while (size > 0) {
+      const ssize_t got = pread(fd_, buffer, std::min<size_t>(size, SSIZE_MAX), static_cast<off_t>(offset));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0)  // an end before the size the file had: it shrank meanwhile
+        throw records::FileError(file_messages::ReadFailed(name_, std::strerror(got < 0 ? errno : EIO)));
+      buffer += got;
+      offset += static_cast<uint64_t>(got);
+      size -= static_cast<size_t>(got);
+    }
+  }
+
+ private:
+  int fd_;
+  std::string name_;
+  uint64_t size_;
+};
+
 // Writes straight into a descriptor it does not own: with no buffer of its own, nothing is left
 // to flush, and a write that fails is met where it happens.
 class DescriptorSink : public records::Sink {
@@ -121,6 +147,12 @@ std::FILE* OpenDevice(const std::string& path) {
   if (!f) throw Failure(kCannotCreate, messages::CannotOpenForWriting(path, std::strerror(errno)));
   return f;
 }
+
+std::unique_ptr<zip::Input> RandomAccess(std::FILE* stream, const std::string& name) {
+  return std::make_unique<DescriptorInput>(fcntl(fileno(stream), F_DUPFD_CLOEXEC, 0), name, Describe(stream).size);
+}
+
+void Rewind(std::FILE* stream) { lseek(fileno(stream), 0, SEEK_SET); }
 
 std::unique_ptr<records::Source> Reader(std::FILE* stream, const std::string& name) {
   return std::make_unique<DescriptorSource>(fcntl(fileno(stream), F_DUPFD_CLOEXEC, 0), name);

@@ -141,6 +141,31 @@ std::FILE* OpenDevice(const std::string& path) {
   return f;
 }
 
+namespace {
+
+// A file read by offset, on a handle of its own.
+class OwnFileInput : public zip::Input {
+ public:
+  OwnFileInput(HANDLE handle, std::string name) : handle_(handle), input_(handle, std::move(name)) {}
+  uint64_t Size() const override { return input_.Size(); }
+  void ReadAt(uint64_t offset, char* buffer, size_t size) override { input_.ReadAt(offset, buffer, size); }
+
+ private:
+  win::File handle_;
+  files::FileInput input_;
+};
+
+}  // namespace
+
+std::unique_ptr<zip::Input> RandomAccess(std::FILE* stream, const std::string& name) {
+  return std::make_unique<OwnFileInput>(Duplicate(HandleOf(stream)), name);
+}
+
+void Rewind(std::FILE* stream) {
+  LARGE_INTEGER start{};
+  SetFilePointerEx(HandleOf(stream), start, nullptr, FILE_BEGIN);
+}
+
 std::unique_ptr<records::Source> Reader(std::FILE* stream, const std::string& name) {
   HANDLE h = HandleOf(stream);
   if (GetFileType(h) == FILE_TYPE_DISK) return std::make_unique<OwnFileSource>(Duplicate(h), name);

@@ -6,7 +6,7 @@ using file_messages::Quoted;
 
 const char kHelp[] =
     "Использование: quorlane-cli [-n N] [-o ФАЙЛ] [--force]\n"
-    "                    [--from КОДИРОВКА | --from-utf8 [--replace-missing]]\n"
+    "                    [--from КОДИРОВКА | --from-utf8] [--replace-missing]\n"
     "                    [--join-lines] [--lf] [--wrap] ИСТОЧНИК...\n"
     "\n"
     "Готовит тексты для плейера, который показывает N символов в строке. Каждая строка\n"
@@ -16,6 +16,15 @@ const char kHelp[] =
     "\n"
     "Результат пишется рядом с источником: перед последней точкой имени файла ставится \"_\",\n"
     "а если точки нет, то перед именем (text.txt -> text_.txt, readme -> _readme).\n"
+    "\n"
+    "Книги FB2 (и FB2 в архиве ZIP) и EPUB узнаются по содержимому, как бы ни назывался файл,\n"
+    "и кодировку книги указывать не нужно. Каждый абзац книги становится строкой: сначала\n"
+    "авторы и название, заглавия и строфы отделены пустыми строками плейера, сноски стоят\n"
+    "в тексте там, где на них ссылка, в квадратных скобках; картинки пропускаются. Символы,\n"
+    "которых нет в 1251, - как с --from-utf8. Результат книги: её имя без .fb2, .fb2.zip,\n"
+    ".zip или .epub и \"_.txt\" (Война и мир.fb2.zip -> Война и мир_.txt). Повреждённая\n"
+    "книга (недокачанная, с ошибкой в XML или в архиве) и книга, защищённая от копирования\n"
+    "(DRM), не преобразуются (код 65), прежний результат остаётся как был.\n"
     "\n"
     "  -n N         символов в строке плейера, от 1 до 2147483647 (по умолчанию 26).\n"
     "               N читается так же, как в окне Quorlane: впереди можно пробелы и\n"
@@ -38,7 +47,7 @@ const char kHelp[] =
     "               с её названием, а результат тот же\n"
     "  --from-utf8  то же, что --from utf-8\n"
     "  --replace-missing\n"
-    "               только вместе с --from: символ, которого нет в 1251, заменяется.\n"
+    "               с --from и для книг: символ, которого нет в 1251, заменяется.\n"
     "               Знаки ударения и другие надстрочные знаки и невидимые символы\n"
     "               (пробелы нулевой ширины, метки направления письма, BOM внутри\n"
     "               текста) отбрасываются; символ, простой вид которого (разложение\n"
@@ -80,7 +89,8 @@ const char kHelp[] =
     "останавливает остальные; код завершения - код первой ошибки.\n"
     "\n"
     "Коды завершения: 0 - успех, 64 - ошибка в командной строке, 65 - текст нельзя\n"
-    "перевести в 1251, 66 - источник не открывается, 73 - результат нельзя создать\n"
+    "перевести в 1251 или книга повреждена или защищена, 66 - источник не открывается,\n"
+    "73 - результат нельзя создать\n"
     "(или он существует, или это сам источник), 74 - ошибка чтения или записи.\n";
 
 const char kVersion[] = "quorlane-cli " QUORLANE_VERSION "\n";
@@ -100,8 +110,6 @@ const char kNoOutputName[] = "После -o нужно имя файла";
 const char kNoSource[] = "Не указан ни один источник";
 const char kOutputWithManySources[] = "-o можно указать только при одном источнике";
 const char kStandardInputTwice[] = "Стандартный ввод (\"-\") можно указать только один раз";
-const char kReplaceWithoutUtf8[] = "--replace-missing действует только вместе с --from (или --from-utf8)";
-
 std::string UnknownEncoding(const std::string& name) {
   return "Неизвестная кодировка " + Quoted(name) +
          " (можно: auto, utf-8, utf-16, utf-16le, utf-16be, koi8-r, cp866, maccyrillic, iso-8859-5, windows-1251)";
@@ -124,6 +132,16 @@ std::string RecodeFault(const std::string& name, const codepage::Fault& fault) {
   // Below U+00A0 the character is a control one, and showing it would say nothing.
   const std::string shown = fault.code >= 0xA0 ? " «" + std::string(fault.sequence) + "»" : "";
   return place + "символа " + codepage::CodePointName(fault.code) + shown + " нет в кодировке 1251";
+}
+
+std::string BadBook(const std::string& name, const std::string& what) {
+  return "Книга " + Quoted(name) + " не прочитана: " + what;
+}
+
+std::string BookRecodeFault(const std::string& name, const codepage::Fault& fault) {
+  const std::string shown = fault.code >= 0xA0 ? " «" + std::string(fault.sequence) + "»" : "";
+  return "Книга " + Quoted(name) + ", строка " + std::to_string(fault.line) + " текста: символа " +
+         codepage::CodePointName(fault.code) + shown + " нет в кодировке 1251 (заменить: --replace-missing)";
 }
 
 std::string Replaced(const std::string& name, uint64_t count) {

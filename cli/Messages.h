@@ -31,7 +31,6 @@ extern const char kNoOutputName[];
 extern const char kNoSource[];
 extern const char kOutputWithManySources[];
 extern const char kStandardInputTwice[];
-extern const char kReplaceWithoutUtf8[];
 std::string UnknownEncoding(const std::string& name);
 extern const char kFromTwice[];
 
@@ -41,6 +40,11 @@ std::string LooksLike(const std::string& name, codepage::Encoding encoding);
 // --from: a character that 1251 cannot hold, or bytes that the source's encoding has not, naming
 // the file and the byte offset in its input.
 std::string RecodeFault(const std::string& name, const codepage::Fault& fault);
+// A book: damaged (where it broke) or protected, as books::BookError words it; and a character
+// of its text that 1251 lacks, without --replace-missing (line: of the text made of the book).
+std::string BadBook(const std::string& name, const std::string& what);
+std::string BookRecodeFault(const std::string& name, const codepage::Fault& fault);
+
 // --replace-missing: how many characters of a source were replaced.
 std::string Replaced(const std::string& name, uint64_t count);
 

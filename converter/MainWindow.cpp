@@ -1,5 +1,6 @@
 #include "converter/MainWindow.h"
 
+#include "books/Book.h"
 #include "converter/MainWindowIds.h"
 #include "converter/WindowConversion.h"
 #include "converter/WindowMessages.h"
@@ -151,6 +152,23 @@ codepage::Encoding SourceEncoding(const std::string& path) {
   return codepage::Detect(head, whole);
 }
 
+// What kind of book the file at path is (books::Kind::kText for a text); a source that cannot be
+// read now is a text (its error comes when it is opened for the conversion). A damaged book is
+// refused here, before the save dialog, naming it.
+books::Kind BookKind(const std::string& path) {
+  win::File file(CreateFileW(win::Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return books::Kind::kText;
+  try {
+    files::FileInput input(file.Get(), path);
+    return books::Recognise(input);
+  } catch (const books::BookError& e) {
+    throw std::runtime_error(window_messages::BadBook(names::FileNamePart(path), e.what()));
+  } catch (const records::FileError&) {
+    return books::Kind::kText;
+  }
+}
+
 }  // namespace
 
 MainWindow::MainWindow(win::Application& application, std::vector<std::string> handedFiles)
@@ -170,7 +188,7 @@ MainWindow::MainWindow(win::Application& application, std::vector<std::string> h
   wrapWords_.SetChecked(settings.wrapWords);
   joinLines_.SetChecked(settings.joinLines);
   openDialog_.Title = "Выберите текстовый файл для преобразования";
-  openDialog_.Filter = "Текстовые файлы|*.txt|Все файлы|*.*";
+  openDialog_.Filter = "Тексты и книги|*.txt;*.fb2;*.fb2.zip;*.epub|Текстовые файлы|*.txt|Все файлы|*.*";
   openDialog_.InitialDir = programFolder_;
   saveDialog_.Title = "Задайте имя для преобразованного файла ";
   saveDialog_.Filter = "Текстовые файлы|*.txt|Все файлы |*.*";
@@ -214,11 +232,15 @@ MainWindow::RecordShape MainWindow::ReadRecordShape() {
 void MainWindow::ConvertFrom(const std::string& sourcePath, RecordShape shape) {
   const std::string sourceName = names::FileNamePart(sourcePath);
   ShowStatus(window_messages::kOpened + sourceName);
-  // "Нет" takes the bytes as they are.
-  const codepage::Encoding found = SourceEncoding(sourcePath);
+  // A book is read as a book: nothing to ask about its encoding, and its output is a text. A
+  // text's head tells its encoding; "Да" recodes it, "Нет" takes the bytes as they are.
+  const books::Kind book = BookKind(sourcePath);
+  const codepage::Encoding found =
+      book == books::Kind::kText ? SourceEncoding(sourcePath) : codepage::Encoding::kWindows1251;
   const codepage::Encoding from =
       found != codepage::Encoding::kWindows1251 && AskToRecode(sourceName, found) ? found : codepage::Encoding::kWindows1251;
-  saveDialog_.FileName = names::ProposeTargetName(sourceName);
+  saveDialog_.FileName =
+      book == books::Kind::kText ? names::ProposeTargetName(sourceName) : names::ProposeBookTargetName(sourceName);
   Converting converting(convertButton_, progress_);  // outlives both files: idle again after they are closed
   std::optional<window_conversion::Conversion> conversion;
   RunningConversion running(running_);
@@ -235,7 +257,8 @@ void MainWindow::ConvertFrom(const std::string& sourcePath, RecordShape shape) {
                                                   .n = shape.n,
                                                   .layout = layout,
                                                   .from = from,
-                                                  .joinLines = shape.joinLines},
+                                                  .joinLines = shape.joinLines,
+                                                  .book = book},
                        window_messages::kFileTexts);
     running.Set(*conversion);
     conversion->Start(ready);

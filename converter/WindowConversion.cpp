@@ -2,9 +2,11 @@
 
 #include "converter/WindowMessages.h"
 #include "text/Conversion.h"
+#include "text/Names.h"
 #include "win32/MessagePump.h"
 #include "win32/Text.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <optional>
@@ -40,6 +42,27 @@ class Conversion::CancellableSource : public records::Source {
  private:
   const Conversion& owner_;
   files::FileSource file_;
+};
+
+// A book by offset, looked at for a request to stop before every read; it tells how far its
+// reads have gone, which the bar follows once the notes have been read.
+class Conversion::CancellableInput : public zip::Input {
+ public:
+  CancellableInput(const Conversion& owner, HANDLE file, const std::string& path)
+      : owner_(owner), file_(file, path) {}
+  uint64_t Size() const override { return file_.Size(); }
+  void ReadAt(uint64_t offset, char* buffer, size_t size) override {
+    owner_.ThrowIfCancelled();
+    file_.ReadAt(offset, buffer, size);
+    reached_ = std::max(reached_, offset + size);
+  }
+  uint64_t Reached() const { return reached_; }
+  void StartCounting() { reached_ = 0; }
+
+ private:
+  const Conversion& owner_;
+  files::FileInput file_;
+  uint64_t reached_ = 0;
 };
 
 Conversion::Conversion(const Request& request, const file_messages::FileTexts& texts)
@@ -93,22 +116,40 @@ void Conversion::Work(records::Workspace* workspace, handoff::WriteBehind* write
   uint64_t replaced = 0;
   std::exception_ptr error;
   try {
-    CancellableSource file(*this, source.Get(), request_.sourcePath);
     files::FileSink targetFile(target->Handle(), request_.targetPath);
-    conversion::Settings settings{
-        .n = request_.n, .layout = request_.layout, .from = request_.from, .joinLines = request_.joinLines};
-    if (request_.from != codepage::Encoding::kWindows1251) {
+    const bool book = request_.book != books::Kind::kText;
+    conversion::Settings settings{.n = request_.n,
+                                  .layout = request_.layout,
+                                  .from = book ? codepage::Encoding::kUtf8 : request_.from,
+                                  .joinLines = request_.joinLines && !book};
+    if (settings.from != codepage::Encoding::kWindows1251) {
       settings.recodeFault = window_messages::RecodeFault;
       settings.replaceMissing = [this](const codepage::Fault& fault) { return AskFromWorker(fault); };
       // Recoded, small blocks keep the engine's count close to the file's, which the bar follows.
       settings.blockSize = 64 * 1024;
     }
-    const uint64_t replacedHere = conversion::Run(
-        file, size_, targetFile, settings,
-        // Read by the window's thread at its next frame: a wake for every step would cost this
-        // thread a trip to the system, and the window's thread a turn of its loop, 32 times a run.
-        [this](uint64_t sourceBytes) { position_ = progress_.Position(sourceBytes); },
-        {.workspace = workspace, .writer = writer});
+    uint64_t replacedHere = 0;
+    if (book) {
+      CancellableInput input(*this, source.Get(), request_.sourcePath);
+      try {
+        books::BookText paragraphs(input, request_.book);  // the notes read: the whole book once
+        input.StartCounting();
+        replacedHere = conversion::Run(
+            paragraphs, size_, targetFile, settings,
+            [this, &input](uint64_t) { position_ = progress_.Position(input.Reached()); },
+            {.workspace = workspace, .writer = writer});
+      } catch (const books::BookError& e) {
+        throw std::runtime_error(window_messages::BadBook(names::FileNamePart(request_.sourcePath), e.what()));
+      }
+    } else {
+      CancellableSource file(*this, source.Get(), request_.sourcePath);
+      replacedHere = conversion::Run(
+          file, size_, targetFile, settings,
+          // Read by the window's thread at its next frame: a wake for every step would cost this
+          // thread a trip to the system, and the window's thread a turn of its loop, 32 times a run.
+          [this](uint64_t sourceBytes) { position_ = progress_.Position(sourceBytes); },
+          {.workspace = workspace, .writer = writer});
+    }
     ThrowIfCancelled();
     target->Commit();
     replaced = replacedHere;

@@ -11,6 +11,7 @@
 // so that the road through the dialogs goes on only once the output is settled.
 #pragma once
 
+#include "books/Book.h"
 #include "engine/Records.h"
 #include "engine/WriteBehind.h"
 #include "files/WindowsFiles.h"
@@ -39,6 +40,7 @@ struct Request {
   // The source's encoding: any but 1251 is recoded to the player's code page on the way.
   codepage::Encoding from = codepage::Encoding::kWindows1251;
   bool joinLines = false;  // a hard-wrapped text's lines joined into paragraphs
+  books::Kind book = books::Kind::kText;  // a book: its paragraphs, read from it as a book
 };
 
 // How a run ended when it threw nothing.
@@ -112,6 +114,7 @@ class Conversion {
   friend class ReadyThread;
   class Stopped;
   class CancellableSource;
+  class CancellableInput;
   static DWORD WINAPI WorkerStart(void* self);
   // workspace and writer: the engine's memory (for the plain road's blocks) and the thread that
   // writes the records, made ahead by a ready thread; either may be missing, and is then made here.

@@ -31,6 +31,10 @@ std::string RecodeFault(const codepage::Fault& fault) {
   return line + " есть символ " + codepage::CodePointName(fault.code) + ", которого нет в кодировке Windows-1251";
 }
 
+std::string BadBook(const std::string& sourceName, const std::string& what) {
+  return "Книга «" + sourceName + "» не прочитана: " + what;
+}
+
 std::string ReplaceQuestion(const codepage::Fault& fault) {
   return "В строке " + std::to_string(fault.line) + " есть символ " + codepage::CodePointName(fault.code) + " «" +
          std::string(fault.sequence) + "», которого нет в кодировке Windows-1251.\r\n"

@@ -33,6 +33,9 @@ std::string CannotOpenHelp(const std::string& page, const std::string& reason);
 // by their LF, from 1).
 std::string RecodeFault(const codepage::Fault& fault);
 
+// A book that cannot be read (damaged, where it broke; or protected), as books::BookError words it.
+std::string BadBook(const std::string& sourceName, const std::string& what);
+
 // Asked at the first character that 1251 lacks (a kNotIn1251 fault), naming its line, its code and
 // the character itself: whether that one and every later one are to be replaced and the
 // conversion go on.

@@ -144,6 +144,27 @@ size_t FileSource::Read(char* buffer, size_t size) {
   return got;
 }
 
+FileInput::FileInput(HANDLE file, std::string path) : file_(file), path_(std::move(path)) {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(file_, &size)) throw ReadError(path_, GetLastError());
+  size_ = static_cast<uint64_t>(size.QuadPart);
+}
+
+void FileInput::ReadAt(uint64_t offset, char* buffer, size_t size) {
+  while (size > 0) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    if (!ReadFile(file_, buffer, static_cast<DWORD>(std::min(size, kMaxRequest)), &got, &at))
+      throw ReadError(path_, GetLastError());
+    if (got == 0) throw ReadError(path_, ERROR_HANDLE_EOF);  // the file shrank meanwhile
+    buffer += got;
+    offset += got;
+    size -= got;
+  }
+}
+
 void FileSink::Write(const char* data, size_t size) {
   while (size > 0) {
     DWORD put = 0;

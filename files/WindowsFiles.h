@@ -4,6 +4,7 @@
 // reads and writes that fail are worded alike for both (FileMessages).
 #pragma once
 
+#include "archive/ZipEntries.h"
 #include "engine/Records.h"
 #include "text/FileMessages.h"
 #include "win32/Handles.h"
@@ -81,6 +82,20 @@ class FileSource : public records::Source {
  private:
   HANDLE file_;
   std::string path_;
+};
+
+// A file read by offset (a book, whose archive's directory is at its end and whose text is read
+// twice): a failed or short read is an error naming the file. The handle stays the caller's.
+class FileInput : public zip::Input {
+ public:
+  FileInput(HANDLE file, std::string path);
+  uint64_t Size() const override { return size_; }
+  void ReadAt(uint64_t offset, char* buffer, size_t size) override;
+
+ private:
+  HANDLE file_;
+  std::string path_;
+  uint64_t size_ = 0;
 };
 
 // A write that stores less than it was given (a full disk) is an error naming the file.

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fuzz/FuzzInput.h"
+#include "archive/Zip.h"
 #include "installer/payload/Certificates.h"
-#include "installer/payload/Zip.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "fuzz/FuzzInput.h"
 #include "installer/FolderRules.h"
-#include "installer/payload/Zip.h"
+#include "archive/Zip.h"
 #include "text/Names.h"
 
 namespace {

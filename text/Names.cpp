@@ -36,4 +36,30 @@ std::string ProposeTargetPath(std::string_view sourcePath) {
   return std::string(sourcePath.substr(0, nameStart)) + ProposeTargetName(sourcePath.substr(nameStart));
 }
 
+std::string ProposeBookTargetName(std::string_view sourceName) {
+  auto endsWith = [&](std::string_view end) {
+    if (sourceName.size() < end.size()) return false;
+    for (size_t i = 0; i < end.size(); ++i) {
+      char c = sourceName[sourceName.size() - end.size() + i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != end[i]) return false;
+    }
+    return true;
+  };
+  std::string_view stem = sourceName;
+  bool cut = false;
+  for (std::string_view end : {".fb2.zip", ".fb2", ".zip", ".epub"})
+    if (!cut && endsWith(end)) {
+      stem.remove_suffix(end.size());
+      cut = true;
+    }
+  if (!cut && stem.rfind('.') != std::string_view::npos) stem = stem.substr(0, stem.rfind('.'));
+  return std::string(stem) + "_.txt";
+}
+
+std::string ProposeBookTargetPath(std::string_view sourcePath) {
+  size_t nameStart = sourcePath.size() - FileNamePart(sourcePath).size();
+  return std::string(sourcePath.substr(0, nameStart)) + ProposeBookTargetName(sourcePath.substr(nameStart));
+}
+
 }  // namespace names

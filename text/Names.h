@@ -26,4 +26,11 @@ std::string ProposeTargetName(std::string_view sourceName);
 // the source, and dots in folder names play no part (D:\my.dir\readme -> D:\my.dir\_readme).
 std::string ProposeTargetPath(std::string_view sourcePath);
 
+// A book's output: the book's name without ".fb2", ".fb2.zip", ".zip" or ".epub" (in any case),
+// or else without its last extension, then "_.txt", since what is written is a text whatever the
+// book was: "Война и мир.fb2.zip" -> "Война и мир_.txt", "book.xml" -> "book_.txt".
+std::string ProposeBookTargetName(std::string_view sourceName);
+// The same beside the book.
+std::string ProposeBookTargetPath(std::string_view sourcePath);
+
 }  // namespace names

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "archive/Zip.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/Reference.h"
 
@@ -302,8 +303,6 @@ TEST_F(Cli, UsageErrorsNameTheFaultAndTouchNothing) {
       {{"-o", Path("t.txt"), "-o", Path("u.txt"), source}, "-o"},
       {{"-o", "", source}, "-o"},
       {{"-", "-"}, "\"-\""},
-      {{"--replace-missing", source}, "--from-utf8"},
-      {{"--wrap", "--replace-missing", "-"}, "--from-utf8"},
   };
   for (const Case& c : cases) {
     Result r = Run(c.args);
@@ -312,6 +311,10 @@ TEST_F(Cli, UsageErrorsNameTheFaultAndTouchNothing) {
     EXPECT_TRUE(Mentions(r.err, "--help"));
   }
   EXPECT_EQ(Listing(), std::vector<std::string>{"a.txt"});
+  // --replace-missing alone is no fault: it acts on books too, and a 1251 text has nothing to replace.
+  Result alone = Run({"--replace-missing", "-n", "4", "-"}, {"ab\r\n"});
+  EXPECT_EQ(alone.code, 0) << alone.err;
+  EXPECT_EQ(alone.out, "ab  ");
 
   Result help = Run({"--help"});
   EXPECT_EQ(help.code, 0);
@@ -319,6 +322,8 @@ TEST_F(Cli, UsageErrorsNameTheFaultAndTouchNothing) {
   EXPECT_TRUE(Mentions(help.out, "--from-utf8"));
   EXPECT_TRUE(Mentions(help.out, "--wrap"));
   EXPECT_TRUE(Mentions(help.out, "--replace-missing"));
+  EXPECT_TRUE(Mentions(help.out, "FB2"));
+  EXPECT_TRUE(Mentions(help.out, "EPUB"));
   // The project's version, as CMake gives it to this test, on a line of the system's own kind.
 #ifdef _WIN32
   const std::string lineEnd = "\r\n";
@@ -621,6 +626,90 @@ TEST_F(Cli, ReplaceMissingReplacesAndTellsHowMany) {
   EXPECT_TRUE(Mentions(invalid.err, "FF"));
   EXPECT_EQ(Occurrences(invalid.err, "заменено"), 0u);
   EXPECT_FALSE(fs::exists(At("bad_.txt")));
+}
+
+// Books: recognised by their content, read as paragraphs, the output named without the book's
+// endings; the bytes worked out by hand (1251: Я DF, н ED, М CC, ы FB, Д C4, а E0, е E5, т F2).
+const char kBookProlog[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<FictionBook xmlns:l=\"http://www.w3.org/1999/xlink\">";
+
+std::string Fb2Book(const std::string& body) {
+  return kBookProlog + std::string("<description><title-info><author><nickname>Ян</nickname></author>"
+                                   "<book-title>Мы</book-title></title-info></description><body>") +
+         body + "</body><body name=\"notes\"><section id=\"n\"><p>нет</p></section></body></FictionBook>";
+}
+
+std::string EpubBook(const std::string& body, bool protectedText) {
+  std::vector<zip::File> files = {
+      {"mimetype", "application/epub+zip"},
+      {"META-INF/container.xml",
+       "<container><rootfiles><rootfile full-path=\"c.opf\" media-type=\"application/oebps-package+xml\"/>"
+       "</rootfiles></container>"},
+      {"c.opf", "<package><metadata><dc:title xmlns:dc=\"d\">Мы</dc:title></metadata><manifest>"
+                "<item id=\"t\" href=\"t.xhtml\" media-type=\"application/xhtml+xml\"/></manifest>"
+                "<spine><itemref idref=\"t\"/></spine></package>"},
+      {"t.xhtml", "<html><body>" + body + "</body></html>"}};
+  if (protectedText)
+    files.push_back({"META-INF/encryption.xml", "<encryption><CipherReference URI=\"t.xhtml\"/></encryption>"});
+  return zip::Pack(files);
+}
+
+TEST_F(Cli, BooksBecomeParagraphsBesideTheirSource) {
+  // Ян, Мы, a blank row, Да with its note inline: "[нет]" (н ED, е E5, т F2).
+  const std::string fb2 = Fb2Book("<p>Да<a l:href=\"#n\" type=\"note\">1</a></p>");
+  const std::string expected = "\xDF\xED  \xCC\xFB      \xC4\xE0[\xED\xE5\xF2] ";
+  std::string zipped = Put("Война и мир.fb2.zip", zip::Pack({{"Война и мир.fb2", fb2}}));
+  std::string plain = Put("книга.xml", fb2);  // a book by its content, whatever its name
+  Result r = Run({"-n", "4", zipped, plain});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Slurp(At("Война и мир_.txt")), expected);
+  EXPECT_EQ(Slurp(At("книга_.txt")), expected);
+
+  // Standard input, an EPUB; the same with word wrap, which cuts a paragraph at its blanks.
+  Result epub = Run({"-n", "4", "-"}, {EpubBook("<h1>Да</h1><p>Ян Мы</p>", false)});
+  EXPECT_EQ(epub.code, 0) << epub.err;
+  EXPECT_EQ(epub.out, "\xCC\xFB      \xC4\xE0      \xDF\xED \xCC\xFB   ");
+  Result wrapped = Run({"-n", "2", "--wrap", "-"}, {EpubBook("<p>Ян Мы</p>", false)});
+  EXPECT_EQ(wrapped.out, "\xCC\xFB  \xDF\xED\xCC\xFB");
+
+  // A character that 1251 lacks stops the book, naming it, unless it may be replaced.
+  const std::string accented = Put("é.fb2", Fb2Book("<p>caf\xC3\xA9</p>"));
+  Result stopped = Run({"-n", "4", accented});
+  EXPECT_EQ(stopped.code, 65);
+  EXPECT_TRUE(Mentions(stopped.err, "U+00E9"));
+  EXPECT_FALSE(fs::exists(At("é_.txt")));
+  Result replaced = Run({"-n", "4", "--replace-missing", accented});
+  EXPECT_EQ(replaced.code, 0) << replaced.err;
+  EXPECT_EQ(Slurp(At("é_.txt")), "\xDF\xED  \xCC\xFB      cafe");
+  EXPECT_TRUE(Mentions(replaced.err, "заменено символов, которых нет в кодировке Windows-1251: 1"));
+}
+
+TEST_F(Cli, BadBooksAreRefusedAndTheOldOutputStays) {
+  const std::string good = Fb2Book("<p>Да</p>\n<p>Мы</p>");
+  std::string spoilt = zip::Pack({{"b.fb2", good}});
+  spoilt[30 + 5 + 10] ^= 1;  // a byte of the book's data, past its local header and name
+  struct Case {
+    const char* what;
+    std::string name, bytes, mentions;
+  } cases[] = {
+      {"an unfinished download", "a.fb2", good.substr(0, good.size() - 40), "строка"},
+      {"an entity it does not know", "b.fb2", Fb2Book("<p>&nbsp;</p>"), "&nbsp;"},
+      {"a zip entry that fails its CRC", "c.fb2.zip", spoilt, "«b.fb2»"},
+      {"a protected EPUB", "d.epub", EpubBook("<p>Да</p>", true), "защищена"},
+  };
+  for (const Case& c : cases) {
+    const std::string source = Put(c.name, c.bytes);
+    const fs::path target = At(std::string(1, c.name[0]) + "_.txt");
+    Spill(target, "old");
+    Result r = Run({"--force", source});
+    EXPECT_EQ(r.code, 65) << c.what;
+    EXPECT_TRUE(Mentions(r.err, c.mentions)) << c.what;
+    EXPECT_TRUE(Mentions(r.err, c.name)) << c.what;
+    EXPECT_EQ(Slurp(target), "old") << c.what;
+    Result piped = Run({"-"}, {c.bytes});
+    EXPECT_EQ(piped.code, 65) << c.what;
+    EXPECT_EQ(piped.out, "") << c.what;
+  }
+  EXPECT_EQ(Listing().size(), 8u);  // the books and their old outputs, no temporary file
 }
 
 #ifndef _WIN32

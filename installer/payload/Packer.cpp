@@ -1,7 +1,7 @@
 // Build tool: makes the payload program, the extraction program followed by the archive.
 //   payload_pack OUTPUT EXTRACTOR NAME FILE [NAME FILE ...]
 // Each FILE is packed under NAME, in the order given.
-#include "installer/payload/Zip.h"
+#include "archive/Zip.h"
 
 #include <cstdio>
 #include <fstream>

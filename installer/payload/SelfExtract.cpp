@@ -4,7 +4,7 @@
 // a half-written program file behind. The exit code says what went wrong (PayloadCodes.h).
 #include "installer/payload/Certificates.h"
 #include "installer/payload/PayloadCodes.h"
-#include "installer/payload/Zip.h"
+#include "archive/Zip.h"
 #include "win32/Handles.h"
 #include "win32/FileSystem.h"
 #include "win32/Text.h"

@@ -65,6 +65,24 @@ TEST(Names, WholePathProposalKeepsTheFolder) {
   for (const Case& c : cases) EXPECT_EQ(names::ProposeTargetPath(c.source), c.expected) << c.source;
 }
 
+TEST(Names, ABookProposesATextOfItsNameWithoutTheBooksEndings) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Война и мир.fb2.zip", "Война и мир_.txt"},
+      {"Война и мир.fb2", "Война и мир_.txt"},
+      {"BOOK.FB2.ZIP", "BOOK_.txt"},
+      {"Book.Epub", "Book_.txt"},
+      {"archive.zip", "archive_.txt"},
+      {"a.fb2.epub", "a.fb2_.txt"},   // only one ending goes
+      {"book.xml", "book_.txt"},      // a book by its content with another name
+      {"readme", "readme_.txt"},
+      {".fb2", "_.txt"},
+      {"x.zip.fb2", "x.zip_.txt"},
+  };
+  for (const auto& [source, proposal] : cases) EXPECT_EQ(names::ProposeBookTargetName(source), proposal) << source;
+  EXPECT_EQ(names::ProposeBookTargetPath("D:\\my.fb2\\Книга.fb2.zip"), "D:\\my.fb2\\Книга_.txt");
+  EXPECT_EQ(names::ProposeBookTargetPath("/home/u/b.epub"), "/home/u/b_.txt");
+}
+
 TEST(Integer, ReadsWhatTheStandardConversionAccepts) {
   const std::pair<const char*, int32_t> cases[] = {
       {"26", 26},

@@ -2,7 +2,7 @@
 // its folder. Every run happens in a folder of a root that the test owns whole, so anything
 // written outside the folder shows up there.
 #include "installer/Product.h"
-#include "installer/payload/Zip.h"
+#include "archive/Zip.h"
 #include "tests/driver/Driver.h"
 #include "win32/Handles.h"
 #include "win32/Text.h"

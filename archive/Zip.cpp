@@ -1,6 +1,8 @@
-#include "installer/payload/Zip.h"
+#include "archive/Zip.h"
 
 #include <zlib.h>
+
+#include "archive/ZipFormat.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -12,11 +14,7 @@ namespace zip {
 
 namespace {
 
-constexpr uint32_t kLocalSignature = 0x04034b50;
-constexpr uint32_t kCentralSignature = 0x02014b50;
-constexpr uint32_t kEndSignature = 0x06054b50;
-constexpr size_t kLocalSize = 30, kCentralSize = 46, kEndSize = 22;
-constexpr uint16_t kStored = 0, kDeflated = 8;
+using namespace format;
 constexpr uint16_t kVersion = 20;  // 2.0: deflate, no ZIP64
 constexpr uint16_t kUtf8Names = 0x0800;
 // Data descriptor, deflate options and UTF-8 names change nothing for a reader that takes the

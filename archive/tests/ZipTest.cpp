@@ -1,4 +1,4 @@
-#include "installer/payload/Zip.h"
+#include "archive/Zip.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
