@@ -31,6 +31,9 @@ enum class ExitCode : int {
   kNotInstalled = 10,        // removal: no installation is recorded
   kFailed = 11,              // another error stopped the procedure (a full disk, for one)
   kHandoverFailed = 12,      // the copy in a temporary folder could not be made or did not answer
+  kFolderNotProtected = 13,  // others than the administrators may change the program folder or one above it
+  kFolderRefused = 14,       // a drive's root, the Windows folder, Program Files itself, or a path Windows would change
+  kRecordDamaged = 15,       // removal: the record names no folder that could be the program's; nothing deleted
   kRestartNeeded = 3010,     // done, but a file of ours goes only at the next restart
 };
 

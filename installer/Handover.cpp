@@ -7,6 +7,8 @@
 #include "win32/Busy.h"
 #include "win32/Text.h"
 
+#include <tlhelp32.h>
+
 #include <exception>
 #include <string>
 #include <vector>
@@ -20,6 +22,32 @@ std::string FolderOf(const std::wstring& file) { return win::Utf8(file.substr(0,
 // An inherited handle comes as a number; anything else given as one is ignored.
 HANDLE AsHandle(uint64_t value) { return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(value)); }
 
+// Whether two paths lead to one folder, whatever names they use for it (a short name, \\?\,
+// another case): the file system's own identity of each.
+bool SameFolderOnDisk(const std::string& a, const std::string& b) {
+  BY_HANDLE_FILE_INFORMATION first{}, second{};
+  auto identify = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+    win::File folder(CreateFileW(win::Wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return folder && GetFileInformationByHandle(folder.Get(), &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  };
+  return identify(a, first) && identify(b, second) && first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+}
+
+// The process that started this one, 0 when it cannot be told.
+DWORD ParentProcessId() {
+  win::Kernel snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot || snapshot.Get() == INVALID_HANDLE_VALUE) return 0;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  const DWORD self = GetCurrentProcessId();
+  for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry))
+    if (entry.th32ProcessID == self) return entry.th32ParentProcessID;
+  return 0;
+}
+
 }  // namespace
 
 bool RunsFromProgramFolder() {
@@ -29,7 +57,7 @@ bool RunsFromProgramFolder() {
   } catch (const std::exception&) {
     return false;
   }
-  return SameFolder(FolderOf(OwnProgramPath()), recorded);
+  return SameFolderOnDisk(FolderOf(OwnProgramPath()), recorded);
 }
 
 int HandOver(const tamberly::Command& command) {
@@ -48,7 +76,8 @@ int HandOver(const tamberly::Command& command) {
   SetCurrentDirectoryW(win::Wide(folder).c_str());
 
   HANDLE self = nullptr;
-  if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0))
+  if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
+                       SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0))
     return failed;
   win::Kernel original(self);
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
@@ -101,10 +130,15 @@ int HandOver(const tamberly::Command& command) {
 
 HandedOver::HandedOver(const tamberly::Command& command) {
   // Only what was inherited as what it claims to be is used.
+  // A number that names some other process's handle, or none, is not the original's: this
+  // copy would wait for the wrong process, or for itself.
   HANDLE process = AsHandle(command.originalProcess), pipe = AsHandle(command.resultPipe);
-  if (GetProcessId(process) != 0) original_ = win::Kernel(process);
+  const DWORD parent = ParentProcessId();
+  if (parent != 0 && GetProcessId(process) == parent) original_ = win::Kernel(process);
   if (GetFileType(pipe) == FILE_TYPE_PIPE) result_ = win::File(pipe);
 }
+
+bool HandedOver::Valid() const { return original_ && result_; }
 
 HandedOver::~HandedOver() { LeaveForRestart(); }
 

@@ -12,7 +12,8 @@
 
 namespace install {
 
-// Whether this program's file lies in the recorded program folder.
+// Whether this program's file lies in the recorded program folder (the same folder on disk, by
+// whatever name either is given).
 bool RunsFromProgramFolder();
 
 // In the program folder's copy: starts the copy and returns this process's exit code: the copy's
@@ -29,6 +30,9 @@ class HandedOver {
   HandedOver(const HandedOver&) = delete;
   HandedOver& operator=(const HandedOver&) = delete;
 
+  // Whether the command line named the original that started this copy and a pipe: anything
+  // else is a command line that Tamberly does not take.
+  bool Valid() const;
   // Waits, at most timeoutMs, until the original has ended, so that its file may go.
   void WaitForOriginal(unsigned long timeoutMs);
   // Tells the original the result it is to end with (a silent run's original waits for it),

@@ -76,6 +76,10 @@ int RunTamberly(install::BeforePayloadStart beforePayloadStart) {
   std::unique_ptr<install::HandedOver> handedOver;
   if (command.handedOver) {
     handedOver = std::make_unique<install::HandedOver>(command);
+    if (!handedOver->Valid()) {
+      handedOver.reset();
+      return static_cast<int>(tamberly::ExitCode::kBadArguments);
+    }
     // The wizard's original ends at once; a silent one waits for the result, and its file is
     // moved out of the way meanwhile.
     if (!command.quiet) handedOver->WaitForOriginal(30000);

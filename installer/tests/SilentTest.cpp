@@ -238,6 +238,50 @@ TEST_F(Silent, ARefusedCommandLineHasItsOwnCodeAndTouchesNothing) {
   EXPECT_EQ(asked.ExitCode(), kBadArguments);
 }
 
+// The hand-over's argument names handles that the original gave its copy. Given by anybody else,
+// naming a process that did not start the copy, or no pipe, it is a command line Tamberly does
+// not take: refused at once, never waited for.
+TEST_F(Silent, AHandoverNamingAnotherProcessIsRefused) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION other{};
+  std::wstring idle = L"cmd.exe /c exit";
+  ASSERT_TRUE(CreateProcessW(nullptr, idle.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED | CREATE_NO_WINDOW,
+                             nullptr, nullptr, &startup, &other));
+  win::Kernel otherProcess(other.hProcess), otherThread(other.hThread);
+  HANDLE self = nullptr;
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
+                              SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0));
+  win::Kernel parent(self);
+  ASSERT_TRUE(SetHandleInformation(other.hProcess, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT));
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherited, 0));
+  win::Kernel reading(readEnd), writing(writeEnd);
+  auto number = [](HANDLE h) { return std::to_wstring(reinterpret_cast<uintptr_t>(h)); };
+  const struct {
+    const char* what;
+    std::wstring arguments;
+  } cases[] = {
+      {"another process", L"/handover=" + number(other.hProcess) + L"," + number(writeEnd) + L" /S"},
+      {"the parent, but no pipe", L"/handover=" + number(self) + L"," + number(other.hProcess) + L" /S"},
+      {"handles that were never given", L"/handover=4000,4004 /S"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::wstring line = L"\"" + gExe + L"\" " + c.arguments;
+    PROCESS_INFORMATION info{};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                               win::Wide(TempFolder()).c_str(), &startup, &info));
+    win::Kernel process(info.hProcess), thread(info.hThread);
+    Ended run = Follow(process.Get(), info.dwProcessId);
+    EXPECT_EQ(run.code, kBadArguments);
+    EXPECT_FALSE(run.showedAWindow);
+    ExpectNothingLeft(default_);
+  }
+  TerminateProcess(other.hProcess, 0);
+}
+
 TEST_F(Silent, ALinkOnTheWayIsRefusedWithItsOwnCode) {
   const std::string elsewhere = TempFolder() + "\\чужая " + std::to_string(GetCurrentProcessId());
   const std::string link = named_;  // the folder named in /D= is a link to another user's folder
