@@ -129,6 +129,9 @@ std::string ProblemText(const Check& check, const std::string& typed, const std:
       return head + "В имени папки \"" + check.component + "\" есть знак, недопустимый в именах: < > : \" | ? *";
     case Problem::DeviceName:
       return head + "Имя \"" + check.component + "\" Windows отдаёт устройству, а не папке.";
+    case Problem::ShortName:
+      return head + "\"" + check.component + "\" - короткое имя (8.3) папки, у которой есть полное имя. "
+                    "Укажите путь полными именами папок.";
     case Problem::TooLong:
       return head + "Путь слишком длинный: пути файлов программы в этой папке превысят " +
              std::to_string(kLongestFilePath) + " знаков, больше которых Windows не принимает.";

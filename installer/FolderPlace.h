@@ -33,6 +33,7 @@ struct Check {
     TrailingDotOrBlank,  // a component that Windows would cut short
     ForbiddenCharacter,  // < > : " | ? * or a control character in a component
     DeviceName,          // CON, PRN, AUX, NUL, COM1-9, LPT1-9, with or without an extension
+    ShortName,           // an existing folder named by its 8.3 short name (told by the file system)
     TooLong,             // a program file's path would pass kLongestFilePath
     DriveRoot,
     WindowsFolder,       // the Windows folder or a folder inside it
