@@ -10,6 +10,8 @@
 #include <tlhelp32.h>
 
 #include <exception>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,11 @@ bool SameFolderOnDisk(const std::string& a, const std::string& b) {
          first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
 }
 
+BeforeCopyStartHook& BeforeCopyStart() {
+  static BeforeCopyStartHook hook;
+  return hook;
+}
+
 // The process that started this one, 0 when it cannot be told.
 DWORD ParentProcessId() {
   win::Kernel snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
@@ -60,14 +67,25 @@ bool RunsFromProgramFolder() {
   return SameFolderOnDisk(FolderOf(OwnProgramPath()), recorded);
 }
 
+void UseBeforeCopyStart(BeforeCopyStartHook hook) { BeforeCopyStart() = std::move(hook); }
+
 int HandOver(const tamberly::Command& command) {
   const int failed = static_cast<int>(tamberly::ExitCode::kHandoverFailed);
   const std::string folder = MakePrivateTempFolder();
   if (folder.empty()) return failed;
   const std::string copy = folder + "\\" + product::kUninstaller;
+  // The copy runs elevated: only the very bytes of this program may, held from the moment they
+  // are written until the new process is seen to run that file.
+  win::File held;
   try {
-    WriteNewFile(copy, OwnProgramBytes());
+    const std::string bytes = OwnProgramBytes();
+    WriteNewFile(copy, bytes);
+    held = HoldFile(copy);
+    if (BeforeCopyStart()) BeforeCopyStart()(copy);
+    if (!held || !HoldsExactly(held.Get(), bytes)) throw std::runtime_error("changed");
   } catch (const std::exception&) {
+    held.Reset();
+    DeleteRetrying(copy);
     RemoveFolderRetrying(folder);
     return failed;
   }
@@ -106,18 +124,25 @@ int HandOver(const tamberly::Command& command) {
   PROCESS_INFORMATION info{};
   const std::wstring current = win::Wide(folder);
   // A virus scanner may hold the file just written for a moment.
-  const bool started = listed && win::RetryWhileBusy([&] {
+  bool started = listed && win::RetryWhileBusy([&] {
                          return CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                               EXTENDED_STARTUPINFO_PRESENT, nullptr, current.c_str(),
-                                               &startup.StartupInfo, &info) != FALSE;
+                                               EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED, nullptr,
+                                               current.c_str(), &startup.StartupInfo, &info) != FALSE;
                        });
   DeleteProcThreadAttributeList(attributes);
+  win::Kernel process(started ? info.hProcess : nullptr), thread(started ? info.hThread : nullptr);
+  if (started && !RunsHeldImage(process.Get(), held.Get())) {
+    TerminateProcess(process.Get(), static_cast<UINT>(failed));
+    WaitForSingleObject(process.Get(), 5000);
+    started = false;
+  }
+  held.Reset();
   if (!started) {
     DeleteRetrying(copy);
     RemoveFolderRetrying(folder);
     return failed;
   }
-  win::Kernel process(info.hProcess), thread(info.hThread);
+  ResumeThread(thread.Get());
   original.Reset();
   writing.Reset();  // the copy holds the only write end: its end is the pipe's end
   if (!command.quiet) return 0;

@@ -10,11 +10,20 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <string>
+
 namespace install {
 
 // Whether this program's file lies in the recorded program folder (the same folder on disk, by
 // whatever name either is given).
 bool RunsFromProgramFolder();
+
+// Runs with the copy written and held, just before it is checked and started: the moment at
+// which another program would have to change it. The shipped installer sets none; a test build
+// tries there what another user's program could.
+using BeforeCopyStartHook = std::function<void(const std::string& copy)>;
+void UseBeforeCopyStart(BeforeCopyStartHook hook);
 
 // In the program folder's copy: starts the copy and returns this process's exit code: the copy's
 // result in a silent run, 0 once the copy is started for the wizard, kHandoverFailed when no copy

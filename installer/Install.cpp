@@ -1,11 +1,14 @@
 #include "installer/Install.h"
 
+#include "installer/FolderChecks.h"
 #include "installer/FolderRules.h"
 #include "installer/InstallRecord.h"
+#include "installer/RecordedFiles.h"
 #include "installer/InstallSteps.h"
 #include "installer/ModalWait.h"
 #include "installer/Product.h"
 #include "installer/UninstallEntry.h"
+#include "installer/WrittenFiles.h"
 #include "installer/payload/PayloadCodes.h"
 #include "text/FileMessages.h"
 #include "win32/Text.h"
@@ -80,14 +83,16 @@ std::string LinkRefusal(const std::string& link) {
 }
 
 bool PrepareProgramFolder(const std::string& programFolder, Pages& pages, HeldFolder& folder, win::File* payload) {
-  HeldFolder::Outcome outcome =
-      folder_rules::IsFullPath(programFolder) ? folder.Hold(programFolder) : HeldFolder::Outcome::Failed;
+  // A folder held already has been judged as held: holding it again would let it go for a moment.
+  HeldFolder::Outcome outcome = folder.Holding()                         ? HeldFolder::Outcome::Held
+                                : folder_rules::IsFullPath(programFolder) ? folder.Hold(programFolder)
+                                                                          : HeldFolder::Outcome::Failed;
   if (outcome == HeldFolder::Outcome::Held && folder.MakeMissing()) {
     // Always written afresh from our own resource: a file of that name found in the folder could
     // be anybody's program, and it would run with the installer's rights.
     const std::string file = programFolder + "\\ARXIV.EXE";
     if (!folder.DeleteFileInside("ARXIV.EXE")) throw std::runtime_error(file_messages::UnableToCreate(file));
-    ExtractResourceToFile("EXEFILE", "ARXIV", file);
+    folder.WriteNewFileInside("ARXIV.EXE", ResourceBytes("EXEFILE", "ARXIV"));
     // From now until it has started, nobody else may change, rename or delete it.
     if (payload) *payload = HoldFile(file);
     return true;
@@ -99,11 +104,13 @@ bool PrepareProgramFolder(const std::string& programFolder, Pages& pages, HeldFo
   return false;
 }
 
-bool RunPayload(const std::string& programFolder, Pages& pages, win::File* payload,
+bool RunPayload(const HeldFolder& folder, Pages& pages, win::File* payload,
                 const BeforePayloadStart& beforePayloadStart) {
+  const std::string programFolder = folder.PathOfProgramFolder();
+  const std::string heldFolder = win::Utf8(folder.FinalPathOfProgramFolder());
   win::File own;
   if (!payload || !*payload) {
-    own = HoldFile(programFolder + "\\ARXIV.EXE");
+    own = HoldFile(heldFolder + "\\" + product::kPayloadFile);
     payload = &own;
   }
   if (beforePayloadStart) beforePayloadStart();
@@ -112,12 +119,15 @@ bool RunPayload(const std::string& programFolder, Pages& pages, win::File* paylo
   // The folder may be writable by others: only the very bytes we wrote may run with our rights,
   // started by the name under which the file system knows the file we hold and read.
   const std::wstring held = *payload ? FinalPath(payload->Get()) : std::wstring();
-  if (held.empty() || !HoldsExactly(payload->Get(), ResourceBytes("EXEFILE", "ARXIV"))) {
+  // It unpacks into the folder it is started in, which must be the held one.
+  const bool inHeldFolder =
+      !heldFolder.empty() && SameFolder(win::Utf8(held.substr(0, held.find_last_of(L'\\'))), heldFolder);
+  if (held.empty() || !inHeldFolder || !HoldsExactly(payload->Get(), ResourceBytes("EXEFILE", "ARXIV"))) {
     payload->Reset();
     pages.ShowMessage(changed);
     return false;
   }
-  ProcessResult run = RunAndWait(win::Utf8(held), programFolder, PayloadTimeoutMs, payload);
+  ProcessResult run = RunAndWait(win::Utf8(held), heldFolder, PayloadTimeoutMs, payload);
   if (!run.started) {
     pages.ShowMessage("CreateProcess = false");
     return false;
@@ -128,7 +138,7 @@ bool RunPayload(const std::string& programFolder, Pages& pages, win::File* paylo
   }
   if (!run.finished) {
     // What it was writing when it was ended is of no use to anybody.
-    RemovePayloadLeftovers(programFolder, run.processId);
+    RemovePayloadLeftovers(heldFolder, run.processId);
     pages.ShowMessage("Распаковка файлов программы не закончилась за " +
                       std::to_string(PayloadTimeoutMs / 1000) + " секунд.");
     return false;
@@ -143,7 +153,7 @@ bool RunPayload(const std::string& programFolder, Pages& pages, win::File* paylo
     return false;
   }
   for (const char* name : product::kProgramFiles) {
-    if (!FileExists(programFolder + "\\" + name)) {
+    if (!folder.HasFileInside(name)) {
       pages.ShowMessage(std::string("После распаковки в папке нет файла ") + name + ":\r\n" + programFolder);
       return false;
     }
@@ -172,39 +182,58 @@ std::string DefaultProgramFolder() {
 
 namespace {
 
-// Files of the program's names that an earlier installation of ours did not put there: the
-// folder is not the recorded one.
-std::vector<std::string> ForeignProgramFiles(const std::string& programFolder) {
+std::string Digest(const win::Sha256Digest& digest) { return written_files::Hex(digest.data(), digest.size()); }
+
+// Whether the file `name` of the held folder is exactly what an installation of ours wrote.
+bool WrittenByUs(const HeldFolder& folder, const RecordedFiles& recorded, const std::string& name) {
+  if (recorded.state != RecordedFiles::State::Listed) return false;
+  const written_files::File* entry = written_files::Find(recorded.files, name);
+  const std::optional<win::Sha256Digest> digest = entry ? folder.DigestInside(name) : std::nullopt;
+  return digest && Digest(*digest) == entry->sha256;
+}
+
+// Our own payload, left where an earlier run could not delete it, is nobody else's.
+bool IsOurPayload(const HeldFolder& folder) {
+  const std::optional<win::Sha256Digest> found = folder.DigestInside(product::kPayloadFile);
+  const std::optional<win::Sha256Digest> ours = win::Sha256(ResourceBytes("EXEFILE", "ARXIV"));
+  return found && ours && *found == *ours;
+}
+
+// Files of the program's names (the payload's and the installer's copy included) that are not
+// what an installation of ours wrote there. An installation recorded before the list of written
+// files was kept vouches for every file of its folder.
+std::vector<std::string> ForeignProgramFiles(const HeldFolder& folder, const std::string& programFolder) {
   std::string recorded, dateText;
-  if (ReadInstallRecord(recorded, dateText) && SameFolder(recorded, programFolder)) return {};
+  const bool ours = ReadInstallRecord(recorded, dateText) && SameFolder(recorded, programFolder);
+  const RecordedFiles written = ours ? ReadRecordedFiles() : RecordedFiles{RecordedFiles::State::Damaged, {}};
+  if (written.state == RecordedFiles::State::Absent) return {};
+  std::vector<std::string> names(product::kProgramFiles.begin(), product::kProgramFiles.end());
+  names.push_back(product::kUninstaller);
   std::vector<std::string> found;
-  for (const char* name : product::kProgramFiles)
-    if (FileExists(programFolder + "\\" + name)) found.push_back(name);
-  if (FileExists(programFolder + "\\" + product::kUninstaller)) found.push_back(product::kUninstaller);
+  for (const std::string& name : names)
+    if (folder.HasFileInside(name) && !WrittenByUs(folder, written, name)) found.push_back(name);
+  if (folder.HasFileInside(product::kPayloadFile) && !IsOurPayload(folder)) found.push_back(product::kPayloadFile);
   return found;
 }
 
 // What the program's files take on disk, in KiB rounded up, for the uninstall entry.
-uint32_t ProgramSizeKiB(const std::string& programFolder) {
-  uint64_t bytes = 0;
-  auto add = [&](const std::string& name) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (GetFileAttributesExW(win::Wide(programFolder + "\\" + name).c_str(), GetFileExInfoStandard, &data))
-      bytes += (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-  };
-  for (const char* name : product::kProgramFiles) add(name);
-  add(product::kUninstaller);
+uint32_t ProgramSizeKiB(const HeldFolder& folder) {
+  uint64_t bytes = folder.SizeInside(product::kUninstaller);
+  for (const char* name : product::kProgramFiles) bytes += folder.SizeInside(name);
   return static_cast<uint32_t>((bytes + 1023) / 1024);
 }
 
 // This installer's copy in the program folder, made new (never written through what was there),
-// which the uninstall entry starts. False (after its message) when it could not be written.
-bool WriteUninstaller(const HeldFolder& folder, const std::string& programFolder, Pages& pages) {
+// which the uninstall entry starts; its digest goes into `written`. False (after its message)
+// when it could not be written.
+bool WriteUninstaller(const HeldFolder& folder, const std::string& programFolder, Pages& pages,
+                      std::vector<written_files::File>& written) {
   const std::string file = programFolder + "\\" + product::kUninstaller;
   try {
     const std::string bytes = OwnProgramBytes();
     if (!folder.DeleteFileInside(product::kUninstaller)) throw std::runtime_error(file_messages::UnableToCreate(file));
-    WriteNewFile(file, bytes);
+    folder.WriteNewFileInside(product::kUninstaller, bytes);
+    if (const auto digest = win::Sha256(bytes)) written.push_back({product::kUninstaller, Digest(*digest)});
     return true;
   } catch (const std::exception& e) {
     pages.ShowMessage(std::string(e.what()) + "\r\nПрограмму нельзя будет удалить из списка установленных программ.");
@@ -222,10 +251,19 @@ std::string StartMenuShortcut(Pages& pages) {
   return programs.empty() ? "" : programs + product::kStartMenuShortcut;
 }
 
+// A name in the program folder that nothing of ours, now or later, is ever called.
+std::string UniqueLeftoverName() {
+  LARGE_INTEGER tick;
+  QueryPerformanceCounter(&tick);
+  return "~Tamberly-" + std::to_string(GetCurrentProcessId()) + "-" +
+         std::to_string(static_cast<unsigned long long>(tick.QuadPart)) + ".old";
+}
+
 // Gets the running installer's copy out of the program folder: Windows deletes no running
 // program's file, but lets it be moved on its volume, into a new private folder that goes at the
-// next restart with it. Left for the next restart where it lies when even that is refused.
-// False when something stays until then in the program folder.
+// next restart with it. On another volume than that folder it is renamed in the program folder
+// to a name of its own, and only that name is left for the next restart: a later installation's
+// Tamberly.exe is never deleted by it. False when something stays until then in the program folder.
 bool MoveRunningUninstallerAway(const HeldFolder& folder, const std::string& programFolder) {
   const std::string away = MakePrivateTempFolder();
   if (!away.empty()) {
@@ -237,36 +275,70 @@ bool MoveRunningUninstallerAway(const HeldFolder& folder, const std::string& pro
     }
     RemoveFolderRetrying(away);
   }
-  DeleteAtRestart(programFolder + "\\" + product::kUninstaller);
-  DeleteAtRestart(programFolder);  // once empty, then
+  const std::string leftover = programFolder + "\\" + UniqueLeftoverName();
+  if (folder.MoveFileOut(product::kUninstaller, leftover)) {
+    DeleteAtRestart(leftover);
+    DeleteAtRestart(programFolder);  // once empty, then
+  }
   return false;
+}
+
+std::string Listed(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
 }
 
 }  // namespace
 
-Outcome InstallProgram(const std::string& programFolder, Pages& pages, const BeforePayloadStart& beforePayloadStart) {
+bool TrustworthyRecord(const std::string& recorded) {
+  const folder_place::Check place = CheckFolderPath(recorded);
+  if (!place.Ok()) return false;
+  HeldFolder folder;
+  // A link on the way is told as such by the procedures themselves.
+  if (folder.Hold(place.folder) != HeldFolder::Outcome::Held) return true;
+  return RightsRefusal(folder.Chain(), folder.Complete(), place.folder).empty();
+}
+
+Outcome InstallProgram(const std::string& chosenFolder, Pages& pages, const BeforePayloadStart& beforePayloadStart) {
   auto notInstalled = [&] {
     pages.SetStatusFontSize(11);
     pages.SetStatus(kNotInstalled);
   };
-  // Before anything is written: a link on the way is refused, and files of the program's names
-  // that are somebody's own are replaced only when the user says so.
+  // Before anything is made: a path that Windows would read otherwise, or a folder that is
+  // everybody's, is refused; slashes become backslashes.
+  const folder_place::Check place = CheckFolderPath(chosenFolder);
+  if (!place.Ok()) {
+    pages.ShowMessage(PathRefusal(place, chosenFolder));
+    notInstalled();
+    return Outcome::kFolderRefused;
+  }
+  const std::string& programFolder = place.folder;
+  // Before anything is written: a link on the way is refused, a folder that others than the
+  // administrators could change (or one above it) too, and files of the program's names that
+  // are not ours are replaced only when the user says so.
   HeldFolder folder;
-  if (folder_rules::IsFullPath(programFolder) && folder.Hold(programFolder) == HeldFolder::Outcome::Link) {
+  const HeldFolder::Outcome held = folder.Hold(programFolder);
+  if (held == HeldFolder::Outcome::Link) {
     pages.ShowMessage(LinkRefusal(folder.Link()));
     notInstalled();
     return Outcome::kLinkRefused;
   }
+  if (held == HeldFolder::Outcome::Held) {
+    const std::string refusal = RightsRefusal(folder.Chain(), folder.Complete(), programFolder);
+    if (!refusal.empty()) {
+      pages.ShowMessage(refusal);
+      notInstalled();
+      return Outcome::kFolderNotProtected;
+    }
+  }
   if (folder.Complete()) {
-    std::vector<std::string> foreign = ForeignProgramFiles(programFolder);
-    if (!foreign.empty()) {
-      std::string names;
-      for (const std::string& name : foreign) names += (names.empty() ? "" : ", ") + name;
-      if (!pages.Ask("В папке\r\n" + programFolder + "\r\nуже есть файлы с именами файлов программы:\r\n" + names +
-                     "\r\nИх оставила там не установка Quorlane. Заменить их?")) {
-        notInstalled();
-        return Outcome::kForeignFilesKept;
-      }
+    const std::vector<std::string> foreign = ForeignProgramFiles(folder, programFolder);
+    if (!foreign.empty() &&
+        !pages.Ask("В папке\r\n" + programFolder + "\r\nуже есть файлы с именами файлов программы:\r\n" + Listed(foreign) +
+                   "\r\nИх оставила там не установка Quorlane (или они изменены после неё). Заменить их?")) {
+      notInstalled();
+      return Outcome::kForeignFilesKept;
     }
   }
 
@@ -282,7 +354,7 @@ Outcome InstallProgram(const std::string& programFolder, Pages& pages, const Bef
   // folder (they can be nobody else's), and the folders this run made, once empty (the
   // payload's console may still have one open for a moment).
   auto clearFolder = [&] {
-    folder.DeleteFileInside("ARXIV.EXE");
+    folder.DeleteFileInside(product::kPayloadFile);
     if (folder.MadeProgramFolder())
       for (const char* name : product::kProgramFiles) folder.DeleteFileInside(name);
     folder.RemoveMadeFolders();
@@ -297,14 +369,18 @@ Outcome InstallProgram(const std::string& programFolder, Pages& pages, const Bef
     }
     Pause(200);
     pages.SetStatus("Подождите немного...");
-    if (!RunPayload(programFolder, pages, &payload, beforePayloadStart)) {
+    if (!RunPayload(folder, pages, &payload, beforePayloadStart)) {
       clearFolder();
       takeBack();
       return Outcome::kUnpackFailed;
     }
     unpacked = true;
-    DeleteProgramFile(folder, pages, "ARXIV.EXE");
-    const bool uninstallerWritten = WriteUninstaller(folder, programFolder, pages);
+    DeleteProgramFile(folder, pages, product::kPayloadFile);
+    // What this run wrote, as it wrote it: a removal deletes these files only while they are so.
+    std::vector<written_files::File> written;
+    for (const char* name : product::kProgramFiles)
+      if (const auto digest = folder.DigestInside(name)) written.push_back({name, Digest(*digest)});
+    const bool uninstallerWritten = WriteUninstaller(folder, programFolder, pages, written);
     // Written once the program is there: a failed installation leaves earlier shortcuts alone.
     // Without a desktop folder there is nowhere sensible for the link: it is left out.
     const std::string converter = programFolder + "\\" + product::kProgramFiles[0];
@@ -324,7 +400,7 @@ Outcome InstallProgram(const std::string& programFolder, Pages& pages, const Bef
     } else if (SameFolder(recorded, programFolder)) {
       if (!uninstallerWritten) {
         outcome = Outcome::kNotRegistered;
-      } else if (!WriteUninstallEntry(recorded, ProgramSizeKiB(programFolder))) {
+      } else if (!WriteRecordedFiles(written) || !WriteUninstallEntry(recorded, ProgramSizeKiB(folder))) {
         pages.ShowMessage("Программа не внесена в список установленных программ Windows.\r\n"
                           "Удалить её можно, запустив установщик ещё раз.");
         outcome = Outcome::kNotRegistered;
@@ -344,11 +420,16 @@ Outcome InstallProgram(const std::string& programFolder, Pages& pages, const Bef
   }
 }
 
-Outcome RemoveProgram(const std::string& programFolder, Pages& pages) {
-  if (!folder_rules::IsFullPath(programFolder)) {  // an empty folder from a damaged record would mean a drive's root
-    pages.ShowMessage("Папка программы указана неверно: \"" + programFolder + "\"\r\nНичего не удалено.");
-    return Outcome::kFolderUnusable;
+Outcome RemoveProgram(const std::string& recordedFolder, Pages& pages) {
+  // A record that names no folder the program could be in is damaged: obeying it could delete
+  // files of the Windows folder, a drive's root or anybody's folder.
+  const folder_place::Check place = CheckFolderPath(recordedFolder);
+  if (!place.Ok()) {
+    pages.ShowMessage("Папка программы указана неверно: \"" + recordedFolder + "\"\r\n" +
+                      PathRefusal(place, recordedFolder) + "\r\nЗапись об установке повреждена. Ничего не удалено.");
+    return Outcome::kRecordDamaged;
   }
+  const std::string& programFolder = place.folder;
   HeldFolder folder;
   HeldFolder::Outcome outcome = folder.Hold(programFolder);
   if (outcome == HeldFolder::Outcome::Link) {
@@ -360,11 +441,26 @@ Outcome RemoveProgram(const std::string& programFolder, Pages& pages) {
                       win::ErrorText(folder.Error()) + "\r\nНичего не удалено.");
     return Outcome::kFolderUnusable;
   }
+  const std::string refusal = RightsRefusal(folder.Chain(), folder.Complete(), programFolder);
+  if (!refusal.empty()) {
+    pages.ShowMessage(refusal + "\r\nЗапись об установке не годится для удаления. Ничего не удалено.");
+    return Outcome::kRecordDamaged;
+  }
+  // Only what is still as this installation wrote it is deleted; what the user changed stays.
+  // Without a list (an installation of before), every program file is the program's.
+  const RecordedFiles written = ReadRecordedFiles();
+  const bool listed = written.state != RecordedFiles::State::Absent;
+  std::vector<std::string> changed;
+  auto keepsChanged = [&](const std::string& name) {
+    if (!listed || !folder.HasFileInside(name) || WrittenByUs(folder, written, name)) return false;
+    changed.push_back(name);
+    return true;
+  };
   // What could not be deleted keeps the record, the entry and the shortcuts, so that a later
   // removal finishes the work.
   std::string kept;
   for (const char* name : product::kProgramFiles)
-    if (folder.Complete() && !folder.DeleteFileInside(name))
+    if (folder.Complete() && !keepsChanged(name) && !folder.DeleteFileInside(name))
       kept += std::string(name) + ": " + win::ErrorText(GetLastError()) + "\r\n";
   if (!kept.empty()) {
     pages.ShowProgramFiles(ListFiles(programFolder));
@@ -374,14 +470,17 @@ Outcome RemoveProgram(const std::string& programFolder, Pages& pages) {
     return Outcome::kFilesLeft;
   }
   bool restartNeeded = false;
-  if (folder.Complete() && !folder.DeleteFileInside(product::kUninstaller))
+  if (folder.Complete() && !keepsChanged(product::kUninstaller) && !folder.DeleteFileInside(product::kUninstaller))
     restartNeeded = !MoveRunningUninstallerAway(folder, programFolder);
   pages.ShowProgramFiles(ListFiles(programFolder));
   Pause(500);
   bool shortcutsGone = true;
   for (const std::string& link : {DesktopShortcut(pages), StartMenuShortcut(pages)})
     if (!link.empty() && !DeleteRetrying(link)) shortcutsGone = false;
-  if (restartNeeded)
+  if (!changed.empty())
+    pages.ShowMessage("Эти файлы программы изменены после установки, и они оставлены в папке\r\n" + programFolder +
+                      ":\r\n" + Listed(changed));
+  else if (restartNeeded)
     pages.ShowMessage("Файл " + std::string(product::kUninstaller) + " и папка программы будут удалены после перезагрузки:\r\n" +
                       programFolder);
   else if (!folder.RemoveProgramFolder())

@@ -210,10 +210,6 @@ bool HoldsExactly(HANDLE held, std::string_view bytes) {
   return done == bytes.size();
 }
 
-namespace {
-
-// Whether the process runs the held file: its image, opened as itself, is the same file of the
-// same volume, and the held file has no second name that could have been started instead.
 bool RunsHeldImage(HANDLE process, HANDLE held) {
   BY_HANDLE_FILE_INFORMATION heldInfo, imageInfo;
   if (!GetFileInformationByHandle(held, &heldInfo) || heldInfo.nNumberOfLinks != 1) return false;
@@ -227,8 +223,6 @@ bool RunsHeldImage(HANDLE process, HANDLE held) {
          imageInfo.dwVolumeSerialNumber == heldInfo.dwVolumeSerialNumber &&
          imageInfo.nFileIndexHigh == heldInfo.nFileIndexHigh && imageInfo.nFileIndexLow == heldInfo.nFileIndexLow;
 }
-
-}  // namespace
 
 ProcessResult RunAndWait(const std::string& program, const std::string& folder, unsigned long timeoutMs,
                          win::File* heldImage) {

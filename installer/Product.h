@@ -24,6 +24,8 @@ inline constexpr char kEntryKey[] = "Quorlane";
 inline constexpr char kDisplayName[] = "Quorlane";
 inline constexpr char kPublisher[] = "Zembrook";
 
+// The payload as the installer writes it into the program folder, while it unpacks there.
+inline constexpr char kPayloadFile[] = "ARXIV.EXE";
 // The installer's copy in the program folder, which the entry starts to remove the program.
 inline constexpr char kUninstaller[] = "Tamberly.exe";
 // The shortcuts: on the installing user's desktop (the converter with "/H"), and in the all-users

@@ -36,6 +36,10 @@ void LoadDllsFromSystem32Only() {
   if (set) set(LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
+// Before any other code of this program runs: from its first moment nobody may rename or
+// replace the file that it was started from, which its uninstaller is copied from.
+__attribute__((constructor(101))) void HoldOwnProgramFirst() { install::HoldOwnProgram(); }
+
 }  // namespace
 
 namespace {
@@ -60,7 +64,6 @@ int RunWizard(win::Application& application, const tamberly::Command& command,
 
 int RunTamberly(install::BeforePayloadStart beforePayloadStart) {
   LoadDllsFromSystem32Only();
-  install::HoldOwnProgram();  // before anybody could replace it: the uninstaller is copied from it
   const tamberly::Command command = tamberly::ParseCommandLine(win::Utf8(GetCommandLineW()));
   win::ComApartment com;  // the shortcuts are made by shell objects on this thread
   win::Application application;
