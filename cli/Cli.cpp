@@ -10,16 +10,14 @@
 #include "cli/Messages.h"
 #include "engine/ReadAhead.h"
 #include "engine/Records.h"
-#include "engine/WriteBehind.h"
+#include "text/Conversion.h"
 #include "text/Integer.h"
-#include "text/LineEnds.h"
 #include "text/Names.h"
 #include "text/Utf8To1251.h"
 
 namespace cli {
 
 using handoff::ReadAhead;
-using line_ends::LoneLfSource;
 
 namespace {
 
@@ -30,7 +28,7 @@ constexpr size_t kBlock = 1 << 20;
 constexpr size_t kReadAheadBlocks = 3;  // of a pipe or device
 
 struct Options {
-  int32_t n = 26;
+  int32_t n = conversion::kDefaultLength;
   std::optional<std::string> output;
   bool force = false;
   bool fromUtf8 = false;
@@ -48,7 +46,7 @@ int32_t ParseLength(const std::string& text) {
   } catch (const numbers::InvalidInteger&) {
     throw Failure(kUsage, messages::BadLength(text));
   }
-  if (n < 1) throw Failure(kUsage, messages::BadLength(text));
+  if (!conversion::IsRecordLength(n)) throw Failure(kUsage, messages::BadLength(text));
   return n;
 }
 
@@ -103,15 +101,6 @@ Options Parse(const std::vector<std::string>& args, bool* done) {
   for (const std::string& s : o.sources) standardInputs += s == "-";
   if (standardInputs > 1) throw Failure(kUsage, messages::kStandardInputTwice);
   return o;
-}
-
-// The engine's conversion, fed the blocks as they were read, with no copy in between; the progress
-// steps are those of records::Convert.
-void ConvertBlocks(ReadAhead& in, uint64_t size, int32_t n, records::Layout layout, records::Sink& out,
-                   const std::function<void(uint64_t count)>& onProgress) {
-  records::ProgressWriter writer(n, out, size, onProgress, kBlock, layout);
-  for (ReadAhead::Block b = in.Next(); b.size != 0; b = in.Next()) writer.Feed(b.data, b.size);
-  writer.Finish();
 }
 
 // A one-line bar on standard error, redrawn at the engine's progress steps.
@@ -197,34 +186,25 @@ uint64_t ConvertOne(const Options& o, const std::string& source, const std::stri
   // pipe or device is read a few blocks ahead on a thread of its own, so that its writer's pauses
   // overlap too.
   records::Sink& output = pending ? pending->Sink() : *direct;
-  std::optional<handoff::WriteBehind> behind;
-  if (handoff::TryWriteBehind(behind)) behind->WriteInto(output);
-  records::Sink& out = behind ? static_cast<records::Sink&>(*behind) : output;
   ReadAhead ahead(Reader(in, sourceName), !inInfo.regular, kBlock, inInfo.regular ? 0 : kReadAheadBlocks);
-  records::Source* text = &ahead;
-  std::optional<codepage::Utf8To1251> utf8;
-  std::optional<LoneLfSource> lf;
-  if (o.fromUtf8) {
-    text = &utf8.emplace(
-        *text, [&sourceName](const codepage::Fault& fault) { return messages::RecodeFault(sourceName, fault); },
-        kBlock);
-    if (o.replaceMissing) utf8->AllowReplacement([](const codepage::Fault&) { return true; });
-  }
-  if (o.lf) text = &lf.emplace(*text);
+  conversion::Settings settings{.n = o.n,
+                                .layout = o.wrap ? records::Layout::kWrapped : records::Layout::kPadded,
+                                .fromUtf8 = o.fromUtf8,
+                                .loneLf = o.lf,
+                                .blockSize = kBlock};
+  if (o.fromUtf8)
+    settings.recodeFault = [&sourceName](const codepage::Fault& fault) { return messages::RecodeFault(sourceName, fault); };
+  if (o.replaceMissing) settings.replaceMissing = [](const codepage::Fault&) { return true; };
 
   Bar bar(sourceName, inInfo.size,
           inInfo.regular && inInfo.size >= kProgressFrom && IsTerminal(stderr));
-  std::function<void(uint64_t)> onProgress;
+  conversion::OnProgress onProgress;
   if (bar.On()) onProgress = [&](uint64_t) { bar.Show(ahead.Count()); };
-  const records::Layout layout = o.wrap ? records::Layout::kWrapped : records::Layout::kPadded;
-  if (text == &ahead)
-    ConvertBlocks(ahead, inInfo.size, o.n, layout, out, onProgress);
-  else
-    records::Convert(*text, inInfo.size, o.n, out, onProgress, kBlock, layout);
+  const uint64_t replaced = conversion::Run(ahead, inInfo.size, output, settings, onProgress);
   bar.Done();
 
   if (pending) pending->Commit(o.force);
-  return utf8 ? utf8->Replaced() : 0;
+  return replaced;
 }
 
 void Report(const std::string& message) { Print(stderr, messages::kProgramPrefix + message + "\n"); }

@@ -10,6 +10,7 @@
 #include "cli/Messages.h"
 #include "files/WindowsFiles.h"
 #include "text/FileMessages.h"
+#include "win32/FileSystem.h"
 #include "win32/Handles.h"
 #include "win32/Text.h"
 
@@ -158,14 +159,7 @@ bool IsTerminal(std::FILE* stream) {
 }
 
 void Print(std::FILE* stream, const std::string& text) {
-  DWORD mode;
-  HANDLE h = HandleOf(stream);
-  if (GetConsoleMode(h, &mode)) {
-    std::wstring wide = win::Wide(text);
-    DWORD written;
-    WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-    return;
-  }
+  if (win::WriteConsoleText(HandleOf(stream), text)) return;
   std::fwrite(text.data(), 1, text.size(), stream);
   std::fflush(stream);
 }

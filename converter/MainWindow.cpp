@@ -6,8 +6,10 @@
 #include "converter/WindowStart.h"
 #include "engine/Records.h"
 #include "files/WindowsFiles.h"
+#include "text/Conversion.h"
 #include "text/Integer.h"
 #include "text/Names.h"
+#include "text/Paths.h"
 #include "text/Utf8To1251.h"
 #include "win32/Registry.h"
 #include "win32/Text.h"
@@ -19,10 +21,6 @@
 
 namespace {
 
-const char kHelpHint[] = " Справка - файл QuorHLP.htm";
-const char kOpened[] = " Открыт файл: ";
-const char kSaving[] = " Сохраняю файл: ";
-const char kLengthBelowOne[] = "Число символов в строке должно быть не меньше 1";
 const char kHelpPage[] = "QuorHLP.htm";
 constexpr int kStatusPoints = 11;
 // Posted to itself before the message loop starts: handled once the window is shown.
@@ -34,21 +32,32 @@ win::FormLayout Description() {
   using win::Kind;
   const win::FontChoice tahoma{"Tahoma", 0};
   return {
-      "TfrmMain1",  // the registered class: users' automation scripts find the window by it
-      "    Тексты для плейера",
-      582, 187, 384, 124,
-      {"Tahoma", -15},
-      main_window::kLengthBox,
-      1,
-      {
-          {Kind::Label, main_window::kLengthCaption, "Сколько символов в строке плейера  - > ", {8, 8, 306, 20}, -1, tahoma},
-          {Kind::Edit, main_window::kLengthBox, std::to_string(window_start::Settings{}.recordLength), {304, 5, 73, 26}, 0, tahoma},
-          {Kind::CheckBox, main_window::kWrapWords, "Переносить по словам", {8, 38, 257, 20}, 1, tahoma},
-          {Kind::Button, main_window::kConvertButton, "Выбрать файл и преобразовать ", {8, 66, 257, 25}, 2, tahoma},
-          {Kind::Button, main_window::kExitButton, "Выход", {272, 66, 105, 25}, 3, tahoma},
-          {Kind::ProgressBar, main_window::kProgress, "", {8, 66, 257, 25}, 4, {}, 0, false},
-          {Kind::StatusBar, main_window::kStatus, "", {0, 98, 384, 26}, -1, {}, 0, true, true},
-      }};
+      .windowClass = "TfrmMain1",  // the registered class: users' automation scripts find the window by it
+      .caption = "    Тексты для плейера",
+      .left = 582,
+      .top = 187,
+      .clientWidth = 384,
+      .clientHeight = 124,
+      .font = {"Tahoma", -15},
+      .activeControl = main_window::kLengthBox,
+      .helpContext = 1,
+      .controls = {
+          {.kind = Kind::Label, .id = main_window::kLengthCaption, .text = "Сколько символов в строке плейера  - > ",
+           .box = {8, 8, 306, 20}, .font = tahoma},
+          {.kind = Kind::Edit, .id = main_window::kLengthBox,
+           .text = std::to_string(window_start::Settings{}.recordLength), .box = {304, 5, 73, 26}, .tabOrder = 0,
+           .font = tahoma},
+          {.kind = Kind::CheckBox, .id = main_window::kWrapWords, .text = "Переносить по словам",
+           .box = {8, 38, 257, 20}, .tabOrder = 1, .font = tahoma},
+          {.kind = Kind::Button, .id = main_window::kConvertButton, .text = "Выбрать файл и преобразовать ",
+           .box = {8, 66, 257, 25}, .tabOrder = 2, .font = tahoma},
+          {.kind = Kind::Button, .id = main_window::kExitButton, .text = "Выход", .box = {272, 66, 105, 25},
+           .tabOrder = 3, .font = tahoma},
+          {.kind = Kind::ProgressBar, .id = main_window::kProgress, .box = {8, 66, 257, 25}, .tabOrder = 4,
+           .visible = false},
+          {.kind = Kind::StatusBar, .id = main_window::kStatus, .box = {0, 98, 384, 26}, .dockBottom = true},
+      },
+  };
 }
 
 // Between hiding the button and showing it again the window is converting; every way out of a
@@ -114,11 +123,7 @@ void StoreSetting(const char* name, uint32_t value) {
   if (registry.OpenKey(window_start::kSettingsKey, true)) registry.WriteDword(name, value);
 }
 
-std::string InFolder(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  const char last = folder.back();
-  return folder + (last == '\\' || last == '/' || last == ':' ? "" : "\\") + name;
-}
+std::string InFolder(const std::string& folder, const std::string& name) { return paths::Join(folder, name); }
 
 // Whether the text at path is taken for UTF-8; a source that cannot be read now is not (its
 // error comes when it is opened for the conversion).
@@ -149,8 +154,8 @@ MainWindow::MainWindow(win::Application& application, std::vector<std::string> h
       convertButton_(Item(main_window::kConvertButton)),
       progress_(Item(main_window::kProgress)),
       status_(Item(main_window::kStatus)),
-      openDialog_(win::FileDialog::Kind::Open),
-      saveDialog_(win::FileDialog::Kind::Save),
+      openDialog_(win::FileDialog::Kind::Open, window_messages::kFileDialogTexts),
+      saveDialog_(win::FileDialog::Kind::Save, window_messages::kFileDialogTexts),
       handedFiles_(std::move(handedFiles)) {
   const window_start::Settings settings = LoadSettings();
   lengthBox_.SetText(std::to_string(settings.recordLength));
@@ -177,7 +182,7 @@ void MainWindow::ShowStatus(const std::string& text) {
   status_.SetSimpleText(text);
 }
 
-void MainWindow::ShowHelpHint() { ShowStatus(kHelpHint); }
+void MainWindow::ShowHelpHint() { ShowStatus(window_messages::kHelpHint); }
 
 void MainWindow::ChooseAndConvert() {
   if (busy_) return;
@@ -190,13 +195,13 @@ MainWindow::RecordShape MainWindow::ReadRecordShape() {
   const int32_t n = numbers::ReadInteger(lengthBox_.Text());
   // Records need N >= 1 (there is no remainder to pad to otherwise): refused before any file
   // is created or emptied.
-  if (n < 1) throw std::runtime_error(kLengthBelowOne);
+  if (!conversion::IsRecordLength(n)) throw std::runtime_error(window_messages::kLengthBelowOne);
   return {n, wrapWords_.Checked()};
 }
 
 void MainWindow::ConvertFrom(const std::string& sourcePath, RecordShape shape) {
   const std::string sourceName = names::FileNamePart(sourcePath);
-  ShowStatus(kOpened + sourceName);
+  ShowStatus(window_messages::kOpened + sourceName);
   const bool fromUtf8 = SourceIsUtf8(sourcePath) && AskToRecode(sourceName);
   saveDialog_.FileName = names::ProposeTargetName(sourceName);
   Converting converting(convertButton_, progress_);  // outlives both files: idle again after they are closed
@@ -220,11 +225,11 @@ void MainWindow::ConvertFrom(const std::string& sourcePath, RecordShape shape) {
     accepted = saveDialog_.Execute(Handle(), startConversion);
   } catch (...) {
     // Chosen and refused: the status names the target, as for every chosen one.
-    if (!targetPath.empty()) ShowStatus(kSaving + names::FileNamePart(targetPath));
+    if (!targetPath.empty()) ShowStatus(window_messages::kSaving + names::FileNamePart(targetPath));
     throw;
   }
   if (!accepted) return;
-  ShowStatus(kSaving + names::FileNamePart(targetPath));
+  ShowStatus(window_messages::kSaving + names::FileNamePart(targetPath));
   converting.Begin();
   ConvertToRecords(*conversion, targetPath, shape.n);
 }
@@ -235,10 +240,8 @@ bool MainWindow::AskToReplace(const codepage::Fault& fault) const {
 }
 
 bool MainWindow::AskToRecode(const std::string& sourceName) const {
-  const std::string question = "Текст «" + sourceName +
-                               "» записан в кодировке UTF-8, а плейер читает тексты в кодировке Windows-1251.\r\n"
-                               "Перекодировать текст перед преобразованием?";
-  return win::ShowMessage(Handle(), question, app_.Title(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+  return win::ShowMessage(Handle(), window_messages::RecodeQuestion(sourceName), app_.Title(),
+                          MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 void MainWindow::ConvertDroppedFiles(HDROP drop) {
@@ -281,14 +284,14 @@ void MainWindow::OpenHelpPage() {
   const std::string page = InFolder(programFolder_, kHelpPage);
   const DWORD attributes = GetFileAttributesW(win::Wide(page).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    win::ShowMessage(Handle(), "Нет файла справки \"" + page + "\"", app_.Title(), MB_OK | MB_ICONERROR);
+    win::ShowMessage(Handle(), window_messages::NoHelpFile(page), app_.Title(), MB_OK | MB_ICONERROR);
     return;
   }
   const auto result = reinterpret_cast<INT_PTR>(
       ShellExecuteW(Handle(), nullptr, win::Wide(page).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   if (result <= 32)
-    win::ShowMessage(Handle(), "Не удалось открыть справку \"" + page + "\": " + win::ErrorText(GetLastError()),
-                     app_.Title(), MB_OK | MB_ICONERROR);
+    win::ShowMessage(Handle(), window_messages::CannotOpenHelp(page, win::ErrorText(GetLastError())), app_.Title(),
+                     MB_OK | MB_ICONERROR);
 }
 
 LRESULT MainWindow::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -322,7 +325,7 @@ void MainWindow::ConvertToRecords(window_conversion::Conversion& conversion, con
       [this](const codepage::Fault& fault) { return AskToReplace(fault); });
   // Before the button comes back, so that the end of the conversion shows the whole status.
   if (!outcome.cancelled && outcome.replaced > 0)
-    ShowStatus(kSaving + names::FileNamePart(targetPath) + window_messages::ReplacedCount(outcome.replaced));
+    ShowStatus(window_messages::kSaving + names::FileNamePart(targetPath) + window_messages::ReplacedCount(outcome.replaced));
 }
 
 void MainWindow::EndSession() {

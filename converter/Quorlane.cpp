@@ -1,6 +1,8 @@
 // Quorlane: prepares text files for a hand-held player that shows N characters per line.
 #include "converter/MainWindow.h"
+#include "converter/WindowMessages.h"
 #include "converter/WindowStart.h"
+#include "win32/FileSystem.h"
 #include "win32/Handles.h"
 #include "win32/Text.h"
 
@@ -18,18 +20,15 @@ namespace {
 // the current folder that a relative name would be read against.
 std::vector<std::string> HandedFiles() {
   int count = 0;
-  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (!argv) return {};
+  const win::Local list(CommandLineToArgvW(GetCommandLineW(), &count));
+  if (!list) return {};
+  const LPWSTR* argv = static_cast<const LPWSTR*>(list.Get());
   std::vector<std::string> arguments;
   for (int i = 1; i < count; ++i) arguments.push_back(win::Utf8(argv[i]));
-  LocalFree(argv);
   std::vector<std::string> files;
   for (const std::string& file : window_start::SourceFiles(arguments)) {
-    const std::wstring name = win::Wide(file);
-    std::wstring full(GetFullPathNameW(name.c_str(), 0, nullptr, nullptr), L'\0');
-    const DWORD length = full.empty() ? 0 : GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()),
-                                                             full.data(), nullptr);
-    files.push_back(length > 0 && length < full.size() ? win::Utf8(full.substr(0, length)) : file);
+    const std::wstring full = win::FullPath(win::Wide(file));
+    files.push_back(full.empty() ? file : win::Utf8(full));
   }
   return files;
 }
@@ -38,7 +37,7 @@ std::vector<std::string> HandedFiles() {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   win::ComApartment com;  // the save dialog is a COM object of the window's thread; outlives the window
-  win::Application application;
+  win::Application application(window_messages::kLayerTexts);
   application.SetTitle("Тексты для плейера");
   application.SetHelpFile("QUORLANE.HLP");
   std::optional<MainWindow> window;  // ends before the application that it belongs to

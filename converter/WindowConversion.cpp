@@ -1,6 +1,8 @@
 #include "converter/WindowConversion.h"
 
 #include "converter/WindowMessages.h"
+#include "text/Conversion.h"
+#include "win32/MessagePump.h"
 #include "win32/Text.h"
 
 #include <memory>
@@ -15,7 +17,7 @@ namespace {
 
 win::Kernel NewEvent(bool manualReset) {
   win::Kernel event(CreateEventW(nullptr, manualReset, FALSE, nullptr));
-  if (!event) throw std::runtime_error("Не удалось начать преобразование: " + win::ErrorText(GetLastError()));
+  if (!event) throw std::runtime_error(window_messages::kCannotStartConversion + win::ErrorText(GetLastError()));
   return event;
 }
 
@@ -93,31 +95,22 @@ void Conversion::Work(records::Workspace* workspace, handoff::WriteBehind* write
   try {
     CancellableSource file(*this, source.Get(), request_.sourcePath);
     files::FileSink targetFile(target->Handle(), request_.targetPath);
-    // The records are written on a thread of their own while the next are made, or here when no
-    // thread can be had. The engine waits for its writes whichever way it ends, before the output
-    // is let go.
-    std::optional<handoff::WriteBehind> ownWriter;
-    if (!writer) writer = handoff::TryWriteBehind(ownWriter);
-    if (writer) writer->WriteInto(targetFile);
-    records::Sink& out = writer ? static_cast<records::Sink&>(*writer) : targetFile;
-    // Recoded, the engine counts the bytes that it gets, fewer than the file's: the bar follows
-    // the file. Small blocks keep the two counts close.
-    std::optional<codepage::Utf8To1251> recoded;
+    conversion::Settings settings{.n = request_.n, .layout = request_.layout, .fromUtf8 = request_.fromUtf8};
     if (request_.fromUtf8) {
-      recoded.emplace(file, window_messages::RecodeFault);
-      recoded->AllowReplacement([this](const codepage::Fault& fault) { return AskFromWorker(fault); });
+      settings.recodeFault = window_messages::RecodeFault;
+      settings.replaceMissing = [this](const codepage::Fault& fault) { return AskFromWorker(fault); };
+      // Recoded, small blocks keep the engine's count close to the file's, which the bar follows.
+      settings.blockSize = 64 * 1024;
     }
-    records::Source& in = recoded ? static_cast<records::Source&>(*recoded) : file;
-    const size_t block = recoded ? size_t{64 * 1024} : records::kBlockSize;
-    records::Convert(
-        in, size_, request_.n, out,
+    const uint64_t replacedHere = conversion::Run(
+        file, size_, targetFile, settings,
         // Read by the window's thread at its next frame: a wake for every step would cost this
         // thread a trip to the system, and the window's thread a turn of its loop, 32 times a run.
-        [&](uint64_t count) { position_ = progress_.Position(recoded ? recoded->Consumed() : count); },
-        block, request_.layout, workspace);
+        [this](uint64_t sourceBytes) { position_ = progress_.Position(sourceBytes); },
+        {.workspace = workspace, .writer = writer});
     ThrowIfCancelled();
     target->Commit();
-    if (recoded) replaced = recoded->Replaced();
+    replaced = replacedHere;
   } catch (const Stopped&) {
     // As asked: the output is deleted below like that of a failed run, and nothing is reported.
   } catch (...) {
@@ -186,7 +179,7 @@ void Conversion::Start(ReadyThread& ready) {
 void Conversion::Start() {
   if (worker_) return;
   worker_.Reset(CreateThread(nullptr, 0, WorkerStart, this, 0, nullptr));
-  if (!worker_) throw std::runtime_error("Не удалось начать преобразование: " + win::ErrorText(GetLastError()));
+  if (!worker_) throw std::runtime_error(window_messages::kCannotStartConversion + win::ErrorText(GetLastError()));
 }
 
 Outcome Conversion::Run(win::Application& app, const std::function<void(int32_t)>& showProgress,
@@ -213,10 +206,10 @@ Outcome Conversion::Run(win::Application& app, const std::function<void(int32_t)
     const ULONGLONG since = GetTickCount64() - shownAt;
     return static_cast<DWORD>(since < kFrameMs ? kFrameMs - since : kFrameMs);
   };
+  const HANDLE events[] = {done_.Get(), asked_.Get()};
+  const auto takeMessages = [&] { app.ProcessMessages(); };
   for (;;) {
-    const HANDLE events[] = {done_.Get(), asked_.Get()};
-    const DWORD woken = MsgWaitForMultipleObjectsEx(2, events, untilLook(), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    if (woken == WAIT_OBJECT_0) break;
+    if (win::WaitAnswering(events, untilLook(), takeMessages) == 0) break;
     app.ProcessMessages();
     show(false);
     // Taken, so that it is asked once however often the loop wakes.

@@ -7,7 +7,7 @@ namespace window_start {
 Settings FromStored(std::optional<uint32_t> recordLength, std::optional<uint32_t> wrapWords) {
   Settings settings;
   constexpr uint32_t kLargest = std::numeric_limits<int32_t>::max();
-  if (recordLength && *recordLength >= 1 && *recordLength <= kLargest)
+  if (recordLength && *recordLength <= kLargest && conversion::IsRecordLength(static_cast<int32_t>(*recordLength)))
     settings.recordLength = static_cast<int32_t>(*recordLength);
   if (wrapWords && *wrapWords <= 1) settings.wrapWords = *wrapWords == 1;
   return settings;

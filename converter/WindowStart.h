@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "text/Conversion.h"
+
 namespace window_start {
 
 // HKEY_CURRENT_USER\Software\Zembrook\Quorlane: one user's settings, apart from the installer's
@@ -17,7 +19,7 @@ inline constexpr char kRecordLengthValue[] = "RecordLength";  // REG_DWORD: N of
 inline constexpr char kWrapWordsValue[] = "WrapWords";        // REG_DWORD: 1 on, 0 off
 
 struct Settings {
-  int32_t recordLength = 26;
+  int32_t recordLength = conversion::kDefaultLength;
   bool wrapWords = false;  // off: the records are exactly the lines, padded
 };
 

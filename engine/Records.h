@@ -110,15 +110,38 @@ class RecordWriter {
   void Flush();
 
  private:
-  // The inner loops, built once over SSE2 vectors and once over plain words (K).
-  void FeedVectors(const char* p, const char* end);
+  // The batch as the loops that write straight into it hold it, in registers: its start, the
+  // capacity past which it is flushed, and the write position (up to kernels::kSlack past it).
+  struct Span {
+    char* base;
+    char* limit;
+    char* out;
+  };
+  Span OpenSpan();
+  // The flush-and-rebase of those loops: passes on the batch written up to out and opens the
+  // next. Out of line: it runs once a batch.
+  Span FlushAndRebase(char* out);
+  // Where such a loop stops: the batch is left written up to out, and flushed if past its capacity.
+  void CloseSpan(char* out);
+
+  // Padded records (PaddedRecords.cpp), the inner loops built once over SSE2 vectors and once
+  // over plain words (K).
+  void FeedPadded(const char* p, const char* end);
+  void FeedPaddedVectors(const char* p, const char* end);
+  template <class K>
+  void FeedPaddedWith(const char* p, const char* end);
+  template <class K>
+  char* Pad(char* out, uint64_t length);
+  template <class K>
+  void EndLine(uint64_t length);
+  char* PadLong(char* out, uint64_t pad);
+  // Wrapped rows (WrappedRows.cpp), likewise.
+  void FeedWrapped(const char* p, const char* end);
+  void FeedWrappedVectors(const char* p, const char* end);
+  void FinishWrapped();
   void WrapCrVectors();
   template <class K>
-  void FeedWith(const char* p, const char* end);
-  template <class K>
-  void FeedPadded(const char* p, const char* end);
-  template <class K>
-  void FeedWrapped(const char* p, const char* end);
+  void FeedWrappedWith(const char* p, const char* end);
   template <class K>
   const char* WrapRows(const char* p, const char* end);
   const char* WrapRowsVectors(const char* p, const char* end);
@@ -130,12 +153,8 @@ class RecordWriter {
   void Absorb(const char* p, const char* end);
   template <class K>
   void WrapCr();
-  template <class K>
-  char* Pad(char* out, uint64_t length);
-  template <class K>
-  void EndLine(uint64_t length);
   void WriteHeld();
-  char* PadLong(char* out, uint64_t pad);
+  // The batch (RecordWriter.cpp).
   void EmitSpaces(uint64_t count);
   void Put(const char* data, size_t size);
 

@@ -1,6 +1,7 @@
 #include "files/WindowsFiles.h"
 
 #include "win32/Busy.h"
+#include "win32/FileSystem.h"
 #include "win32/Text.h"
 
 #include <aclapi.h>
@@ -21,22 +22,12 @@ records::FileError WriteError(const std::string& path, DWORD code) {
   return records::FileError(file_messages::WriteFailed(path, win::ErrorText(code)));
 }
 
-bool SameFile(HANDLE a, HANDLE b) {
-  BY_HANDLE_FILE_INFORMATION first{}, second{};
-  return GetFileInformationByHandle(a, &first) && GetFileInformationByHandle(b, &second) &&
-         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-         first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
-}
-
 // The folder part of a full path, with its trailing separator; empty when the path names no file.
 std::wstring FolderOf(const std::wstring& path) {
-  DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return {};
-  std::wstring full(size, L'\0');
-  wchar_t* name = nullptr;
-  DWORD got = GetFullPathNameW(path.c_str(), size, full.data(), &name);
-  if (got == 0 || got >= size || !name || !*name) return {};
-  return full.substr(0, static_cast<size_t>(name - full.data()));
+  const std::wstring full = win::FullPath(path);
+  const size_t name = full.find_last_of(L'\\') + 1;  // a full path has its root's backslash
+  if (full.empty() || name == 0 || name == full.size()) return {};
+  return full.substr(0, name);
 }
 
 // The attributes that say how a file is to be treated, which a replacement keeps; read-only
@@ -104,7 +95,7 @@ PendingTarget::PendingTarget(const std::string& targetPath, HANDLE source, const
     win::File existing(CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (existing && SameFile(existing.Get(), source)) Fail(Step::kCreate, texts_.cannotCreate, 0);
+    if (existing && win::SameFile(existing.Get(), source)) Fail(Step::kCreate, texts_.cannotCreate, 0);
     inPlace_ = existing && GetFileType(existing.Get()) != FILE_TYPE_DISK;
   }
   const DWORD attributes = inPlace_ ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(target.c_str());

@@ -1,9 +1,12 @@
 // The one UTF-8 to 1251 decoder, worded as quorlane-cli words it, against a reference: a strict
 // UTF-8 decoder written from the standard's rules and the C library's own 1251 table (iconv), with
 // the input cut into random pieces and read back in random amounts. As the input's first byte
-// chooses, characters that 1251 lacks are replaced: what stands for each is the replacement
-// table's (tested by hand elsewhere); here, that the decoder delivers it whole through reads of
-// any size, counts it, and asks once.
+// chooses, characters that 1251 lacks are replaced. The reference reads no replacement table: what
+// stands for such a character is what the decoder makes of it alone, held to the rules that need
+// no table (1251 bytes only, no longer than the longest compatibility decomposition, a full-width
+// ASCII form its ASCII character) and, for a character worked out by hand
+// (tests/support/ReplacementCases.h), to that answer; the text around it must come out the same
+// through reads of any size, the character counted and the question asked once.
 #include <iconv.h>
 
 #include <cstdint>
@@ -13,7 +16,7 @@
 
 #include "cli/Messages.h"
 #include "fuzz/FuzzInput.h"
-#include "text/Replacement.h"
+#include "tests/support/ReplacementCases.h"
 #include "text/Utf8To1251.h"
 
 namespace {
@@ -39,6 +42,49 @@ const std::map<char32_t, unsigned char>& Table() {
     return t;
   }();
   return table;
+}
+
+// The longest compatibility decomposition in Unicode is 18 characters (U+FDFA), each one byte at most.
+constexpr size_t kLongestReplacement = 18;
+
+struct OneSource : records::Source {
+  std::string text;
+  size_t at = 0;
+  size_t Read(char* buffer, size_t size) override {
+    size_t take = std::min(size, text.size() - at);
+    text.copy(buffer, take, at);
+    at += take;
+    return take;
+  }
+};
+
+// What the decoder puts in place of c, a character that 1251 lacks, written alone after one
+// letter (so that U+FEFF is not taken for the mark that may open a text); aborts where the answer
+// breaks a rule that needs no table.
+std::string ReplacementAlone(const std::string& utf8, char32_t c) {
+  OneSource one;
+  one.text = "a" + utf8;
+  codepage::Utf8To1251 decoder(one, [](const codepage::Fault&) { return std::string("fault"); });
+  decoder.AllowReplacement([](const codepage::Fault&) { return true; });
+  std::string out;
+  char buffer[64];
+  while (size_t got = decoder.Read(buffer, sizeof buffer)) out.append(buffer, got);
+  if (decoder.Replaced() != 1 || out.empty() || out[0] != 'a') std::abort();
+  out.erase(0, 1);
+  if (out.size() > kLongestReplacement) std::abort();
+  static const std::string assigned = [] {  // the bytes above 7F that stand for a character
+    std::string bytes;
+    for (const auto& [code, byte] : Table()) bytes += static_cast<char>(byte);
+    return bytes;
+  }();
+  for (char byte : out) {
+    if (static_cast<unsigned char>(byte) < 0x20) std::abort();  // no decomposition holds a control character
+    if (static_cast<unsigned char>(byte) >= 0x80 && assigned.find(byte) == std::string::npos) std::abort();
+  }
+  if (c >= 0xFF01 && c <= 0xFF5E && out != std::string(1, static_cast<char>(c - 0xFEE0))) std::abort();
+  for (const testsupport::HandWorkedReplacement& hand : testsupport::kHandWorkedReplacements)
+    if (hand.code == c && out != hand.cp1251) std::abort();
+  return out;
 }
 
 struct Expected {
@@ -80,7 +126,7 @@ Expected Reference(const std::string& s, bool replace) {
       if (found != Table().end()) {
         e.out += static_cast<char>(found->second);
       } else if (replace) {
-        e.out += codepage::Replacement(c);
+        e.out += ReplacementAlone(s.substr(i, length), c);
         ++e.replaced;
       } else {
         break;

@@ -1,6 +1,6 @@
 #include "installer/CommandLine.h"
 
-#include "installer/FolderRules.h"
+#include "text/Paths.h"
 
 #include <cctype>
 
@@ -131,7 +131,7 @@ Command ParseCommandLine(const std::string& line) {
   if (folderAt != std::string::npos) {
     command.folder = rest.substr(folderAt + 3);
     while (!command.folder.empty() && IsBlank(command.folder.back())) command.folder.pop_back();
-    if (!folder_rules::IsFullPath(command.folder) || command.folder.find('"') != std::string::npos) return command;
+    if (!paths::IsFullPath(command.folder) || command.folder.find('"') != std::string::npos) return command;
   }
 
   auto is = [&](size_t i, const char* name) {

@@ -7,7 +7,9 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "text/Paths.h"
 #include "win32/App.h"
+#include "win32/FileSystem.h"
 #include "win32/Handles.h"
 #include "win32/Text.h"
 
@@ -86,21 +88,13 @@ std::string RemoteName(char letter) {
 std::string Normal(std::string path) {
   if (path.size() >= 2 && path[1] == ':')
     path[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
-  while (path.size() > 3 && path.back() == '\\') path.pop_back();
-  return path;
+  return paths::TrimTrailingSeparators(std::move(path));
 }
 
 std::string FullPath(const std::wstring& path) {
-  std::wstring full(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (n == 0) throw std::runtime_error(win::ErrorText(GetLastError()));
-    if (n < full.size()) {
-      full.resize(n);
-      return Normal(win::Utf8(full));
-    }
-    full.resize(n);
-  }
+  const std::wstring full = win::FullPath(path);
+  if (full.empty()) throw std::runtime_error(win::ErrorText(GetLastError()));
+  return Normal(win::Utf8(full));
 }
 
 // Short (8.3) names and the case of letters must not hide that a folder lies inside another.
@@ -118,9 +112,9 @@ std::wstring LongPath(const std::wstring& path) {
 }
 
 bool Inside(std::wstring folder, std::wstring outer) {
-  while (!outer.empty() && outer.back() == L'\\') outer.pop_back();
+  outer = paths::TrimTrailingSeparators(std::move(outer));  // a root keeps its backslash
   if (outer.empty() || folder.size() < outer.size()) return false;
-  if (folder.size() > outer.size() && folder[outer.size()] != L'\\') return false;
+  if (folder.size() > outer.size() && outer.back() != L'\\' && folder[outer.size()] != L'\\') return false;
   return CompareStringOrdinal(folder.data(), static_cast<int>(outer.size()), outer.data(),
                               static_cast<int>(outer.size()), TRUE) == CSTR_EQUAL;
 }
@@ -164,9 +158,7 @@ bool FreeMegabytes(const std::string& root, uint32_t* megabytes) {
 
 std::vector<std::string> Subfolders(const std::string& folder) {
   QuietDriveErrors quiet;
-  std::string pattern = folder;
-  if (pattern.empty() || pattern.back() != '\\') pattern += "\\";
-  pattern += "*";
+  const std::string pattern = paths::Join(folder.empty() ? "\\" : folder, "*");
   std::vector<std::string> names;
   WIN32_FIND_DATAW found;
   win::Find find(FindFirstFileExW(win::Wide(pattern).c_str(), FindExInfoBasic, &found,

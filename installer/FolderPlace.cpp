@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "installer/FolderRules.h"
+#include "text/Paths.h"
 
 namespace folder_place {
 
@@ -93,7 +94,7 @@ Check CheckProgramFolder(const std::string& typed, const Places& places) {
       turned.compare(0, 4, "\\??\\") == 0)
     return fail(Problem::DevicePath);
   if (turned.compare(0, 2, "\\\\") == 0) return fail(Problem::NetworkPath);
-  if (!folder_rules::IsFullPath(path) || path.size() < 3) return fail(Problem::NotFullPath);
+  if (!paths::IsFullPath(path) || path.size() < 3) return fail(Problem::NotFullPath);
   if (path.size() == 3) return fail(Problem::DriveRoot);
   for (const std::string& component : Components(path, 3)) {
     if (component == "." || component == "..") return fail(Problem::NotFullPath, component);

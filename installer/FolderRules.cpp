@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "text/Paths.h"
+
 namespace folder_rules {
 
 std::string ComposeProgramFolder(const std::string& openFolder, const std::string& name) {
@@ -70,20 +72,11 @@ std::string DriveLine(char letter, DriveKind kind, const std::string& labelOrRem
 
 namespace {
 
-// "C:\a\b" -> root "C:\" and names {"a", "b"}; a path without a drive root has an empty root.
+// The folder list and the label show a path as typed: a slash there is part of a name.
 void SplitPath(const std::string& path, std::string* root, std::vector<std::string>* names) {
-  size_t start = 0;
-  if (path.size() >= 2 && path[1] == ':') {
-    start = path.size() >= 3 && path[2] == '\\' ? 3 : 2;
-    *root = path.substr(0, 2) + "\\";
-  }
-  names->clear();
-  for (size_t at = start; at < path.size();) {
-    size_t end = path.find('\\', at);
-    if (end == std::string::npos) end = path.size();
-    if (end > at) names->push_back(path.substr(at, end - at));
-    at = end + 1;
-  }
+  paths::PathParts<std::string> parts = paths::Split(path);
+  *root = std::move(parts.root);
+  *names = std::move(parts.names);
 }
 
 std::string Join(const std::string& root, const std::vector<std::string>& names, size_t from,
@@ -121,8 +114,7 @@ std::string FolderAtLine(const std::string& openFolder, const std::vector<std::s
   SplitPath(openFolder, &root, &names);
   if (line >= levelCount) {
     std::string base = Join(root, names, 0, names.size());
-    if (!base.empty() && base.back() != '\\') base += "\\";
-    return base + lines.at(line);
+    return base.empty() ? lines.at(line) : paths::Join(base, lines.at(line));
   }
   size_t depth = root.empty() ? line + 1 : line;  // names kept below the chosen level
   return Join(root, names, 0, depth);
@@ -140,12 +132,6 @@ std::string ShortenPath(const std::string& path, int maxWidth,
     if (width(candidate) <= maxWidth) return candidate;
   }
   return candidate;
-}
-
-bool IsFullPath(const std::string& path) {
-  const bool driveLetter = !path.empty() && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-  if (path.size() >= 3 && driveLetter && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) return true;
-  return path.size() > 2 && path[0] == '\\' && path[1] == '\\';
 }
 
 }  // namespace folder_rules

@@ -14,10 +14,6 @@ namespace folder_rules {
 // gives a single separator. Later pairs are kept.
 std::string ComposeProgramFolder(const std::string& openFolder, const std::string& name);
 
-// A drive's full path (C:\...) or a network path (\\server\share...). Anything else would be
-// taken relative to a current folder or drive, far from the folder meant.
-bool IsFullPath(const std::string& path);
-
 // Free megabytes (rounded down) from the three counts GetDiskFreeSpace gives, in 64 bits.
 // Throws std::overflow_error when the result does not fit 32 bits.
 uint32_t FreeMegabytes(uint32_t sectorsPerCluster, uint32_t bytesPerSector, uint32_t freeClusters);

@@ -4,7 +4,9 @@
 #include "installer/InstallRecord.h"
 #include "installer/InstallSteps.h"
 #include "installer/Product.h"
+#include "text/Paths.h"
 #include "win32/Busy.h"
+#include "win32/FileSystem.h"
 #include "win32/Text.h"
 
 #include <tlhelp32.h>
@@ -27,15 +29,13 @@ HANDLE AsHandle(uint64_t value) { return reinterpret_cast<HANDLE>(static_cast<ui
 // Whether two paths lead to one folder, whatever names they use for it (a short name, \\?\,
 // another case): the file system's own identity of each.
 bool SameFolderOnDisk(const std::string& a, const std::string& b) {
-  BY_HANDLE_FILE_INFORMATION first{}, second{};
-  auto identify = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
-    win::File folder(CreateFileW(win::Wide(path).c_str(), FILE_READ_ATTRIBUTES,
+  auto open = [](const std::string& path) {
+    return win::File(CreateFileW(win::Wide(path).c_str(), FILE_READ_ATTRIBUTES,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    return folder && GetFileInformationByHandle(folder.Get(), &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
   };
-  return identify(a, first) && identify(b, second) && first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-         first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+  const win::File first = open(a), second = open(b);
+  return first && second && win::SameFile(first.Get(), second.Get());
 }
 
 BeforeCopyStartHook& BeforeCopyStart() {
@@ -64,7 +64,7 @@ bool RunsFromProgramFolder() {
   } catch (const std::exception&) {
     return false;
   }
-  return SameFolderOnDisk(FolderOf(OwnProgramPath()), recorded);
+  return SameFolderOnDisk(FolderOf(win::OwnProgramPath()), recorded);
 }
 
 void UseBeforeCopyStart(BeforeCopyStartHook hook) { BeforeCopyStart() = std::move(hook); }
@@ -73,7 +73,7 @@ int HandOver(const tamberly::Command& command) {
   const int failed = static_cast<int>(tamberly::ExitCode::kHandoverFailed);
   const std::string folder = MakePrivateTempFolder();
   if (folder.empty()) return failed;
-  const std::string copy = folder + "\\" + product::kUninstaller;
+  const std::string copy = paths::Join(folder, product::kUninstaller);
   // The copy runs elevated: only the very bytes of this program may, held from the moment they
   // are written until the new process is seen to run that file.
   win::File held;
@@ -171,9 +171,8 @@ void HandedOver::LeaveForRestart() {
   if (left_) return;
   left_ = true;
   // This copy's folder was made for it alone, in the temporary folder: both go at the next restart.
-  const std::wstring own = OwnProgramPath();
-  std::wstring temp(32768, L'\0');
-  temp.resize(GetTempPathW(static_cast<DWORD>(temp.size()), temp.data()));
+  const std::wstring own = win::OwnProgramPath();
+  const std::wstring temp = win::TempFolder();
   const std::string folder = FolderOf(own);
   if (temp.empty() || !SameFolder(FolderOf(temp + L"x"), FolderOf(win::Wide(folder))) ||
       folder.rfind("Tamberly-") != folder.find_last_of('\\') + 1)

@@ -11,6 +11,8 @@
 #include "installer/WrittenFiles.h"
 #include "installer/payload/PayloadCodes.h"
 #include "text/FileMessages.h"
+#include "text/Paths.h"
+#include "win32/Handles.h"
 #include "win32/Text.h"
 
 #include <shlobj.h>
@@ -44,11 +46,17 @@ std::string UnpackFailure(unsigned long code) {
   }
 }
 
+// The status line's size once a procedure speaks in it: smaller than the page's.
+constexpr int kStatusPoints = 11;
+// Pauses in which the user sees the page: before the payload's wait is announced, and the
+// program files as the removal left them before the next box or step.
+constexpr unsigned long kBeforePayloadMs = 200;
+constexpr unsigned long kFilesSeenMs = 500;
 
 }  // namespace
 
 bool RegisterInstallation(const std::string& programFolder, Pages& pages, const win::KeyOpener& open) {
-  pages.SetStatusFontSize(11);
+  pages.SetStatusFontSize(kStatusPoints);
   std::string path, dateText;
   if (ReadInstallRecord(path, dateText, open)) {
     pages.SetStatus(" -> " + path + " " + dateText);
@@ -85,14 +93,15 @@ std::string LinkRefusal(const std::string& link) {
 bool PrepareProgramFolder(const std::string& programFolder, Pages& pages, HeldFolder& folder, win::File* payload) {
   // A folder held already has been judged as held: holding it again would let it go for a moment.
   HeldFolder::Outcome outcome = folder.Holding()                         ? HeldFolder::Outcome::Held
-                                : folder_rules::IsFullPath(programFolder) ? folder.Hold(programFolder)
+                                : paths::IsFullPath(programFolder) ? folder.Hold(programFolder)
                                                                           : HeldFolder::Outcome::Failed;
   if (outcome == HeldFolder::Outcome::Held && folder.MakeMissing()) {
     // Always written afresh from our own resource: a file of that name found in the folder could
     // be anybody's program, and it would run with the installer's rights.
-    const std::string file = programFolder + "\\ARXIV.EXE";
-    if (!folder.DeleteFileInside("ARXIV.EXE")) throw std::runtime_error(file_messages::UnableToCreate(file));
-    folder.WriteNewFileInside("ARXIV.EXE", ResourceBytes("EXEFILE", "ARXIV"));
+    const std::string file = paths::Join(programFolder, product::kPayloadFile);
+    if (!folder.DeleteFileInside(product::kPayloadFile)) throw std::runtime_error(file_messages::UnableToCreate(file));
+    folder.WriteNewFileInside(product::kPayloadFile,
+                              ResourceBytes(product::kPayloadResourceType, product::kPayloadResourceName));
     // From now until it has started, nobody else may change, rename or delete it.
     if (payload) *payload = HoldFile(file);
     return true;
@@ -110,19 +119,19 @@ bool RunPayload(const HeldFolder& folder, Pages& pages, win::File* payload,
   const std::string heldFolder = win::Utf8(folder.FinalPathOfProgramFolder());
   win::File own;
   if (!payload || !*payload) {
-    own = HoldFile(heldFolder + "\\" + product::kPayloadFile);
+    own = HoldFile(paths::Join(heldFolder, product::kPayloadFile));
     payload = &own;
   }
   if (beforePayloadStart) beforePayloadStart();
-  const std::string changed = "Файл распаковки ARXIV.EXE в папке программы был изменён или подменён,\r\n"
-                              "поэтому он не запущен:\r\n" + programFolder;
+  const std::string changed = "Файл распаковки " + std::string(product::kPayloadFile) +
+                              " в папке программы был изменён или подменён,\r\nпоэтому он не запущен:\r\n" + programFolder;
   // The folder may be writable by others: only the very bytes we wrote may run with our rights,
   // started by the name under which the file system knows the file we hold and read.
   const std::wstring held = *payload ? FinalPath(payload->Get()) : std::wstring();
   // It unpacks into the folder it is started in, which must be the held one.
   const bool inHeldFolder =
       !heldFolder.empty() && SameFolder(win::Utf8(held.substr(0, held.find_last_of(L'\\'))), heldFolder);
-  if (held.empty() || !inHeldFolder || !HoldsExactly(payload->Get(), ResourceBytes("EXEFILE", "ARXIV"))) {
+  if (held.empty() || !inHeldFolder || !HoldsExactly(payload->Get(), ResourceBytes(product::kPayloadResourceType, product::kPayloadResourceName))) {
     payload->Reset();
     pages.ShowMessage(changed);
     return false;
@@ -162,22 +171,16 @@ bool RunPayload(const HeldFolder& folder, Pages& pages, win::File* payload,
 }
 
 bool SameFolder(const std::string& a, const std::string& b) {
-  auto trimmed = [](std::string path) {
-    while (path.size() > 3 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
-    return win::Wide(path);
-  };
+  auto trimmed = [](const std::string& path) { return win::Wide(paths::TrimTrailingSeparators(path)); };
   const std::wstring x = trimmed(a), y = trimmed(b);
   return CompareStringOrdinal(x.data(), static_cast<int>(x.size()), y.data(), static_cast<int>(y.size()), TRUE) ==
          CSTR_EQUAL;
 }
 
 std::string DefaultProgramFolder() {
-  PWSTR path = nullptr;
-  if (FAILED(SHGetKnownFolderPath(FOLDERID_ProgramFiles, 0, nullptr, &path)) || !path) return "";
-  std::string folder = win::Utf8(path);
-  CoTaskMemFree(path);
-  if (!folder.empty() && folder.back() == '\\') folder.pop_back();
-  return folder + "\\Quorlane";
+  win::CoTaskMem<PWSTR> path;
+  if (FAILED(SHGetKnownFolderPath(FOLDERID_ProgramFiles, 0, nullptr, path.Put())) || !path) return "";
+  return paths::Join(win::Utf8(path.Get()), "Quorlane");
 }
 
 namespace {
@@ -195,7 +198,7 @@ bool WrittenByUs(const HeldFolder& folder, const RecordedFiles& recorded, const 
 // Our own payload, left where an earlier run could not delete it, is nobody else's.
 bool IsOurPayload(const HeldFolder& folder) {
   const std::optional<win::Sha256Digest> found = folder.DigestInside(product::kPayloadFile);
-  const std::optional<win::Sha256Digest> ours = win::Sha256(ResourceBytes("EXEFILE", "ARXIV"));
+  const std::optional<win::Sha256Digest> ours = win::Sha256(ResourceBytes(product::kPayloadResourceType, product::kPayloadResourceName));
   return found && ours && *found == *ours;
 }
 
@@ -267,7 +270,7 @@ std::string UniqueLeftoverName() {
 bool MoveRunningUninstallerAway(const HeldFolder& folder, const std::string& programFolder) {
   const std::string away = MakePrivateTempFolder();
   if (!away.empty()) {
-    const std::string target = away + "\\" + product::kUninstaller;
+    const std::string target = paths::Join(away, product::kUninstaller);
     if (folder.MoveFileOut(product::kUninstaller, target)) {
       DeleteAtRestart(target);
       DeleteAtRestart(away);
@@ -302,7 +305,7 @@ bool TrustworthyRecord(const std::string& recorded) {
 
 Outcome InstallProgram(const std::string& chosenFolder, Pages& pages, const BeforePayloadStart& beforePayloadStart) {
   auto notInstalled = [&] {
-    pages.SetStatusFontSize(11);
+    pages.SetStatusFontSize(kStatusPoints);
     pages.SetStatus(kNotInstalled);
   };
   // Before anything is made: a path that Windows would read otherwise, or a folder that is
@@ -367,7 +370,7 @@ Outcome InstallProgram(const std::string& chosenFolder, Pages& pages, const Befo
       takeBack();
       return link ? Outcome::kLinkRefused : Outcome::kFolderUnusable;
     }
-    Pause(200);
+    Pause(kBeforePayloadMs);
     pages.SetStatus("Подождите немного...");
     if (!RunPayload(folder, pages, &payload, beforePayloadStart)) {
       clearFolder();
@@ -383,11 +386,11 @@ Outcome InstallProgram(const std::string& chosenFolder, Pages& pages, const Befo
     const bool uninstallerWritten = WriteUninstaller(folder, programFolder, pages, written);
     // Written once the program is there: a failed installation leaves earlier shortcuts alone.
     // Without a desktop folder there is nowhere sensible for the link: it is left out.
-    const std::string converter = programFolder + "\\" + product::kProgramFiles[0];
+    const std::string converter = paths::Join(programFolder, product::kProgramFiles[0]);
     const std::string desktopLink = DesktopShortcut(pages), startMenuLink = StartMenuShortcut(pages);
     if (!desktopLink.empty()) {
-      std::string program = programFolder + "\\QUORLANE.EXE";
-      CreateShortcut(program, desktopLink, programFolder, "/H", program, 0);
+      const std::string program = paths::Join(programFolder, product::kDesktopShortcutTarget);
+      CreateShortcut(program, desktopLink, programFolder, product::kDesktopShortcutArguments, program, 0);
     }
     if (!startMenuLink.empty())
       CreateShortcut(converter, startMenuLink, programFolder, "", converter, 0, product::kShortcutDescription);
@@ -406,7 +409,7 @@ Outcome InstallProgram(const std::string& chosenFolder, Pages& pages, const Befo
         outcome = Outcome::kNotRegistered;
       }
     }
-    pages.SetStatusFontSize(11);
+    pages.SetStatusFontSize(kStatusPoints);
     pages.SetStatus("Установка закончена");
     return outcome;
   } catch (...) {
@@ -464,7 +467,7 @@ Outcome RemoveProgram(const std::string& recordedFolder, Pages& pages) {
       kept += std::string(name) + ": " + win::ErrorText(GetLastError()) + "\r\n";
   if (!kept.empty()) {
     pages.ShowProgramFiles(ListFiles(programFolder));
-    Pause(500);
+    Pause(kFilesSeenMs);
     pages.ShowMessage("Не удалось удалить файлы программы:\r\n" + kept +
                       "Закройте Quorlane, если она запущена, и удалите программу ещё раз.");
     return Outcome::kFilesLeft;
@@ -473,7 +476,7 @@ Outcome RemoveProgram(const std::string& recordedFolder, Pages& pages) {
   if (folder.Complete() && !keepsChanged(product::kUninstaller) && !folder.DeleteFileInside(product::kUninstaller))
     restartNeeded = !MoveRunningUninstallerAway(folder, programFolder);
   pages.ShowProgramFiles(ListFiles(programFolder));
-  Pause(500);
+  Pause(kFilesSeenMs);
   bool shortcutsGone = true;
   for (const std::string& link : {DesktopShortcut(pages), StartMenuShortcut(pages)})
     if (!link.empty() && !DeleteRetrying(link)) shortcutsGone = false;

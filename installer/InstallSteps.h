@@ -1,6 +1,9 @@
-// The installer's steps that touch the system but show nothing: the desktop folder, the shell
-// link, the payload resource, the payload process and the folder listing. UTF-8 paths. Where a
-// step waits (between tries, for the payload) it waits answering, so the pages never hang.
+// The installer's steps that touch the system but show nothing, one file a concern: deletes that
+// try again (RetryingDeletes), the shell's folders and links (Shortcuts), files written from our
+// own resources (ResourceFiles), this program's own file (OwnProgram), the private temporary
+// folder (PrivateTempFolder), the payload held and run (PayloadProcess) and the folder's files
+// (FolderListing). UTF-8 paths. Where a step waits (between tries, for the payload) it waits
+// answering, so the pages never hang.
 #pragma once
 
 #include <windows.h>
@@ -42,8 +45,6 @@ void ExtractResourceToFile(const std::string& resourceType, const std::string& r
 // Makes fileName new with exactly `bytes`, in the way ExtractResourceToFile does.
 void WriteNewFile(const std::string& fileName, std::string_view bytes);
 
-// The running installer's own file, as Windows started it.
-std::wstring OwnProgramPath();
 // Holds this program's own file from the start of the run, so that nobody can change or replace
 // it under the name it was started by; later reads go through that hold.
 void HoldOwnProgram();
@@ -97,7 +98,5 @@ std::vector<std::string> ListFiles(const std::string& folder);
 
 bool FileExists(const std::string& path);    // a file, not a folder
 bool FolderExists(const std::string& path);
-// Makes folder and every missing parent, outermost first. False when it still does not exist.
-bool MakeFolders(const std::string& folder);
 
 }  // namespace install

@@ -1,9 +1,12 @@
 #include "installer/ModalWait.h"
 
+#include "win32/MessagePump.h"
+
 #include <commctrl.h>
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <utility>
 
 namespace install {
@@ -28,16 +31,12 @@ bool Refused(const MSG& msg) {
 }
 
 void DispatchWaiting() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      gHeldQuit = static_cast<int>(msg.wParam);
-      continue;
-    }
-    if (gWait ? Refused(msg) : IsInput(msg.message)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
+  win::DispatchWaiting(
+      [](int code) {
+        gHeldQuit = code;
+        return false;
+      },
+      [](const MSG& msg) { return gWait ? Refused(msg) : IsInput(msg.message); });
   if (!gWait && gHeldQuit) {
     PostQuitMessage(*gHeldQuit);
     gHeldQuit.reset();
@@ -115,22 +114,17 @@ void ModalWait::HoldWindows() {
 }
 
 bool WaitAnswering(HANDLE object, unsigned long timeoutMs) {
-  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-  for (;;) {
-    DispatchWaiting();
-    ULONGLONG now = GetTickCount64();
-    DWORD left = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
-    DWORD woke = MsgWaitForMultipleObjectsEx(object ? 1 : 0, object ? &object : nullptr, left, QS_ALLINPUT,
-                                             MWMO_INPUTAVAILABLE);
-    if (object && woke == WAIT_OBJECT_0) {
-      DispatchWaiting();
-      return true;
-    }
-    if (woke == WAIT_TIMEOUT || woke == WAIT_FAILED) {
-      DispatchWaiting();
-      return false;
-    }
-  }
+  // The time counts from the call: what is waiting already is taken within it.
+  const ULONGLONG start = GetTickCount64();
+  DispatchWaiting();
+  const ULONGLONG spent = GetTickCount64() - start;
+  const unsigned long left = spent >= timeoutMs ? 0 : static_cast<unsigned long>(timeoutMs - spent);
+  const bool signalled =
+      win::WaitAnswering(object ? std::span<const HANDLE>(&object, 1) : std::span<const HANDLE>(), left,
+                         DispatchWaiting)
+          .has_value();
+  DispatchWaiting();
+  return signalled;
 }
 
 void Pause(unsigned long ms) { WaitAnswering(nullptr, ms); }

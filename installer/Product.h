@@ -24,13 +24,20 @@ inline constexpr char kEntryKey[] = "Quorlane";
 inline constexpr char kDisplayName[] = "Quorlane";
 inline constexpr char kPublisher[] = "Zembrook";
 
-// The payload as the installer writes it into the program folder, while it unpacks there.
+// The payload: the resource of this installer that holds it (type and name), and the program
+// file it is written to in the program folder and started from, and deleted once it has unpacked.
+inline constexpr char kPayloadResourceType[] = "EXEFILE";
+inline constexpr char kPayloadResourceName[] = "ARXIV";
 inline constexpr char kPayloadFile[] = "ARXIV.EXE";
+
 // The installer's copy in the program folder, which the entry starts to remove the program.
 inline constexpr char kUninstaller[] = "Tamberly.exe";
 // The shortcuts: on the installing user's desktop (the converter with "/H"), and in the all-users
 // Start menu's programs.
 inline constexpr char kDesktopShortcut[] = "QUORLANE.lnk";
+// The desktop shortcut's target, by the name under which earlier versions wrote it, and its arguments.
+inline constexpr char kDesktopShortcutTarget[] = "QUORLANE.EXE";
+inline constexpr char kDesktopShortcutArguments[] = "/H";
 inline constexpr char kStartMenuShortcut[] = "Quorlane.lnk";
 inline constexpr char kShortcutDescription[] = "Подготовка текстов для карманного плеера";
 

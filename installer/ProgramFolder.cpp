@@ -8,7 +8,8 @@
 
 #include "installer/ModalWait.h"
 #include "text/FileMessages.h"
-#include "win32/Busy.h"
+#include "text/Paths.h"
+#include "win32/FileSystem.h"
 #include "win32/Text.h"
 
 namespace install {
@@ -22,54 +23,29 @@ constexpr DWORD kHoldAccess = FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTRO
 constexpr DWORD kHoldSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr DWORD kAsItself = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS;
 
-bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
-
 bool SameText(const std::wstring& a, const std::wstring& b) {
   return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
          CSTR_EQUAL;
 }
 
-std::wstring Child(const std::wstring& parent, const std::wstring& name) {
-  return !parent.empty() && parent.back() == L'\\' ? parent + name : parent + L"\\" + name;
-}
+std::wstring Child(const std::wstring& parent, const std::wstring& name) { return paths::Join(parent, name); }
 
-bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
-  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-         a.nFileIndexLow == b.nFileIndexLow;
-}
-
-// Tries again while another program holds the file for a while, with the pages answering.
-bool RetryWhileHeld(const std::function<bool()>& attempt) {
-  return win::RetryWhileBusy(attempt, [](DWORD ms) { Pause(ms); });
-}
-
-// Splits a full path into its root (C:\ or \\server\share\) and the names of the folders below.
-bool Split(std::wstring path, std::wstring& root, std::vector<std::wstring>& names) {
-  for (wchar_t& c : path)
-    if (c == L'/') c = L'\\';
-  size_t start;
-  if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') {
-    start = 3;
-  } else if (path.size() > 2 && path[0] == L'\\' && path[1] == L'\\') {
-    size_t server = path.find(L'\\', 2);
-    if (server == std::wstring::npos) return false;
-    size_t share = path.find(L'\\', server + 1);
-    if (share == std::wstring::npos) path += L'\\', share = path.size() - 1;
-    start = share + 1;
-  } else {
-    return false;
-  }
-  root = path.substr(0, start);
-  names.clear();
-  for (size_t at = start; at < path.size();) {
-    size_t end = path.find(L'\\', at);
-    if (end == std::wstring::npos) end = path.size();
-    if (end > at) names.push_back(path.substr(at, end - at));
-    at = end + 1;
-  }
-  for (const std::wstring& name : names)
+// Splits a full path into its root (C:\ or \\server\share\) and the names of the folders below,
+// as the system reads it: a slash separates.
+bool Split(const std::string& path, std::wstring& root, std::vector<std::wstring>& names) {
+  if (!paths::IsFullPath(path)) return false;
+  paths::PathParts<std::wstring> parts = paths::Split(win::Wide(path), {.slashSeparates = true, .networkRoot = true});
+  if (parts.root.empty()) return false;
+  for (const std::wstring& name : parts.names)
     if (name == L"." || name == L"..") return false;  // the path would not say where it goes
+  root = std::move(parts.root);
+  names = std::move(parts.names);
   return true;
+}
+
+// The file named inside a folder: a read-only one is refused at once, as time will not change it.
+bool RetryWhileHeld(const std::wstring& path, const std::function<bool()>& attempt) {
+  return win::RetryWhileHeld(path, attempt, Pause);
 }
 
 }  // namespace
@@ -146,7 +122,7 @@ HeldFolder::Outcome HeldFolder::HoldPath(const std::string& folder) {
   missing_.clear();
   link_.clear();
   std::vector<std::wstring> names;
-  if (!Split(win::Wide(folder), root_, names)) {
+  if (!Split(folder, root_, names)) {
     error_ = ERROR_BAD_PATHNAME;
     return Outcome::Failed;
   }
@@ -174,7 +150,7 @@ HeldFolder::Outcome HeldFolder::HoldPath(const std::string& folder) {
     path = Child(path, names[i]);
     Outcome outcome = Open(path, false);
     if (outcome == Outcome::Held) continue;
-    if (outcome == Outcome::Failed && IsMissing(error_)) {
+    if (outcome == Outcome::Failed && win::IsMissing(error_)) {
       for (size_t j = i; j < names.size(); ++j) {
         missing_.push_back(path);
         if (j + 1 < names.size()) path = Child(path, names[j + 1]);
@@ -225,7 +201,7 @@ win::File OpenInside(const std::wstring& folderPath, const std::wstring& folderF
                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file) {
     DWORD error = GetLastError();
-    missing = IsMissing(error);
+    missing = win::IsMissing(error);
     SetLastError(error);
     return file;
   }
@@ -328,7 +304,7 @@ bool HeldFolder::DeleteFileInside(const std::string& name) const {
     return false;
   }
   const Folder& folder = held_.back();
-  return RetryWhileHeld([&] {
+  return RetryWhileHeld(Child(folder.path, win::Wide(name)), [&] {
     bool missing = false, isFolder = false;
     win::File file = OpenInside(folder.path, folder.finalPath, win::Wide(name), missing, isFolder);
     if (missing || isFolder) return true;  // nothing there is as deleted as can be
@@ -365,14 +341,14 @@ bool HeldFolder::MoveFileOut(const std::string& name, const std::string& target)
 
 bool HeldFolder::RemoveEmpty(Folder& folder) {
   folder.handle.Reset();
-  return RetryWhileHeld([&] {
+  return RetryWhileHeld(folder.path, [&] {
     win::File handle(CreateFileW(folder.path.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, kAsItself, nullptr));
     if (!handle) return false;
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(handle.Get(), &info)) return false;
     // Let go for a moment, the folder could have been swapped: only the very one goes.
-    if (!SameFile(info, folder.id) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    if (!win::SameFile(info, folder.id) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
       SetLastError(ERROR_CANT_RESOLVE_FILENAME);
       return false;
     }

@@ -2,6 +2,7 @@
 
 #include "installer/CommandLine.h"
 #include "installer/Handover.h"
+#include "installer/InstallerMessages.h"
 #include "installer/InstallSteps.h"
 #include "installer/Silent.h"
 #include "installer/pages/Wizard.h"
@@ -66,7 +67,7 @@ int RunTamberly(install::BeforePayloadStart beforePayloadStart) {
   LoadDllsFromSystem32Only();
   const tamberly::Command command = tamberly::ParseCommandLine(win::Utf8(GetCommandLineW()));
   win::ComApartment com;  // the shortcuts are made by shell objects on this thread
-  win::Application application;
+  win::Application application(installer_messages::kLayerTexts);
   application.SetTitle(ProgramName());
   if (command.mode == tamberly::Command::Mode::Invalid || command.mode == tamberly::Command::Mode::Help) {
     const bool help = command.mode == tamberly::Command::Mode::Help;

@@ -1,6 +1,8 @@
 #include "win32/App.h"
 
 #include "win32/Dialogs.h"
+#include "win32/FileSystem.h"
+#include "win32/MessagePump.h"
 #include "win32/Text.h"
 
 #include <commctrl.h>
@@ -26,7 +28,7 @@ HWND InFront(HWND owner) {
 }
 }  // namespace
 
-Application::Application() {
+Application::Application(const LayerTexts& texts) : texts_(texts) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS | ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
 }
@@ -62,7 +64,7 @@ void Application::MakeTaskbarWindow() {
   taskbarWindow_ = CreateWindowExW(0, kTaskbarClass, Wide(title_).c_str(), style, (work.left + work.right) / 2,
                                    (work.top + work.bottom) / 2, 0, 0, nullptr, nullptr, instance, this);
   if (!taskbarWindow_)
-    throw std::runtime_error("Не удалось создать окно программы: " + ErrorText(GetLastError()));
+    throw std::runtime_error(texts_.cannotMakeWindow(ErrorText(GetLastError())));
 }
 
 LRESULT CALLBACK Application::TaskbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -126,17 +128,7 @@ LRESULT Application::TaskbarMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(self, msg, wParam, lParam);
 }
 
-std::string Application::ExeName() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n < path.size()) {
-      path.resize(n);
-      return Utf8(path);
-    }
-    path.resize(path.size() * 2);
-  }
-}
+std::string Application::ExeName() { return Utf8(OwnProgramPath()); }
 
 int Application::Run(HWND mainWindow) {
   mainWindow_ = mainWindow;
@@ -152,22 +144,7 @@ int Application::Run(HWND mainWindow) {
 }
 
 void Application::ProcessMessages() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      terminated_ = true;
-      break;
-    }
-    Dispatch(msg);
-  }
-}
-
-void Application::Dispatch(MSG& msg) {
-  // Tab, arrows, Enter and Esc move between controls as in a dialog.
-  HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
-  if (root && IsDialogMessageW(root, &msg)) return;
-  TranslateMessage(&msg);
-  DispatchMessageW(&msg);
+  DispatchWaiting([this](int) { return terminated_ = true; });
 }
 
 void Application::ShowError(std::string_view text) const {
@@ -184,7 +161,7 @@ void Application::ShowCurrentException() const noexcept {
     } catch (const std::exception& e) {
       ShowError(e.what());
     } catch (...) {
-      ShowError("Непредвиденная ошибка");
+      ShowError(texts_.unexpectedError);
     }
   } catch (...) {  // no memory left even for the box: nothing more can be said
   }

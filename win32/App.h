@@ -2,6 +2,8 @@
 // place where an error that ended an event handler is shown to the user.
 #pragma once
 
+#include "win32/LayerTexts.h"
+
 #include <windows.h>
 
 #include <string>
@@ -11,13 +13,15 @@ namespace win {
 
 class Application {
  public:
-  Application();
+  // texts: what the layer says to the user, in the program's words.
+  explicit Application(const LayerTexts& texts);
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
   ~Application();
 
   // The caption of message boxes, and of the taskbar button when there is a taskbar window.
   const std::string& Title() const { return title_; }
+  const LayerTexts& Texts() const { return texts_; }
   void SetTitle(std::string title);
 
   // A program of several top-level windows that shows one taskbar button for all of them: forms
@@ -50,10 +54,10 @@ class Application {
   void ShowCurrentException() const noexcept;
 
  private:
-  void Dispatch(MSG& msg);
   static LRESULT CALLBACK TaskbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT TaskbarMessage(UINT msg, WPARAM wParam, LPARAM lParam);
 
+  LayerTexts texts_;
   std::string title_;
   HWND taskbarWindow_ = nullptr;
   HWND minimisedFrom_ = nullptr;  // the window that was in front when all went to the taskbar

@@ -32,27 +32,25 @@ void Label::SetText(std::string_view text) {
 
 int Label::TextWidth(std::string_view text) const {
   const std::wstring wide = Wide(text);
-  HDC dc = GetDC(Handle());
+  WindowDc dc(Handle());
   if (!dc) return 0;
-  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
+  SelectedObject font(dc.Get(), reinterpret_cast<HGDIOBJ>(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
   SIZE size{};
-  GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
-  SelectObject(dc, old);
-  ReleaseDC(Handle(), dc);
+  GetTextExtentPoint32W(dc.Get(), wide.c_str(), static_cast<int>(wide.size()), &size);
   return size.cx;
 }
 
 void Label::FitToText() {
   if ((GetWindowLongW(Handle(), GWL_STYLE) & SS_TYPEMASK) != SS_LEFTNOWORDWRAP) return;
   const std::wstring text = Wide(Text());
-  HDC dc = GetDC(Handle());
-  if (!dc) return;
-  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
   RECT rect{0, 0, 0, 0};
-  // An empty label keeps the height of one line.
-  DrawTextW(dc, text.empty() ? L" " : text.c_str(), -1, &rect, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
-  SelectObject(dc, old);
-  ReleaseDC(Handle(), dc);
+  {
+    WindowDc dc(Handle());
+    if (!dc) return;
+    SelectedObject font(dc.Get(), reinterpret_cast<HGDIOBJ>(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
+    // An empty label keeps the height of one line.
+    DrawTextW(dc.Get(), text.empty() ? L" " : text.c_str(), -1, &rect, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
+  }
   SetWindowPos(Handle(), nullptr, 0, 0, text.empty() ? 0 : rect.right, rect.bottom,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   InvalidateRect(GetParent(Handle()), nullptr, TRUE);  // what the former, wider text covered

@@ -1,5 +1,7 @@
 #include "win32/Dialogs.h"
 
+#include "text/Paths.h"
+#include "win32/FileSystem.h"
 #include "win32/Handles.h"
 #include "win32/Text.h"
 
@@ -9,13 +11,14 @@
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace win {
 
 namespace {
 // Room for the longest path the system takes (32767 characters), whatever MAX_PATH says.
-constexpr size_t kFileNameRoom = 32768;
+constexpr size_t kFileNameRoom = kLongestPath;
 
 std::wstring FilterList(const std::string& filter) {
   std::wstring list = Wide(filter);
@@ -25,8 +28,8 @@ std::wstring FilterList(const std::string& filter) {
   return list;
 }
 
-[[noreturn]] void ThrowCannotOpen(const std::string& code) {
-  throw std::runtime_error("Не удалось открыть окно выбора файла (код " + code + ")");
+[[noreturn]] void ThrowCannotOpen(const FileDialogTexts& texts, const std::string& code) {
+  throw std::runtime_error(texts.cannotOpen(code));
 }
 
 // In hexadecimal, as the system's documentation lists its codes.
@@ -59,9 +62,8 @@ size_t NameStart(const std::wstring& path) {
 }
 
 std::wstring TakeTaskMemory(PWSTR text) {
-  std::wstring taken = text ? text : L"";
-  CoTaskMemFree(text);
-  return taken;
+  const CoTaskMem<PWSTR> owned(text);
+  return text ? text : L"";
 }
 
 // The chosen file's full path, or empty when the dialog has none to give.
@@ -98,8 +100,9 @@ bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) 
 // counts keep COM's rules and free nothing.
 class AcceptanceSink final : public IFileDialogEvents {
  public:
-  AcceptanceSink(const FileDialog::Accepted& accepted, bool overwritePrompt, const std::string& title)
-      : accepted_(accepted), overwritePrompt_(overwritePrompt), title_(Wide(title)) {}
+  AcceptanceSink(const FileDialog::Accepted& accepted, bool overwritePrompt, const std::string& title,
+                 const FileDialogTexts& texts)
+      : accepted_(accepted), overwritePrompt_(overwritePrompt), title_(Wide(title)), texts_(texts) {}
   AcceptanceSink(const AcceptanceSink&) = delete;
   AcceptanceSink& operator=(const AcceptanceSink&) = delete;
 
@@ -161,14 +164,14 @@ class AcceptanceSink final : public IFileDialogEvents {
     HWND window = nullptr;
     Com<IOleWindow> ole;
     if (SUCCEEDED(dialog->QueryInterface(__uuidof(IOleWindow), ole.PutVoid()))) ole->GetWindow(&window);
-    const std::wstring question =
-        L"Файл «" + path.substr(NameStart(path)) + L"» уже существует.\nЗаменить его?";
+    const std::wstring question = Wide(texts_.replaceFile(Utf8(path.substr(NameStart(path)))));
     return MessageBoxW(window, question.c_str(), title_.c_str(), MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
   }
 
   const FileDialog::Accepted& accepted_;
   const bool overwritePrompt_;
   const std::wstring title_;
+  const FileDialogTexts& texts_;
   ULONG references_ = 1;
   bool told_ = false;
   std::string path_;
@@ -186,11 +189,11 @@ bool FileDialog::Execute(HWND owner, const Accepted& accepted) {
 
 bool FileDialog::ExecuteSave(HWND owner, const Accepted& accepted) {
   // Declared first, so that the dialog, which holds it while advised, goes before it.
-  AcceptanceSink sink(accepted, OverwritePrompt, Title);
+  AcceptanceSink sink(accepted, OverwritePrompt, Title, texts_);
   Com<IFileSaveDialog> dialog;
   HRESULT result = CoCreateInstance(__uuidof(FileSaveDialog), nullptr, CLSCTX_INPROC_SERVER, __uuidof(IFileSaveDialog),
                                     dialog.PutVoid());
-  if (FAILED(result)) ThrowCannotOpen(HresultText(result));
+  if (FAILED(result)) ThrowCannotOpen(texts_, HresultText(result));
 
   // The options set whole rather than added to the dialog's own, which check more than this
   // program's dialog ever did (a read-only file, a missing folder): those choices reach the program,
@@ -210,7 +213,7 @@ bool FileDialog::ExecuteSave(HWND owner, const Accepted& accepted) {
   const std::wstring proposed = Wide(FileName);
   const size_t nameAt = NameStart(proposed);
   std::wstring folder = nameAt > 0 ? proposed.substr(0, nameAt) : Wide(InitialDir);
-  if (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+  folder = paths::TrimTrailingSeparators(std::move(folder));
   if (!folder.empty()) {
     // A folder that is gone opens the dialog where the system chooses. The initial folder is only
     // a default: where the user saved last comes first, as Windows keeps it for each program (the
@@ -231,10 +234,10 @@ bool FileDialog::ExecuteSave(HWND owner, const Accepted& accepted) {
   if (advised) dialog->Unadvise(cookie);
   if (!sink.Told()) {
     if (result == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return false;
-    if (FAILED(result)) ThrowCannotOpen(HresultText(result));
+    if (FAILED(result)) ThrowCannotOpen(texts_, HresultText(result));
     // Accepted without a word to the sink: the choice is told now that the dialog has gone.
     const std::wstring path = ResultPath(dialog.Get());
-    if (path.empty()) ThrowCannotOpen(HresultText(E_UNEXPECTED));
+    if (path.empty()) ThrowCannotOpen(texts_, HresultText(E_UNEXPECTED));
     sink.Tell(Utf8(AsTyped(dialog.Get(), path)));
   }
   FileName = sink.Path();
@@ -267,7 +270,7 @@ bool FileDialog::ExecuteOpen(HWND owner) {
 
   if (!GetOpenFileNameW(&ofn)) {
     DWORD error = CommDlgExtendedError();
-    if (error != 0) ThrowCannotOpen(std::to_string(error));
+    if (error != 0) ThrowCannotOpen(texts_, std::to_string(error));
     return false;
   }
   FileName = Utf8(file.data());

@@ -1,6 +1,8 @@
 // The system's open and save dialogs and its message box.
 #pragma once
 
+#include "win32/LayerTexts.h"
+
 #include <windows.h>
 #include <commdlg.h>
 
@@ -13,7 +15,8 @@ namespace win {
 class FileDialog {
  public:
   enum class Kind { Open, Save };
-  explicit FileDialog(Kind kind) : kind_(kind) {}
+  // texts: what the dialog says to the user, in the program's words; they outlive the dialog.
+  FileDialog(Kind kind, const FileDialogTexts& texts) : kind_(kind), texts_(texts) {}
 
   std::string Title;
   std::string Filter;      // "label|pattern|label|pattern"
@@ -42,6 +45,7 @@ class FileDialog {
   bool ExecuteSave(HWND owner, const Accepted& accepted);
 
   Kind kind_;
+  const FileDialogTexts& texts_;
 };
 
 // A modal box with one text; returns the button pressed (0 or less when no box could be shown,

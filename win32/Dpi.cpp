@@ -1,5 +1,7 @@
 #include "win32/Dpi.h"
 
+#include "win32/Handles.h"
+
 namespace win {
 
 namespace {
@@ -49,9 +51,8 @@ EnableNonClientDpiScalingFunction EnableNonClientDpiScalingOrNull() {
 }  // namespace
 
 int ScreenDpi() {
-  HDC screen = GetDC(nullptr);
-  int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-  if (screen) ReleaseDC(nullptr, screen);
+  const WindowDc screen(nullptr);
+  const int dpi = screen ? GetDeviceCaps(screen.Get(), LOGPIXELSY) : 96;
   return dpi > 0 ? dpi : 96;
 }
 

@@ -59,14 +59,15 @@ Frame FrameOf(Border border) {
 
 // A bitmap resource whose pixels of its bottom-left pixel's colour take the button-face colour,
 // so that the picture stands on the form's background.
-Gdi LoadPicture(const std::string& name) {
+Gdi LoadPicture(const std::string& name, const LayerTexts& texts) {
   Gdi bitmap(LoadImageW(GetModuleHandleW(nullptr), Wide(name).c_str(), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-  if (!bitmap) throw std::runtime_error("Нет картинки " + name + ": " + ErrorText(GetLastError()));
+  if (!bitmap) throw std::runtime_error(texts.noPicture(name, ErrorText(GetLastError())));
   BITMAP info{};
   GetObjectW(bitmap.Get(), sizeof info, &info);
-  HDC dc = CreateCompatibleDC(nullptr);
-  if (!dc) return bitmap;
-  HGDIOBJ old = SelectObject(dc, bitmap.Get());
+  MemoryDc memory(CreateCompatibleDC(nullptr));
+  if (!memory) return bitmap;
+  const HDC dc = memory.Get();
+  SelectedObject picture(dc, bitmap.Get());
   const COLORREF clear = GetPixel(dc, 0, info.bmHeight - 1);
   const COLORREF face = GetSysColor(COLOR_BTNFACE);
   RGBQUAD table[256];
@@ -81,8 +82,6 @@ Gdi LoadPicture(const std::string& name) {
       for (int x = 0; x < info.bmWidth; ++x)
         if (GetPixel(dc, x, y) == clear) SetPixel(dc, x, y, face);
   }
-  SelectObject(dc, old);
-  DeleteDC(dc);
   return bitmap;
 }
 
@@ -113,8 +112,8 @@ bool HasOwnFont(const FontChoice& font) { return !font.face.empty() || font.heig
 // A drop-down's window height includes its open list.
 int WindowHeight(Kind kind, int height) { return kind == Kind::DropDown ? height * (kDropDownLines + 1) : height; }
 
-std::runtime_error CannotCreate() {
-  return std::runtime_error("Не удалось создать окно программы: " + ErrorText(GetLastError()));
+std::runtime_error CannotCreate(const LayerTexts& texts) {
+  return std::runtime_error(texts.cannotMakeWindow(ErrorText(GetLastError())));
 }
 }  // namespace
 
@@ -154,7 +153,7 @@ Form::Form(Application& app, const FormLayout& layout)
   CreateWindowExW(frame.exStyle, windowClass.c_str(), Wide(layout.caption).c_str(), frame.style, place.left,
                   place.top, place.right - place.left, place.bottom - place.top, app.TaskbarWindow(), nullptr,
                   GetModuleHandleW(nullptr), this);
-  if (!hwnd_) throw CannotCreate();
+  if (!hwnd_) throw CannotCreate(app_.Texts());
   // The system is the judge of the window's DPI: should it differ, the window is placed for it.
   if (const int dpi = WindowDpi(hwnd_); dpi != dpi_) {
     dpi_ = dpi;
@@ -228,7 +227,7 @@ void Form::CreateControls(const FormLayout& layout, int dpi) {
                                 Scale(c.box.top, dpi), Scale(c.box.width, dpi), height,
                                 hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                 GetModuleHandleW(nullptr), nullptr);
-    if (!hwnd) throw CannotCreate();
+    if (!hwnd) throw CannotCreate(app_.Texts());
     HGDIOBJ font = formFont;
     if (HasOwnFont(c.font)) {
       fonts_.push_back(MakeFont(c.font, dpi));
@@ -242,7 +241,7 @@ void Form::CreateControls(const FormLayout& layout, int dpi) {
       case Kind::ProgressBar: SendMessageW(hwnd, PBM_SETRANGE32, 0, 100); break;
       case Kind::StatusBar: SendMessageW(hwnd, SB_SIMPLE, TRUE, 0); break;
       case Kind::Picture:
-        pictures_.push_back(LoadPicture(c.text));
+        pictures_.push_back(LoadPicture(c.text, app_.Texts()));
         SendMessageW(hwnd, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(pictures_.back().Get()));
         break;
       case Kind::ListBox:

@@ -44,9 +44,11 @@ struct Box {  // pixels at 96 DPI
   int left = 0, top = 0, width = 0, height = 0;
 };
 
+// One control of a form. A table names each row's fields (.kind, .id, .box, ...): a row names only
+// what differs from these defaults.
 struct ControlRow {
-  Kind kind;
-  int id;  // the control's id, named in the window's ids header (never IDOK or IDCANCEL)
+  Kind kind = Kind::Label;
+  int id = 0;  // the control's id, named in the window's ids header (never IDOK or IDCANCEL)
   std::string text;
   Box box;
   int tabOrder = -1;        // -1: outside the tab order; controls are created in this order

@@ -26,6 +26,10 @@ class Unique {
   H Get() const { return h_; }
   explicit operator bool() const { return h_ != Traits::Invalid(); }
   H Release() { return std::exchange(h_, Traits::Invalid()); }
+  H* Put() {  // for out parameters: releases what it held first
+    Reset();
+    return &h_;
+  }
   void Reset(H h = Traits::Invalid()) {
     if (h_ != Traits::Invalid()) Traits::Close(h_);
     h_ = h;
@@ -108,5 +112,54 @@ class ComApartment {
  private:
   bool entered_;
 };
+
+// A window's device context, from GetDC, given back to its window.
+class WindowDc {
+ public:
+  explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
+  WindowDc(const WindowDc&) = delete;
+  WindowDc& operator=(const WindowDc&) = delete;
+  ~WindowDc() {
+    if (dc_) ReleaseDC(window_, dc_);
+  }
+  HDC Get() const { return dc_; }
+  explicit operator bool() const { return dc_ != nullptr; }
+
+ private:
+  HWND window_;
+  HDC dc_;
+};
+
+struct MemoryDcTraits {  // CreateCompatibleDC
+  static HDC Invalid() { return nullptr; }
+  static void Close(HDC h) { DeleteDC(h); }
+};
+using MemoryDc = Unique<HDC, MemoryDcTraits>;
+
+// An object selected into a device context for a while: the one it replaced goes back at the end,
+// before either the object or the context is let go.
+class SelectedObject {
+ public:
+  SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), old_(SelectObject(dc, object)) {}
+  SelectedObject(const SelectedObject&) = delete;
+  SelectedObject& operator=(const SelectedObject&) = delete;
+  ~SelectedObject() {
+    if (old_ && old_ != HGDI_ERROR) SelectObject(dc_, old_);
+  }
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
+// Memory that a Windows function allocated with CoTaskMemAlloc for its caller (a known folder's
+// path, a shell item list), as the pointer type P that the function writes.
+template <typename P>
+struct CoTaskMemTraits {
+  static P Invalid() { return nullptr; }
+  static void Close(P p) { CoTaskMemFree(p); }
+};
+template <typename P>
+using CoTaskMem = Unique<P, CoTaskMemTraits<P>>;
 
 }  // namespace win

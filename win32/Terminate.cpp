@@ -1,6 +1,7 @@
 // Linked into every shipped program in place of the C++ library's own last word on an exception
-// that nothing caught: that one names the exception's type through a demangler of some 45 KB.
-// This one says what the exception says, and ends the program the same way.
+// that nothing caught: that one names the exception's type through a demangler, which it brings
+// into every program that links it. This one says what the exception says, and ends the program
+// the same way.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>

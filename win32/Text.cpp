@@ -1,5 +1,7 @@
 #include "win32/Text.h"
 
+#include "win32/Handles.h"
+
 #include <windows.h>
 
 namespace win {
@@ -27,8 +29,8 @@ std::string ErrorText(unsigned long code) {
   DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                FORMAT_MESSAGE_IGNORE_INSERTS,
                            nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  const Local owned(buffer);
   std::wstring text(buffer ? buffer : L"", n);
-  LocalFree(buffer);
   while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
     text.pop_back();
   if (text.empty()) return "error " + std::to_string(code);

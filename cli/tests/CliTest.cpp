@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/FileBytes.h"
 #include "tests/support/Reference.h"
 
 #ifdef _WIN32
@@ -40,10 +41,7 @@ struct Result {
   std::string out, err;
 };
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
+std::string Slurp(const fs::path& path) { return testsupport::ReadBytes(path); }
 
 void Spill(const fs::path& path, const std::string& data) {
   std::ofstream f(path, std::ios::binary);
@@ -216,11 +214,11 @@ TEST_F(Cli, BatchWritesBesideEachSourceItsRecords) {
   EXPECT_EQ(Slurp(At("a.b.txt")), "line\r\n");
 }
 
-// The sample text that ships with the program, worked out by hand at the default N = 26: its
+// The tests' sample text (tests/support/Sample.txt), worked out by hand at the default N = 26: its
 // 116 bytes are three lines of 26, 68 and 16 bytes, each ended by CR LF (at offsets 26, 96 and
 // 114). They become records of 26 bytes (no spaces), 78 (68 + 10 spaces) and 26 (16 + 10 spaces):
 // 130 bytes in all.
-TEST_F(Cli, TheShippedSampleComesOutAsWorkedByHand) {
+TEST_F(Cli, TheSampleTextComesOutAsWorkedByHand) {
   const std::string text = Slurp(FromBuild(QUORLANE_SAMPLE));
   ASSERT_EQ(text.size(), 116u);
   ASSERT_EQ(std::count(text.begin(), text.end(), '\r'), 3);

@@ -7,6 +7,7 @@
 #include "converter/WindowMessages.h"
 #include "tests/driver/Driver.h"
 #include "win32/Text.h"
+#include "tests/driver/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ class WindowConversion : public ::testing::Test {
   void SetUp() override {
     wchar_t temp[MAX_PATH];
     ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
-    folder_ = win::Utf8(temp) + "преобразование окна " + std::to_string(GetCurrentProcessId());
+    folder_ = win::Utf8(temp) + "преобразование окна " + scratch::RunTag();
     ASSERT_TRUE(CreateDirectoryW(win::Wide(folder_).c_str(), nullptr));
   }
   void TearDown() override {
@@ -46,7 +47,7 @@ class WindowConversion : public ::testing::Test {
     return {entries.begin(), entries.end()};
   }
 
-  win::Application app_;
+  win::Application app_{window_messages::kLayerTexts};
   std::string folder_;
 };
 

@@ -26,8 +26,8 @@ using WindowDialogs = WindowFixture;
 
 const wchar_t kLengthBelowOne[] = L"Число символов в строке должно быть не меньше 1";
 
-// The sample text that the installer puts beside the program.
-std::string SampleTextBesideTheProgram() { return ReadBytes(WindowsPath(QUORLANE_SAMPLE_TEXT)); }
+// The tests' sample text (tests/support/Sample.txt).
+std::string SampleText() { return ReadBytes(WindowsPath(QUORLANE_SAMPLE_TEXT)); }
 
 TEST_F(WindowDialogs, ConvertsThroughBothDialogsWithTheProposedName) {
   const std::string text = testsupport::MixedText(300 * 1024);
@@ -292,7 +292,7 @@ TEST_F(WindowDialogs, FailedReadsAndWritesAreReportedNamingTheFile) {
 // The sample text's three lines of 26, 68 and 16 Windows-1251 bytes, at N = 26: the first fills
 // one player line, the second is padded from 68 to 78, the third from 16 to 26: 130 bytes.
 TEST_F(WindowDialogs, TheSampleTextGivesItsHandWorkedRecords) {
-  const std::string sample = SampleTextBesideTheProgram();
+  const std::string sample = SampleText();
   ASSERT_EQ(sample.size(), 116u) << "the sample text changed: work its records out again";
   const std::string expected = sample.substr(0, 26) + sample.substr(28, 68) + std::string(10, ' ') +
                                sample.substr(98, 16) + std::string(10, ' ');

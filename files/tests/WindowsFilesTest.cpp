@@ -2,6 +2,7 @@
 #include "files/WindowsFiles.h"
 
 #include "win32/Text.h"
+#include "tests/driver/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ class Files : public ::testing::Test {
   void SetUp() override {
     wchar_t temp[MAX_PATH];
     ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
-    folder_ = win::Utf8(temp) + "файлы записей " + std::to_string(GetCurrentProcessId());
+    folder_ = win::Utf8(temp) + "файлы записей " + scratch::RunTag();
     ASSERT_TRUE(CreateDirectoryW(win::Wide(folder_).c_str(), nullptr));
   }
   void TearDown() override {

@@ -22,32 +22,42 @@ constexpr UINT kFirstShowing = WM_APP + 1;
 const win::FormLayout& Layout() {
   using win::Kind;
   static const win::FormLayout form{
-      "TfrmGetDir",
-      "   Выберите место для установки",
-      0, 0, 531, 278,
-      kPageFont,
-      folder_page::kNextButton,
-      0,
-      {
-          {Kind::Picture, folder_page::kPicture, kInstallerPicture, {8, 48, 102, 107}},
-          {Kind::Label, folder_page::kPrompt,
-           "Выберите устройство и папку (\\Program Files), внутри которой будет установлена  папка с "
-           "программой :",
-           {8, 2, 513, 39}},
-          {Kind::DropDown, folder_page::kDrives, "", {120, 48, 409, 24}, 2},
-          {Kind::ListBox, folder_page::kFolders, "", {120, 72, 409, 84}, 3, {}, 0, true, false, 18},
-          {Kind::Label, folder_page::kChosenCaption, "Выбрана папка: ", {8, 160, 113, 18}, -1, {}, win::AutoSize},
-          {Kind::Label, folder_page::kChosenFolder, "", {128, 163, 143, 13}, -1, {"Tahoma", -11}, win::AutoSize},
-          {Kind::Label, folder_page::kNameCaption, "Папка программы:  ", {8, 187, 137, 18}, -1, {}, win::AutoSize},
-          {Kind::Edit, folder_page::kFolderName, "Quorlane", {160, 184, 369, 26}, 4},
-          {Kind::Button, folder_page::kBackButton, "<- Назад", {8, 216, 121, 31}, 1},
-          {Kind::Button, folder_page::kExitButton, "Выход", {136, 216, 257, 31}, 5},
-          {Kind::Button, folder_page::kNextButton, "Далее ->", {400, 216, 129, 31}, 0},
-          {Kind::StatusBar, folder_page::kStatus, "", {0, 253, 531, 25}, -1, {}, 0, true, true},
+      .windowClass = "TfrmGetDir",
+      .caption = "   Выберите место для установки",
+      .clientWidth = 531,
+      .clientHeight = 278,
+      .font = kPageFont,
+      .activeControl = folder_page::kNextButton,
+      .controls = {
+          {.kind = Kind::Picture, .id = folder_page::kPicture, .text = kInstallerPicture, .box = {8, 48, 102, 107}},
+          {.kind = Kind::Label,
+           .id = folder_page::kPrompt,
+           .text = "Выберите устройство и папку (\\Program Files), внутри которой будет установлена  папка с "
+                   "программой :",
+           .box = {8, 2, 513, 39}},
+          {.kind = Kind::DropDown, .id = folder_page::kDrives, .box = {120, 48, 409, 24}, .tabOrder = 2},
+          {.kind = Kind::ListBox, .id = folder_page::kFolders, .box = {120, 72, 409, 84}, .tabOrder = 3,
+           .itemHeight = 18},
+          {.kind = Kind::Label, .id = folder_page::kChosenCaption, .text = "Выбрана папка: ", .box = {8, 160, 113, 18},
+           .style = win::AutoSize},
+          {.kind = Kind::Label, .id = folder_page::kChosenFolder, .box = {128, 163, 143, 13}, .font = {"Tahoma", -11},
+           .style = win::AutoSize},
+          {.kind = Kind::Label, .id = folder_page::kNameCaption, .text = "Папка программы:  ", .box = {8, 187, 137, 18},
+           .style = win::AutoSize},
+          {.kind = Kind::Edit, .id = folder_page::kFolderName, .text = "Quorlane", .box = {160, 184, 369, 26},
+           .tabOrder = 4},
+          {.kind = Kind::Button, .id = folder_page::kBackButton, .text = "<- Назад", .box = {8, 216, 121, 31},
+           .tabOrder = 1},
+          {.kind = Kind::Button, .id = folder_page::kExitButton, .text = "Выход", .box = {136, 216, 257, 31},
+           .tabOrder = 5},
+          {.kind = Kind::Button, .id = folder_page::kNextButton, .text = "Далее ->", .box = {400, 216, 129, 31},
+           .tabOrder = 0},
+          {.kind = Kind::StatusBar, .id = folder_page::kStatus, .box = {0, 253, 531, 25}, .dockBottom = true},
       },
-      win::Border::Single,
-      true,
-      folder_page::kNextButton};
+      .border = win::Border::Single,
+      .centred = true,
+      .defaultButton = folder_page::kNextButton,
+  };
   return form;
 }
 

@@ -9,22 +9,26 @@ namespace {
 const win::FormLayout& Layout() {
   using win::Kind;
   static const win::FormLayout form{
-      "TfrmMsg",
-      "   Программа уже установлена",
-      0, 0, 427, 143,
-      kPageFont,
-      installed_page::kExitButton,
-      0,
-      {
-          {Kind::Label, installed_page::kFolderCaption, "", {8, 4, 5, 18}, -1, {}, win::AutoSize},
-          {Kind::Memo, installed_page::kFiles, "", {8, 24, 233, 113}, 3, {"Courier New", -15}},
-          {Kind::Button, installed_page::kReinstallButton, "Установить повторно", {248, 24, 177, 34}, 1},
-          {Kind::Button, installed_page::kRemoveButton, "Удалить программу", {248, 62, 177, 36}, 2},
-          {Kind::Button, installed_page::kExitButton, "Выход", {248, 102, 177, 35}, 0},
+      .windowClass = "TfrmMsg",
+      .caption = "   Программа уже установлена",
+      .clientWidth = 427,
+      .clientHeight = 143,
+      .font = kPageFont,
+      .activeControl = installed_page::kExitButton,
+      .controls = {
+          {.kind = Kind::Label, .id = installed_page::kFolderCaption, .box = {8, 4, 5, 18}, .style = win::AutoSize},
+          {.kind = Kind::Memo, .id = installed_page::kFiles, .box = {8, 24, 233, 113}, .tabOrder = 3,
+           .font = {"Courier New", -15}},
+          {.kind = Kind::Button, .id = installed_page::kReinstallButton, .text = "Установить повторно",
+           .box = {248, 24, 177, 34}, .tabOrder = 1},
+          {.kind = Kind::Button, .id = installed_page::kRemoveButton, .text = "Удалить программу",
+           .box = {248, 62, 177, 36}, .tabOrder = 2},
+          {.kind = Kind::Button, .id = installed_page::kExitButton, .text = "Выход", .box = {248, 102, 177, 35},
+           .tabOrder = 0},
       },
-      win::Border::Dialog,
-      true,
-      0};
+      .border = win::Border::Dialog,
+      .centred = true,
+  };
   return form;
 }
 

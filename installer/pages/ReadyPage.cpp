@@ -9,24 +9,29 @@ namespace {
 const win::FormLayout& Layout() {
   using win::Kind;
   static const win::FormLayout form{
-      "TfrmInstall",
-      "   Все готово для установки",
-      0, 0, 530, 147,
-      kPageFont,
-      ready_page::kInstallButton,
-      0,
-      {
-          {Kind::Picture, ready_page::kPicture, kInstallerPicture, {8, 8, 102, 107}},
-          {Kind::Label, ready_page::kTargetCaption, "Программа будет установлена в папку: ", {120, 4, 280, 18}, -1, {}, win::AutoSize},
-          {Kind::Label, ready_page::kTarget, "", {120, 30, 409, 51}},
-          {Kind::Button, ready_page::kBackButton, "<- Назад", {118, 89, 91, 31}, 1},
-          {Kind::Button, ready_page::kExitButton, "Выход", {216, 89, 177, 31}, 2},
-          {Kind::Button, ready_page::kInstallButton, "Установить ->", {400, 89, 127, 31}, 0},
-          {Kind::StatusBar, ready_page::kStatus, "", {0, 122, 530, 25}, -1, {}, 0, true, true},
+      .windowClass = "TfrmInstall",
+      .caption = "   Все готово для установки",
+      .clientWidth = 530,
+      .clientHeight = 147,
+      .font = kPageFont,
+      .activeControl = ready_page::kInstallButton,
+      .controls = {
+          {.kind = Kind::Picture, .id = ready_page::kPicture, .text = kInstallerPicture, .box = {8, 8, 102, 107}},
+          {.kind = Kind::Label, .id = ready_page::kTargetCaption, .text = "Программа будет установлена в папку: ",
+           .box = {120, 4, 280, 18}, .style = win::AutoSize},
+          {.kind = Kind::Label, .id = ready_page::kTarget, .box = {120, 30, 409, 51}},
+          {.kind = Kind::Button, .id = ready_page::kBackButton, .text = "<- Назад", .box = {118, 89, 91, 31},
+           .tabOrder = 1},
+          {.kind = Kind::Button, .id = ready_page::kExitButton, .text = "Выход", .box = {216, 89, 177, 31},
+           .tabOrder = 2},
+          {.kind = Kind::Button, .id = ready_page::kInstallButton, .text = "Установить ->", .box = {400, 89, 127, 31},
+           .tabOrder = 0},
+          {.kind = Kind::StatusBar, .id = ready_page::kStatus, .box = {0, 122, 530, 25}, .dockBottom = true},
       },
-      win::Border::Single,
-      true,
-      ready_page::kInstallButton};
+      .border = win::Border::Single,
+      .centred = true,
+      .defaultButton = ready_page::kInstallButton,
+  };
   return form;
 }
 

@@ -9,28 +9,33 @@ namespace {
 const win::FormLayout& Layout() {
   using win::Kind;
   static const win::FormLayout form{
-      "TfrmMain1",
-      "    Инсталлируем Quorlane",
-      0, 0, 469, 171,
-      kPageFont,
-      welcome_page::kNextButton,
-      0,
-      {
-          {Kind::Picture, welcome_page::kPicture, kInstallerPicture, {8, 9, 102, 107}},
-          {Kind::Label, welcome_page::kRightsText,
-           "Если Вы имеете права администратора на этом компьютере, то можете приступить к "
-           "инсталляции / удалению программы Quorlane.",
-           {120, 6, 345, 58}},
-          {Kind::Label, welcome_page::kDisclaimer,
-           "Программа тестирована, но, как принято, автор не несет ответственности за последствия её "
-           "использования.",
-           {120, 71, 329, 56}},
-          {Kind::Button, welcome_page::kNextButton, "Далее ->", {320, 134, 145, 31}, 0},
-          {Kind::Button, welcome_page::kExitButton, "Выход", {8, 134, 305, 31}, 1},
+      .windowClass = "TfrmMain1",
+      .caption = "    Инсталлируем Quorlane",
+      .clientWidth = 469,
+      .clientHeight = 171,
+      .font = kPageFont,
+      .activeControl = welcome_page::kNextButton,
+      .controls = {
+          {.kind = Kind::Picture, .id = welcome_page::kPicture, .text = kInstallerPicture, .box = {8, 9, 102, 107}},
+          {.kind = Kind::Label,
+           .id = welcome_page::kRightsText,
+           .text = "Если Вы имеете права администратора на этом компьютере, то можете приступить к "
+                   "инсталляции / удалению программы Quorlane.",
+           .box = {120, 6, 345, 58}},
+          {.kind = Kind::Label,
+           .id = welcome_page::kDisclaimer,
+           .text = "Программа тестирована, но, как принято, автор не несет ответственности за последствия её "
+                   "использования.",
+           .box = {120, 71, 329, 56}},
+          {.kind = Kind::Button, .id = welcome_page::kNextButton, .text = "Далее ->", .box = {320, 134, 145, 31},
+           .tabOrder = 0},
+          {.kind = Kind::Button, .id = welcome_page::kExitButton, .text = "Выход", .box = {8, 134, 305, 31},
+           .tabOrder = 1},
       },
-      win::Border::Single,
-      true,
-      welcome_page::kNextButton};
+      .border = win::Border::Single,
+      .centred = true,
+      .defaultButton = welcome_page::kNextButton,
+  };
   return form;
 }
 

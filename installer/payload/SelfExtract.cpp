@@ -5,6 +5,7 @@
 #include "installer/payload/PayloadCodes.h"
 #include "installer/payload/Zip.h"
 #include "win32/Handles.h"
+#include "win32/FileSystem.h"
 #include "win32/Text.h"
 #ifdef PAYLOAD_TEST_WAITS
 #include "installer/tests/TestEvents.h"
@@ -20,10 +21,9 @@ namespace {
 
 void Say(DWORD stream, const std::string& text) {
   HANDLE h = GetStdHandle(stream);
-  DWORD done = 0;
-  std::wstring wide = win::Wide(text + "\r\n");
-  if (WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &done, nullptr)) return;
-  std::string bytes = text + "\r\n";  // redirected to a file or a pipe: UTF-8
+  const std::string bytes = text + "\r\n";
+  if (win::WriteConsoleText(h, bytes)) return;
+  DWORD done = 0;  // redirected to a file or a pipe: UTF-8
   WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
 }
 
@@ -36,16 +36,8 @@ struct Failure {
 
 Failure ReadOwnFile(std::string& image) {
   const std::string fail = "Не удалось прочитать архив: ";
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) return {payload::kUnreadable, fail + win::ErrorText(GetLastError())};
-    if (n < path.size()) {
-      path.resize(n);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
+  const std::wstring path = win::OwnProgramPath();
+  if (path.empty()) return {payload::kUnreadable, fail + win::ErrorText(GetLastError())};
   win::File file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
   LARGE_INTEGER size;

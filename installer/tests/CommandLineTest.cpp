@@ -85,14 +85,44 @@ TEST(CommandLine, TheHandoverComesFirstAndTheRestIsPassedOnAsTyped) {
 }
 
 TEST(CommandLine, EveryExitCodeIsListedOnceAndZeroMeansDone) {
+  // The codes that scripts are told of, as the README lists them; 1 is the wizard's (its pages
+  // could not be made).
+  const std::set<int> documented = {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 3010};
   std::set<int> codes;
   for (const auto& [code, text] : tamberly::ExitCodeTexts()) {
     EXPECT_TRUE(codes.insert(static_cast<int>(code)).second) << static_cast<int>(code);
     EXPECT_FALSE(text.empty());
-    EXPECT_NE(tamberly::UsageText().find(std::to_string(static_cast<int>(code)) + " - " + text), std::string::npos);
   }
+  EXPECT_EQ(codes, documented);
   EXPECT_EQ(static_cast<int>(tamberly::ExitCodeTexts().front().first), 0);
-  EXPECT_EQ(codes.count(1), 0u);  // 1 is the wizard's: its pages could not be made
+
+  // The box of /? word for word.
+  EXPECT_EQ(tamberly::UsageText(),
+            "Tamberly.exe                         мастер установки\r\n"
+            "Tamberly.exe /remove                 мастер: установить повторно или удалить\r\n"
+            "Tamberly.exe /S [/D=папка]           установка без окон\r\n"
+            "Tamberly.exe /S /remove              удаление без окон\r\n"
+            "\r\n"
+            "/D= - последний аргумент, до конца строки, без кавычек.\r\n"
+            "\r\n"
+            "Коды завершения:\r\n"
+            "0 - выполнено\r\n"
+            "2 - неверная командная строка\r\n"
+            "3 - программа уже установлена в другую папку, чем в /D=\r\n"
+            "4 - путь к папке программы проходит через ссылку\r\n"
+            "5 - папку программы не удалось создать или открыть\r\n"
+            "6 - файлы программы не распакованы\r\n"
+            "7 - запись в реестре не сделана или не удалена\r\n"
+            "8 - в папке есть чужие файлы с именами файлов программы\r\n"
+            "9 - файлы программы не удалось удалить\r\n"
+            "10 - программа не установлена\r\n"
+            "11 - ошибка (например, диск заполнен)\r\n"
+            "12 - не удалось запустить копию установщика во временной папке\r\n"
+            "13 - папку программы или папку над ней могут менять не только администраторы\r\n"
+            "14 - такая папка не годится для программы (корень диска, папка Windows, сама Program Files, путь, "
+            "который Windows прочтёт иначе)\r\n"
+            "15 - удаление: запись об установке повреждена, ничего не удалено\r\n"
+            "3010 - выполнено; файл будет удалён после перезагрузки\r\n");
 }
 
 }  // namespace

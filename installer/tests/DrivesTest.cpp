@@ -10,6 +10,7 @@
 
 #include "tests/driver/Driver.h"
 #include "win32/Text.h"
+#include "tests/driver/Scratch.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ class Folders : public ::testing::Test {
   void SetUp() override {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    dir_ = win::Utf8(temp) + "Папки " + std::to_string(GetCurrentProcessId());
+    dir_ = win::Utf8(temp) + "Папки " + scratch::RunTag();
     ASSERT_TRUE(CreateDirectoryW(win::Wide(dir_).c_str(), nullptr));
     wchar_t here[MAX_PATH];
     GetCurrentDirectoryW(MAX_PATH, here);

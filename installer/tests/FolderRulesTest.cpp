@@ -22,20 +22,6 @@ TEST(GetDir, ComposesTheProgramFolder) {
   for (const Case& c : cases) EXPECT_EQ(ComposeProgramFolder(c.folder, c.name), c.expected) << c.folder << " + " << c.name;
 }
 
-// Only a path that names its drive or server stands on its own; the rest would be read against
-// some current folder.
-TEST(GetDir, TellsFullPathsFromRelativeOnes) {
-  const struct {
-    const char* path;
-    bool full;
-  } cases[] = {
-      {"C:\\Program Files\\Quorlane", true}, {"d:/книги", true}, {"C:\\", true},
-      {"\\\\server\\share\\Quorlane", true}, {"C:", false}, {"C:Quorlane", false},
-      {"\\Quorlane", false}, {"\\\\", false}, {"Quorlane", false}, {"1:\\x", false}, {"", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(folder_rules::IsFullPath(c.path), c.full) << c.path;
-}
-
 TEST(GetDir, FreeSpaceInSixtyFourBits) {
   EXPECT_EQ(FreeMegabytes(8, 512, 2621440), 10240u);             // 10 GiB
   EXPECT_EQ(FreeMegabytes(1, 4096000, 1000), 3906u);             // 4,096,000,000 bytes, rounded down

@@ -1,4 +1,5 @@
 #include "installer/InstallSteps.h"
+#include "installer/tests/TestFolders.h"
 #include "installer/ModalWait.h"
 #include "installer/ProgramFolder.h"
 
@@ -16,13 +17,12 @@
 #include "tests/driver/Driver.h"
 #include "win32/Handles.h"
 #include "win32/Text.h"
+#include "tests/driver/Scratch.h"
+#include "tests/support/FileBytes.h"
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(win::Wide(path).c_str(), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string ReadAll(const std::string& path) { return testsupport::ReadBytes(win::Wide(path)); }
 
 class InstallSteps : public ::testing::Test {
  protected:
@@ -30,7 +30,7 @@ class InstallSteps : public ::testing::Test {
     CoInitialize(nullptr);
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    dir_ = win::Utf8(temp) + "Шаги установки " + std::to_string(GetCurrentProcessId());
+    dir_ = win::Utf8(temp) + "Шаги установки " + scratch::RunTag();
     ASSERT_TRUE(install::MakeFolders(dir_ + "\\вложенная\\папка"));
   }
   void TearDown() override {
@@ -362,7 +362,7 @@ TEST_F(InstallSteps, AModalWaitAnswersMessagesAndRefusesInput) {
   RegisterClassW(&wc);
   HWND window = CreateWindowW(L"StepsCounted", L"", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
                               wc.hInstance, nullptr);
-  if (!window) GTEST_SKIP() << "no display";
+  ASSERT_TRUE(window) << "no window: the wait is tested on a display (none, or none that Wine could open)";
   HWND button = CreateWindowW(L"BUTTON", L"b", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, window, nullptr,
                               wc.hInstance, nullptr);
   ASSERT_TRUE(button);

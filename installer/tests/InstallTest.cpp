@@ -16,12 +16,15 @@
 
 #include "installer/InstallRecord.h"
 #include "installer/InstallSteps.h"
+#include "installer/tests/TestFolders.h"
 #include "installer/Product.h"
 #include "installer/RecordedFiles.h"
 #include "installer/tests/Installed.h"
 #include "tests/driver/Driver.h"
 #include "win32/Sha256.h"
 #include "win32/Text.h"
+#include "tests/driver/Scratch.h"
+#include "tests/support/FileBytes.h"
 
 namespace {
 
@@ -52,7 +55,7 @@ class Procedures : public ::testing::Test {
     CoInitialize(nullptr);
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    root_ = win::Utf8(temp) + "Program Files " + std::to_string(GetCurrentProcessId());
+    root_ = win::Utf8(temp) + "Program Files " + scratch::RunTag();
     folder_ = root_ + "\\Мой Quorlane";
     desktop_ = install::GetSpecialFolderPath(nullptr, 0);
     startMenuLink_ = installed::CommonPrograms() + "Quorlane.lnk";
@@ -90,10 +93,7 @@ class Procedures : public ::testing::Test {
   std::string folder_;  // the program folder
 };
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(win::Wide(path).c_str(), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string ReadAll(const std::string& path) { return testsupport::ReadBytes(win::Wide(path)); }
 
 #ifdef QUORLANE_FILE
 // The program files as a folder lists them.
@@ -170,6 +170,7 @@ void ExpectTheEntryOf(const std::string& folder) {
   EXPECT_EQ(EntryText(L"InstallLocation"), folder);
   EXPECT_EQ(EntryText(L"DisplayIcon"), folder + "\\Quorlane.exe,0");
   EXPECT_EQ(EntryNumber(L"EstimatedSize"), installed::FolderKiB(folder));
+  EXPECT_NE(installed::Today(), installed::TodayInUtc()) << "the local date is UTC's: run through tests/in-another-date.sh";
   EXPECT_EQ(EntryText(L"InstallDate"), installed::Today());
   EXPECT_EQ(EntryNumber(L"NoModify"), 1u);
   EXPECT_EQ(EntryNumber(L"NoRepair"), 1u);
@@ -556,9 +557,11 @@ TEST_F(Procedures, ALinkOnTheWayToTheProgramFolderIsRefusedAndNothingIsWrittenOr
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(installed::MakeLinuxLink(c.link, elsewhere)) << "no link made";
-    const std::string refusal = install::LinkRefusal(c.link);
-    EXPECT_NE(refusal.find(c.link), std::string::npos);
+    const scratch::LinuxLink link(c.link, elsewhere);
+    ASSERT_TRUE(link.ShownAsReparsePoint()) << "no link made";
+    const std::string refusal =
+        "Путь к папке программы проходит через ссылку (точку соединения или символическую ссылку):\r\n" + c.link +
+        "\r\nЧерез ссылки установщик ничего не записывает и не удаляет. Выберите другую папку.";
     Recorder install;
     EXPECT_EQ(install::InstallProgram(c.folder, install), install::Outcome::kLinkRefused);
     EXPECT_EQ(install.messages, Texts{refusal});
@@ -579,8 +582,6 @@ TEST_F(Procedures, ALinkOnTheWayToTheProgramFolderIsRefusedAndNothingIsWrittenOr
     std::vector<std::string> left = install::ListFiles(elsewhere);
     EXPECT_EQ(left, Texts{"Quorlane.exe"});
     EXPECT_EQ(ReadAll(elsewhere + "\\Quorlane.exe"), "theirs");
-    RemoveDirectoryW(win::Wide(c.link).c_str());
-    DeleteFileW(win::Wide(c.link).c_str());
   }
 }
 

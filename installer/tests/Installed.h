@@ -64,6 +64,16 @@ inline std::string Today() {
   return win::Utf8(text);
 }
 
+// Today in UTC as yyyymmdd: the date that a test of a local date must see differ from Today(), or
+// it cannot tell the two apart (tests/in-another-date.sh picks such a zone).
+inline std::string TodayInUtc() {
+  SYSTEMTIME utc;
+  GetSystemTime(&utc);
+  wchar_t text[32];
+  if (!GetDateFormatW(LOCALE_INVARIANT, 0, &utc, L"yyyyMMdd", text, 32)) return "";
+  return win::Utf8(text);
+}
+
 // The bytes of the files in a folder, in KiB rounded up.
 inline DWORD FolderKiB(const std::string& folder) {
   unsigned long long bytes = 0;
@@ -112,30 +122,6 @@ inline std::string Desktop() {
   wchar_t path[MAX_PATH];
   if (FAILED(SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT, path))) return "";
   return win::Utf8(path) + "\\";
-}
-
-// Wine makes no link that it reports as one (its CreateSymbolicLinkW makes nothing), but it shows
-// a Linux symbolic link in the prefix's drive as a reparse point and, opened, follows it: the
-// closest it has to a junction that another user re-points. Made by Linux's own ln.
-inline bool MakeLinuxLink(const std::string& link, const std::string& target) {
-  using UnixName = char*(CDECL*)(LPCWSTR);
-  auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
-  if (!unixName) return false;
-  char* linkName = unixName(win::Wide(link).c_str());
-  char* targetName = unixName(win::Wide(target).c_str());
-  if (!linkName || !targetName) return false;
-  std::wstring command = L"Z:\\bin\\ln -s \"" + win::Wide(targetName) + L"\" \"" + win::Wide(linkName) + L"\"";
-  HeapFree(GetProcessHeap(), 0, linkName);
-  HeapFree(GetProcessHeap(), 0, targetName);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-    return false;
-  WaitForSingleObject(info.hProcess, 30000);
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
-  return (GetFileAttributesW(win::Wide(link).c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 }  // namespace installed

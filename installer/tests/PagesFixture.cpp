@@ -1,6 +1,7 @@
 #include "installer/tests/PagesFixture.h"
 
 #include "tests/driver/Screenshot.h"
+#include "tests/driver/Scratch.h"
 
 #include <objbase.h>
 
@@ -167,7 +168,7 @@ void Shoot(HWND window, const wchar_t* name) {
 
 void Installer::SetUp() {
   RemoveRecord();
-  start_ = TempFolder() + "\\Установка " + std::to_string(GetCurrentProcessId());
+  start_ = TempFolder() + "\\Установка " + scratch::RunTag();
   RemoveTree(start_);
   MakeFolder(start_);
   for (const char* name : {"Бета", "альфа", "Gamma"}) MakeFolder(start_ + "\\" + name);

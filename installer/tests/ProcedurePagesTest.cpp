@@ -6,6 +6,7 @@
 //   Refusal.*      the installer as shipped.
 #include "installer/InstallRecord.h"
 #include "installer/InstallSteps.h"
+#include "installer/tests/TestFolders.h"
 #include "installer/Product.h"
 #include "installer/pages/PageIds.h"
 #include "installer/tests/InstallerRoad.h"
@@ -13,6 +14,8 @@
 #include "tests/driver/Driver.h"
 #include "win32/Handles.h"
 #include "win32/Text.h"
+#include "tests/driver/Scratch.h"
+#include "tests/support/FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -38,10 +41,7 @@ const char kWait[] = "Подождите немного...";
 const char kFinished[] = "Установка закончена";
 const char kNotInstalled[] = " Установка не выполнена";
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(win::Wide(path).c_str(), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string ReadAll(const std::string& path) { return testsupport::ReadBytes(win::Wide(path)); }
 
 // What the payload carries, taken from the files it was packed from.
 std::string Source(const std::string& name) {
@@ -87,7 +87,7 @@ class ReadyInstaller : public ::testing::Test {
  protected:
   void SetUp() override {
     RemoveRecord();
-    name_ = "Процедура " + std::to_string(GetCurrentProcessId());
+    name_ = "Процедура " + scratch::RunTag();
     target_ = "C:\\Program Files\\" + name_;
     link_ = install::GetSpecialFolderPath(nullptr, 0) + "QUORLANE.lnk";
     Clean();

@@ -3,10 +3,13 @@
 // installing again, removing, and what a failed installation leaves.
 #include "installer/InstallRecord.h"
 #include "installer/InstallSteps.h"
+#include "installer/tests/TestFolders.h"
 #include "installer/Product.h"
 #include "installer/tests/Installed.h"
 #include "installer/tests/PagesFixture.h"
 #include "win32/Handles.h"
+#include "tests/driver/Scratch.h"
+#include "tests/support/FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -41,10 +44,7 @@ std::vector<std::string> SortedFiles(const std::string& folder) {
   return names;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(win::Wide(path).c_str(), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string ReadFile(const std::string& path) { return testsupport::ReadBytes(win::Wide(path)); }
 
 // Opens only when no one else has the file open.
 bool OpensUnshared(const std::string& path) {
@@ -59,7 +59,7 @@ class Road : public Installer {
  protected:
   void SetUp() override {
     Installer::SetUp();
-    name_ = "Тест Quorlane " + std::to_string(GetCurrentProcessId());
+    name_ = "Тест Quorlane " + scratch::RunTag();
     target_ = "C:\\Program Files\\" + name_;
     link_ = install::GetSpecialFolderPath(nullptr, 0) + "QUORLANE.lnk";
     Clean();

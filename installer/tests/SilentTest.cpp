@@ -8,6 +8,7 @@
 #include "installer/tests/Installed.h"
 #include "installer/tests/PagesFixture.h"
 #include "installer/tests/PlantedRights.h"
+#include "tests/driver/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +112,7 @@ class Silent : public ::testing::Test {
     ASSERT_GT(GetEnvironmentVariableW(L"ProgramFiles", programFiles, MAX_PATH), 0u);
     default_ = win::Utf8(programFiles) + "\\Quorlane";
     // Two spaces, Cyrillic letters, and a space at its end of the line that is not the folder's.
-    named_ = win::Utf8(programFiles) + "\\Тест  Квор лейн " + std::to_string(GetCurrentProcessId());
+    named_ = win::Utf8(programFiles) + "\\Тест  Квор лейн " + scratch::RunTag();
     desktopLink_ = installed::Desktop() + "QUORLANE.lnk";
     startMenuLink_ = installed::CommonPrograms() + "Quorlane.lnk";
     Forget();
@@ -147,6 +148,8 @@ class Silent : public ::testing::Test {
     EXPECT_TRUE(ReadInstallRecord(path, date));
     EXPECT_EQ(path, folder);
     EXPECT_EQ(installed::EntryText(L"InstallLocation"), folder);
+    EXPECT_NE(installed::Today(), installed::TodayInUtc()) << "the local date is UTC's: run through tests/in-another-date.sh";
+    EXPECT_EQ(installed::EntryText(L"InstallDate"), installed::Today());
     EXPECT_EQ(installed::EntryText(L"QuietUninstallString"), "\"" + folder + "\\Tamberly.exe\" /S /remove");
     EXPECT_EQ(installed::ReadShortcut(desktopLink_).target, folder + "\\QUORLANE.EXE");
     const installed::Shortcut start = installed::ReadShortcut(startMenuLink_);
@@ -285,11 +288,17 @@ TEST_F(Silent, AHandoverNamingAnotherProcessIsRefused) {
 }
 
 TEST_F(Silent, ALinkOnTheWayIsRefusedWithItsOwnCode) {
-  const std::string elsewhere = TempFolder() + "\\чужая " + std::to_string(GetCurrentProcessId());
+  const std::string elsewhere = TempFolder() + "\\чужая " + scratch::RunTag();
   const std::string link = named_;  // the folder named in /D= is a link to another user's folder
   RemoveTree(elsewhere);
   MakeFolder(elsewhere);
-  ASSERT_TRUE(installed::MakeLinuxLink(link, elsewhere)) << "no link made";
+  // Declared after the folder's removal below runs: the link goes first, whatever fails.
+  struct RemovedTree {
+    std::string folder;
+    ~RemovedTree() { RemoveTree(folder); }
+  } removed{elsewhere};
+  const scratch::LinuxLink linked(link, elsewhere);
+  ASSERT_TRUE(linked.ShownAsReparsePoint()) << "no link made";
   Ended run = Tamberly(L"/S /D=" + win::Wide(link + "\\Quorlane"));
   EXPECT_EQ(run.code, kLinkRefused);
   EXPECT_FALSE(run.showedAWindow);
@@ -297,9 +306,6 @@ TEST_F(Silent, ALinkOnTheWayIsRefusedWithItsOwnCode) {
   EXPECT_FALSE(install::FolderExists(elsewhere + "\\Quorlane"));
   std::string path, date;
   EXPECT_FALSE(ReadInstallRecord(path, date));
-  RemoveDirectoryW(win::Wide(link).c_str());
-  DeleteFileW(win::Wide(link).c_str());
-  RemoveTree(elsewhere);
 }
 
 TEST_F(Silent, TheEntrysCommandOpensThePageThatOffersRemovalAndRemovingThereLeavesNothing) {

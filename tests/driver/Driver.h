@@ -3,6 +3,8 @@
 // Clicks are posted, never sent, so that a click that opens a modal dialog does not block us.
 #pragma once
 
+#include "tests/support/FileBytes.h"
+
 #include <windows.h>
 
 #include <functional>
@@ -17,8 +19,9 @@ std::wstring WindowsPath(const std::string& path);
 // Deletes a folder and everything in it (a test's own scratch folder); UTF-8 path.
 void RemoveTree(const std::string& path);
 
-// A file's bytes, read whole, or "<missing>" when it cannot be opened; and written whole.
-std::string ReadBytes(const std::wstring& path);
+// A file's bytes, read whole (the tests' one reader), or "<missing>" when it cannot be opened;
+// and written whole.
+using testsupport::ReadBytes;
 void WriteBytes(const std::wstring& path, const std::string& bytes);
 // The names (UTF-8) of everything a folder holds, files and folders alike, sorted.
 std::vector<std::string> FolderEntries(const std::wstring& folder);

@@ -2,6 +2,7 @@
 // mounts, its path in QUORLANE_SMALL_DRIVE), and a run killed with SIGKILL at chosen points.
 // An earlier output stays byte for byte, a new name is absent or complete, and a failed run
 // leaves nothing on the disk.
+#include "tests/support/FileBytes.h"
 #include "tests/support/Reference.h"
 
 #include <gtest/gtest.h>
@@ -33,11 +34,7 @@ using testsupport::SampleText;
 constexpr uint64_t KiB = 1024, MiB = 1024 * KiB;
 const std::string kOld = "an earlier output that must stay as it is";
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "<missing>";
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testsupport::ReadBytes;
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

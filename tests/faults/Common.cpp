@@ -2,6 +2,7 @@
 
 #include "win32/Handles.h"
 #include "win32/Text.h"
+#include "tests/driver/Scratch.h"
 
 #include <cstdio>
 
@@ -59,7 +60,7 @@ std::string Show(const std::map<std::wstring, uint64_t>& listing) {
 std::wstring ScratchFolder(const std::wstring& name) {
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
-  std::wstring folder = std::wstring(temp) + name + L" " + std::to_wstring(GetCurrentProcessId());
+  std::wstring folder = std::wstring(temp) + name + L" " + win::Wide(scratch::RunTag());
   uidriver::RemoveTree(win::Utf8(folder));
   CreateDirectoryW(folder.c_str(), nullptr);
   return folder;
@@ -69,7 +70,7 @@ Console RunConsole(const std::wstring& exe, const std::vector<std::wstring>& arg
   Console result;
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
-  const std::wstring base = std::wstring(temp) + L"faults-console-" + std::to_wstring(GetCurrentProcessId());
+  const std::wstring base = std::wstring(temp) + L"faults-console-" + win::Wide(scratch::RunTag());
   const std::wstring outFile = base + L".out", errFile = base + L".err";
   win::Kernel process(StartConsole(exe, arguments, folder, L"NUL", outFile, errFile));
   if (!process) return result;

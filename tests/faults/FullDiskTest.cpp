@@ -328,11 +328,9 @@ TEST_F(InstallerOnAFullDisk, ASilentInstallEndsWithTheCodeOfWhatFailedAndLeavesN
 std::map<std::wstring, std::string> InstallationState(const std::wstring& folder) {
   std::map<std::wstring, std::string> state;
   for (const auto& [name, size] : Listing(folder + L"\\")) {
-    std::ifstream in((folder + L"\\" + name).c_str(), std::ios::binary);
-    state[name] = std::string(std::istreambuf_iterator<char>(in), {});
+    state[name] = ReadBytes(folder + L"\\" + name);
   }
-  std::ifstream link(Shortcut().c_str(), std::ios::binary);
-  state[L"<shortcut>"] = std::string(std::istreambuf_iterator<char>(link), {});
+  state[L"<shortcut>"] = ReadBytes(Shortcut());
   for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Zembrook\\Quorlane", 0, KEY_READ | view, &key) != 0) continue;

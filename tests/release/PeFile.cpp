@@ -1,7 +1,7 @@
 #include "tests/release/PeFile.h"
+#include "tests/support/FileBytes.h"
 
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 
 namespace pe {
 
@@ -12,9 +12,8 @@ size_t Align4(size_t at) { return (at + 3) & ~size_t{3}; }
 }  // namespace
 
 File::File(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  bytes_.assign(std::istreambuf_iterator<char>(in), {});
+  if (!std::filesystem::is_regular_file(path)) throw std::runtime_error("cannot read " + path);
+  bytes_ = testsupport::ReadBytes(path);
   if (bytes_.size() < 0x40 || bytes_.compare(0, 2, "MZ") != 0) Broken("no MZ header");
   const size_t header = U32(0x3C);
   if (bytes_.compare(header, 4, std::string("PE\0\0", 4)) != 0) Broken("no PE signature");

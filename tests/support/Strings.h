@@ -42,4 +42,8 @@ class CountingSink : public records::Sink {
 // Everything a source delivers, read in reads of readSize bytes.
 std::string ReadAll(records::Source& in, size_t readSize);
 
+// A code point in UTF-8, written out from the standard's bit layout, so that a test can name the
+// characters it feeds a decoder.
+std::string Utf8Of(char32_t c);
+
 }  // namespace testsupport

@@ -1,9 +1,10 @@
-// UTF-8 texts on their way to the player's code page, as the window recodes them and words their
-// faults. Expected bytes are worked out by hand from the code page's chart (А..я are C0..FF,
+// UTF-8 texts on their way to the player's code page, and what the decoder tells of each fault
+// (each program words it in its own messages; here a plain wording of the fault's fields). Expected bytes are worked out by hand from the code page's chart (А..я are C0..FF,
 // Ё A8, ё B8, № B9, — 97, € 88).
-#include "converter/WindowMessages.h"
+#include "text/Replacement.h"
 #include "text/Utf8To1251.h"
 
+#include "tests/support/ReplacementCases.h"
 #include "tests/support/Strings.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +16,19 @@ namespace {
 
 using testsupport::StringSink;
 using testsupport::StringSource;
+using testsupport::Utf8Of;
+
+// The line, and the character or the bytes that are not UTF-8, as the decoder reports them.
+std::string Worded(const codepage::Fault& fault) {
+  const std::string line = "line " + std::to_string(fault.line) + ": ";
+  if (fault.kind == codepage::Fault::Kind::kNotUtf8) return line + "bytes " + codepage::HexBytes(fault.evidence);
+  return line + codepage::CodePointName(fault.code);
+}
 
 // Everything the recoder delivers, read through reads of readSize.
 std::string Recode(const std::string& utf8, size_t piece, size_t block, size_t readSize) {
   StringSource in(utf8, piece);
-  codepage::Utf8To1251 recoder(in, window_messages::RecodeFault, block);
+  codepage::Utf8To1251 recoder(in, Worded, block);
   const std::string out = testsupport::ReadAll(recoder, readSize);
   EXPECT_EQ(recoder.Consumed(), utf8.size());
   return out;
@@ -73,7 +82,7 @@ TEST(Utf8To1251, RecodesEveryKindOfCharacterInAnyPieces) {
         EXPECT_EQ(Recode(utf8, piece, block, readSize), cp1251);
       }
   // A mark that is not at the start is a character like any other, and 1251 has none.
-  EXPECT_EQ(ErrorOf("a\xEF\xBB\xBF"), "В строке 1 есть символ U+FEFF, которого нет в кодировке Windows-1251");
+  EXPECT_EQ(ErrorOf("a\xEF\xBB\xBF"), "line 1: U+FEFF");
 }
 
 TEST(Utf8To1251, StopsAtWhatCannotBeRecodedNamingTheLine) {
@@ -83,13 +92,13 @@ TEST(Utf8To1251, StopsAtWhatCannotBeRecodedNamingTheLine) {
     std::string message;
   };
   const Case cases[] = {
-      {"a Chinese character on line 3", "ab\r\n\xD0\x9F\r\ncd \xE6\xBC\xA2", "В строке 3 есть символ U+6F22, которого нет в кодировке Windows-1251"},
-      {"a character beyond 16 bits", "\n\xF0\x9F\x98\x80", "В строке 2 есть символ U+1F600, которого нет в кодировке Windows-1251"},
-      {"a lone CR does not count as a line end", "a\rb\xC3\xA9", "В строке 1 есть символ U+00E9, которого нет в кодировке Windows-1251"},
-      {"a 1251 byte", "ab\r\ncd\xFF", "В строке 2 есть байты, которых не бывает в тексте UTF-8: FF"},
-      {"a continuation byte missing", "\xD0\x9Fx\xD0z", "В строке 1 есть байты, которых не бывает в тексте UTF-8: D0 7A"},
-      {"the text ends inside a character", "\n\n\xE2\x80", "В строке 3 есть байты, которых не бывает в тексте UTF-8: E2 80"},
-      {"an overlong form", "\xE0\x80\xAF", "В строке 1 есть байты, которых не бывает в тексте UTF-8: E0 80"},
+      {"a Chinese character on line 3", "ab\r\n\xD0\x9F\r\ncd \xE6\xBC\xA2", "line 3: U+6F22"},
+      {"a character beyond 16 bits", "\n\xF0\x9F\x98\x80", "line 2: U+1F600"},
+      {"a lone CR does not count as a line end", "a\rb\xC3\xA9", "line 1: U+00E9"},
+      {"a 1251 byte", "ab\r\ncd\xFF", "line 2: bytes FF"},
+      {"a continuation byte missing", "\xD0\x9Fx\xD0z", "line 1: bytes D0 7A"},
+      {"the text ends inside a character", "\n\n\xE2\x80", "line 3: bytes E2 80"},
+      {"an overlong form", "\xE0\x80\xAF", "line 1: bytes E0 80"},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.utf8), c.message) << c.name;
 }
@@ -97,7 +106,7 @@ TEST(Utf8To1251, StopsAtWhatCannotBeRecodedNamingTheLine) {
 TEST(Utf8To1251, FeedsTheRecordEngineCharactersNotBytes) {
   // N = 4: "Привет" is 6 player characters, padded to 8; "мир" is 3, padded to 4.
   StringSource in("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\r\n\xD0\xBC\xD0\xB8\xD1\x80\r\n", 5);
-  codepage::Utf8To1251 recoder(in, window_messages::RecodeFault, 16);
+  codepage::Utf8To1251 recoder(in, Worded, 16);
   StringSink out;
   records::Convert(recoder, 22, 4, out);
   EXPECT_EQ(out.data, "\xCF\xF0\xE8\xE2\xE5\xF2  \xEC\xE8\xF0 ");
@@ -116,7 +125,7 @@ struct Replaced {
 // Recodes with replacement allowed (or refused), through reads of readSize.
 Replaced RecodeReplacing(const std::string& utf8, size_t piece, size_t block, size_t readSize, bool allow = true) {
   StringSource in(utf8, piece);
-  codepage::Utf8To1251 recoder(in, window_messages::RecodeFault, block);
+  codepage::Utf8To1251 recoder(in, Worded, block);
   Replaced result;
   recoder.AllowReplacement([&](const codepage::Fault& fault) {
     ++result.asked;
@@ -172,17 +181,28 @@ TEST(Utf8To1251, ReplacesWhat1251LacksOneCharacterAtATime) {
       }
 }
 
+TEST(Utf8To1251, ReplacesEveryKindOfCharacterAsWorkedOutByHand) {
+  // The table's answer, and the same answer inside a line, where the decoder must neither lose
+  // nor add a byte around it.
+  for (const testsupport::HandWorkedReplacement& c : testsupport::kHandWorkedReplacements) {
+    EXPECT_EQ(codepage::Replacement(c.code), c.cp1251) << c.why;
+    const Replaced r = RecodeReplacing("<" + Utf8Of(c.code) + ">", 2, 8, 3);
+    EXPECT_EQ(r.out, "<" + std::string(c.cp1251) + ">") << c.why;
+    EXPECT_EQ(r.count, 1u) << c.why;
+  }
+}
+
 TEST(Utf8To1251, AsksOnceAndARefusalIsTheUsualFault) {
   // Refused: the first character that 1251 lacks stops the text as it always did.
   try {
     RecodeReplacing("ab\r\ncd \xE6\xBC\xA2\xC3\xA9", 3, 8, 5, false);
     ADD_FAILURE() << "no error";
   } catch (const codepage::RecodeError& e) {
-    EXPECT_STREQ(e.what(), "В строке 2 есть символ U+6F22, которого нет в кодировке Windows-1251");
+    EXPECT_STREQ(e.what(), "line 2: U+6F22");
   }
   // The question gets the fault of the first such character, and is asked no more.
   StringSource in("x\n\xC3\xA9\xE6\xBC\xA2\xC3\xA9");
-  codepage::Utf8To1251 recoder(in, window_messages::RecodeFault, 8);
+  codepage::Utf8To1251 recoder(in, Worded, 8);
   std::vector<codepage::Fault> asked;
   recoder.AllowReplacement([&](const codepage::Fault& fault) {
     asked.push_back(fault);
@@ -203,9 +223,9 @@ TEST(Utf8To1251, BytesThatAreNotUtf8StayAFaultWhenReplacing) {
     std::string message;
   };
   const Case cases[] = {
-      {"a 1251 byte after a replaced character", "\xC3\xA9" "ab\xFF", "В строке 1 есть байты, которых не бывает в тексте UTF-8: FF"},
-      {"a cut character at the end", "\xE6\xBC\xA2\n\xE2\x80", "В строке 2 есть байты, которых не бывает в тексте UTF-8: E2 80"},
-      {"a surrogate", "\xED\xA0\x80", "В строке 1 есть байты, которых не бывает в тексте UTF-8: ED A0"},
+      {"a 1251 byte after a replaced character", "\xC3\xA9" "ab\xFF", "line 1: bytes FF"},
+      {"a cut character at the end", "\xE6\xBC\xA2\n\xE2\x80", "line 2: bytes E2 80"},
+      {"a surrogate", "\xED\xA0\x80", "line 1: bytes ED A0"},
   };
   for (const Case& c : cases) {
     try {

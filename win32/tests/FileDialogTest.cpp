@@ -27,6 +27,13 @@ using namespace uidriver;
 
 const wchar_t kTitle[] = L"Куда записать записи";
 
+// What a program gives the layer to say: here in this test's own words, so that what the user
+// reads is seen to come from the program.
+const win::FileDialogTexts kTexts = {
+    .cannotOpen = [](const std::string& code) { return "no file dialog: " + code; },
+    .replaceFile = [](const std::string& name) { return "Заменить «" + name + "»?"; },
+};
+
 class SaveDialog : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -81,7 +88,7 @@ class SaveDialog : public ::testing::Test {
 
   win::ComApartment com_;
   fs::path folder_;
-  win::FileDialog dialog_{win::FileDialog::Kind::Save};
+  win::FileDialog dialog_{win::FileDialog::Kind::Save, kTexts};
   std::atomic<HWND> dialog_up_{nullptr};
   std::string stuck_;
   bool gone_after_ = false;  // the dialog's window was gone once Execute had returned or thrown
@@ -178,7 +185,7 @@ TEST_F(SaveDialog, ReplacingAFileIsAskedBeforeTheChoiceIsTold) {
     });
     EXPECT_EQ(stuck_, "");
     EXPECT_TRUE(accepted);
-    if (c.askedByName) EXPECT_NE(asked.find(name), std::wstring::npos) << win::Utf8(asked);
+    if (c.askedByName) EXPECT_EQ(asked, L"Заменить «" + std::wstring(name) + L"»?");
     EXPECT_EQ(callsWhenAsked, 0) << "the choice was told before the question was answered";
     EXPECT_EQ(callsAfterNo, 0) << "the choice was told although the answer was no";
     EXPECT_EQ(told, std::vector<std::string>{win::Utf8(existing.wstring())});

@@ -1,21 +1,20 @@
 // The companion files are data that a careless save can spoil: the sample text must stay in the
 // player's code page with Windows line ends, and the help page must find what it shows.
 #include "installer/Product.h"
+#include "tests/support/FileBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <string>
 
 namespace {
 
 std::string Read(const std::string& name) {
-  std::ifstream in(std::string(COMPANION_DIR) + "/" + name, std::ios::binary);
-  EXPECT_TRUE(in.is_open()) << name;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string bytes = testsupport::ReadBytes(std::string(COMPANION_DIR) + "/" + name);
+  EXPECT_NE(bytes, "<missing>") << name;
+  return bytes;
 }
 
 TEST(Companions, SampleTextIsCodePage1251WithCrLf) {

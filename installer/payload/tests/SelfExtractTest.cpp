@@ -6,6 +6,8 @@
 #include "tests/driver/Driver.h"
 #include "win32/Handles.h"
 #include "win32/Text.h"
+#include "tests/driver/Scratch.h"
+#include "tests/support/FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,18 +33,9 @@ std::wstring FromBuild(const std::string& path) {
 }
 
 std::string ReadAll(const std::wstring& path) {
-  win::File file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  LARGE_INTEGER size{};
-  if (!file || !GetFileSizeEx(file.Get(), &size)) {
-    ADD_FAILURE() << "cannot read " << win::Utf8(path);
-    return {};
-  }
-  std::string data(static_cast<size_t>(size.QuadPart), '\0');
-  DWORD read = 0;
-  ReadFile(file.Get(), data.data(), static_cast<DWORD>(data.size()), &read, nullptr);
-  data.resize(read);
-  return data;
+  const std::string bytes = testsupport::ReadBytes(path);
+  if (bytes == "<missing>") ADD_FAILURE() << "cannot read " << win::Utf8(path);
+  return bytes;
 }
 
 void WriteAll(const std::wstring& path, const std::string& data) {
@@ -115,9 +109,9 @@ class Payload : public ::testing::Test {
     std::wstring temp(MAX_PATH + 1, L'\0');
     temp.resize(GetTempPathW(static_cast<DWORD>(temp.size()), temp.data()));
     // Named for this process and test: another run of the tests may use the same temp folder.
-    output_ = temp + L"payload-console " + std::to_wstring(GetCurrentProcessId()) + L" " +
+    output_ = temp + L"payload-console " + win::Wide(scratch::RunTag()) + L" " +
               win::Wide(::testing::UnitTest::GetInstance()->current_test_info()->name()) + L".txt";
-    root_ = temp + L"распаковка " +
+    root_ = temp + L"распаковка " + win::Wide(scratch::RunTag()) + L" " +
             win::Wide(::testing::UnitTest::GetInstance()->current_test_info()->name());
     RemoveTree(root_);
     programs_ = root_ + L"\\Program Files";
@@ -266,13 +260,18 @@ TEST_F(Payload, RefusesANameTakenByAFolderAndWritesNothing) {
 TEST_F(Payload, NeverWritesThroughALink) {
   const std::wstring outside = root_ + L"\\outside.txt", link = dir_ + L"\\Test1.txt";
   WriteAll(outside, "not the payload's");
-  if (!CreateSymbolicLinkW(link.c_str(), outside.c_str(), 0)) {
+  // Under Wine a Linux link (Wine's CreateSymbolicLinkW makes nothing); on Windows the system's
+  // own, where this user may make one.
+  std::optional<scratch::LinuxLink> linuxLink;
+  if (!scratch::UnixName(win::Utf8(link)).empty()) {
+    linuxLink.emplace(win::Utf8(link), win::Utf8(outside));
+    ASSERT_TRUE(linuxLink->Made()) << "no link made";
+  } else if (!CreateSymbolicLinkW(link.c_str(), outside.c_str(), 0)) {
     DeleteFileW(outside.c_str());
-    GTEST_SKIP() << "no links here: " << win::ErrorText(GetLastError());
+    GTEST_SKIP() << "this user may make no link: " << win::ErrorText(GetLastError());
   }
-  // Windows shows a link as a reparse point, which is refused; where the system shows it as a
-  // plain file (Wine keeps it a Unix link), it is replaced as one. Either way the file it
-  // points at keeps its bytes.
+  // A link shown as a reparse point is refused; where the system shows it as a plain file, it is
+  // replaced as one. Either way the file it points at keeps its bytes.
   const DWORD attributes = GetFileAttributesW(link.c_str());
   const bool shownAsLink = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
   Outcome outcome = Run(payload_);

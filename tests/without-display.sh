@@ -3,7 +3,7 @@
 # code instead of waiting for ever. With no desktop for a message box, what it says goes to the
 # standard error. Usage: without-display.sh PROGRAM.exe [CODE [MESSAGE-START]]
 set -u
-run="$(dirname "$0")/../../scripts/wine-run"
+run="$(dirname "$0")/../scripts/wine-run"
 expected_code=${2:-1}
 expected_message=${3:-"Не удалось создать окно программы: "}
 said=$(env -u DISPLAY timeout 60 "$run" "$1" 2>&1 >/dev/null)
