@@ -11,6 +11,7 @@
 #include "win32/App.h"
 #include "win32/FileSystem.h"
 #include "win32/Handles.h"
+#include "win32/SystemLibrary.h"
 #include "win32/Text.h"
 
 namespace drives {
@@ -44,24 +45,7 @@ std::string VolumeLabel(const std::string& root) {
 using GetConnection = DWORD(WINAPI*)(LPCWSTR, LPWSTR, LPDWORD);
 
 GetConnection NetworkConnections() {
-  static const GetConnection function = [] {
-    HMODULE mpr = nullptr;
-    // The search flags need the update that brought AddDllDirectory to Windows 7; without it they
-    // are refused, and the full path does the same.
-    if (GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "AddDllDirectory")) {
-      mpr = LoadLibraryExW(L"mpr.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    } else {
-      std::wstring path(MAX_PATH, L'\0');
-      const UINT n = GetSystemDirectoryW(path.data(), static_cast<UINT>(path.size()));
-      if (n > 0 && n < path.size()) {
-        path.resize(n);
-        mpr = LoadLibraryExW((path + L"\\mpr.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-      }
-    }
-    return mpr ? reinterpret_cast<GetConnection>(
-                     reinterpret_cast<void*>(GetProcAddress(mpr, "WNetGetConnectionW")))
-               : nullptr;
-  }();
+  static const GetConnection function = win::SystemLibraryFunction<GetConnection>(L"mpr.dll", "WNetGetConnectionW");
   return function;
 }
 
