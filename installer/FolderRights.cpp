@@ -175,8 +175,14 @@ bool ParseAces(const std::string& text, size_t& at, std::vector<Ace>* aces, std:
   return true;
 }
 
+// The section's index in "OGDS", or 4 for none.
+size_t SectionIndex(char c) {
+  const std::string sections = "OGDS";
+  return std::min(sections.find(c), sections.size());
+}
+
 bool IsSectionStart(const std::string& text, size_t at) {
-  return at + 1 < text.size() && text[at + 1] == ':' && std::strchr("OGDS", text[at]) != nullptr;
+  return at + 1 < text.size() && text[at + 1] == ':' && SectionIndex(text[at]) < 4;
 }
 
 bool Contains(const std::vector<std::string>& list, const std::string& sid) {
@@ -225,7 +231,7 @@ std::optional<Descriptor> ParseSddl(const std::string& sddl, std::string* error)
       return std::nullopt;
     }
     const char section = text[at];
-    bool& once = seen[std::strchr("OGDS", section) - "OGDS"];
+    bool& once = seen[SectionIndex(section)];
     if (once) {
       Fail(error, std::string("a second ") + section + ": section");
       return std::nullopt;

@@ -345,6 +345,14 @@ Outcome InstallProgram(const std::string& chosenFolder, Pages& pages, const Befo
     }
   }
 
+  // A damaged record is not obeyed, nor kept: this installation writes a whole one.
+  {
+    std::string recorded, dateText;
+    if (ReadInstallRecord(recorded, dateText) && !TrustworthyRecord(recorded)) {
+      DeleteUninstallEntry();
+      DeleteInstallRecord(product::kVendorKey, product::kProductKey);
+    }
+  }
   bool wroteRecord = RegisterInstallation(programFolder, pages);
   bool unpacked = false;
   // No record may name a folder without its program, nor a status claim what did not happen.

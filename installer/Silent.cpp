@@ -1,8 +1,6 @@
 #include "installer/Silent.h"
 
 #include "installer/InstallRecord.h"
-#include "installer/Product.h"
-#include "installer/UninstallEntry.h"
 
 #include <exception>
 
@@ -24,16 +22,11 @@ class QuietPages : public Pages {
 Outcome Install(const tamberly::Command& command, Pages& pages, const BeforePayloadStart& beforePayloadStart) {
   std::string folder = command.folder, recorded, dateText;
   // Installed already: again into the recorded folder, and into no other. A record that names no
-  // folder the program could be in is damaged: it is dropped, and the installation is made anew,
-  // with a whole record and entry.
-  if (ReadInstallRecord(recorded, dateText)) {
-    if (TrustworthyRecord(recorded)) {
-      if (!folder.empty() && !SameFolder(folder, recorded)) return Outcome::kOtherFolderRecorded;
-      folder = recorded;
-    } else {
-      DeleteUninstallEntry();
-      DeleteInstallRecord(product::kVendorKey, product::kProductKey);
-    }
+  // folder the program could be in is damaged: the installation is made anew (into /D= or the
+  // default), and writes a whole record and entry in its place.
+  if (ReadInstallRecord(recorded, dateText) && TrustworthyRecord(recorded)) {
+    if (!folder.empty() && !SameFolder(folder, recorded)) return Outcome::kOtherFolderRecorded;
+    folder = recorded;
   }
   if (folder.empty()) folder = DefaultProgramFolder();
   if (folder.empty()) return Outcome::kFolderUnusable;

@@ -153,6 +153,8 @@ TEST(FolderRights, RefusesTextThatIsNoSddl) {
     EXPECT_FALSE(ParseSddl(text, &error)) << text;
     EXPECT_FALSE(error.empty()) << text;
   }
+  // A zero byte is no section's letter, even before a colon.
+  EXPECT_FALSE(ParseSddl(std::string("O:BA\0:D:", 9)));
 }
 
 TEST(FolderRights, TheRefusalNamesTheFolderTheAccountAndWhereToChoose) {
