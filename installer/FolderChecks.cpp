@@ -121,11 +121,13 @@ std::string RightsRefusal(const std::vector<HeldPathFolder>& held, bool programF
                           : folder_rights::JudgeFolderAbove(*descriptor, trusted, isRoot);
     return verdict.Safe() ? "" : refuse(verdict, path, !isProgramFolder);
   };
-  if (held.empty()) return "";
-  // The root is no link and cannot be swapped: opened here, only to be read.
-  const std::wstring& first = held.front().path;
-  const std::wstring root = first.substr(0, first.find(L'\\') + 1);
-  const bool programFolderIsRoot = held.size() == 1 && SameName(root, first);
+  // The root is no link and cannot be swapped: opened here, only to be read. It is judged even
+  // when nothing below it exists yet.
+  const std::wstring wideFolder = win::Wide(programFolder);
+  const std::wstring root = wideFolder.substr(0, wideFolder.find(L'\\') + 1);
+  if (root.empty()) return folder_rights::RefusalText({folder_rights::Verdict::Why::NoDacl, ""}, "", programFolder,
+                                                      false, programFolder, ProgramFilesFolder());
+  const bool programFolderIsRoot = held.size() == 1 && SameName(root, held.front().path);
   if (!programFolderIsRoot) {
     win::File rootFolder(CreateFileW(root.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,

@@ -31,7 +31,7 @@ struct HeldPathFolder {
   std::wstring path;
 };
 
-// Judges the drive's root and the held folders, outermost first; the last is the program folder
+// Judges the drive's root of programFolder and the held folders, outermost first; the last is the program folder
 // itself when programFolderExists, else a folder above where it is to be made. "" when every one
 // passes, else the refusal, which names the folder and why.
 std::string RightsRefusal(const std::vector<HeldPathFolder>& held, bool programFolderExists,

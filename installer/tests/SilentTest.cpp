@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -629,6 +630,61 @@ TEST_F(HeldCopy, CannotBeChangedBeforeItRuns) {
   }
   EXPECT_EQ(attempts, "0\n0\n0\n");  // written into, moved away, deleted: none of them
   DeleteFileW(win::Wide(report).c_str());
+}
+
+
+// A program folder on another volume than the temporary folder: the running uninstaller's file
+// cannot be moved out of the way, so it is renamed in the folder to a name of its own, and only
+// that name is left for the next restart. A reinstall meanwhile is no stranger's, and the restart
+// deletes nothing of it.
+// The drive is a tmpfs, which Wine reports as everybody's to change (its mode is 1777): the
+// installer is refused there, as it must be. A data volume's root is planted in its place.
+class OtherVolume : public Guarded {};
+
+TEST_F(OtherVolume, TheRestartDeletesWhatTheRemovalLeftAndNothingOfALaterInstallation) {
+  const char* drive = std::getenv("QUORLANE_SMALL_DRIVE");
+  ASSERT_NE(drive, nullptr) << "run under tests/faults/with-small-drive.sh with a drive letter";
+  std::string folder = std::string(drive) + "\\Quorlane";
+  folder[0] = static_cast<char>(toupper(folder[0]));
+  EXPECT_EQ(Tamberly(L"/S /D=" + win::Wide(folder)).code, kFolderNotProtected);
+  EXPECT_FALSE(install::FolderExists(folder));
+  planted_rights::Plant(folder.substr(0, 3), kDataVolumeRoot);
+  ASSERT_EQ(Tamberly(L"/S /D=" + win::Wide(folder)).code, kDone);
+  const std::optional<std::string> quiet = installed::EntryText(L"QuietUninstallString");
+  ASSERT_TRUE(quiet);
+  Ended removal = RunCommandLine(*quiet, TempFolder());
+  EXPECT_EQ(removal.code, 3010u);
+  const std::vector<std::string> left = Everything(folder);
+  ASSERT_EQ(left.size(), 1u);
+  const std::string leftover = left[0];
+  EXPECT_EQ(leftover.rfind("~Tamberly-", 0), 0u) << leftover;
+  EXPECT_EQ(leftover.substr(leftover.size() - 4), ".old") << leftover;
+  const std::vector<std::string> pending = DeletedAtRestart();
+  auto pendingFor = [&](const std::string& path) {
+    return std::count_if(pending.begin(), pending.end(), [&](const std::string& name) {
+      return CompareStringOrdinal(win::Wide(name).c_str(), -1, win::Wide("\\??\\" + path).c_str(), -1, TRUE) == CSTR_EQUAL ||
+             CompareStringOrdinal(win::Wide(name).c_str(), -1, win::Wide(path).c_str(), -1, TRUE) == CSTR_EQUAL;
+    });
+  };
+  EXPECT_EQ(pendingFor(folder + "\\" + leftover), 1);
+  EXPECT_EQ(pendingFor(folder + "\\Tamberly.exe"), 0);
+  std::string path, date;
+  EXPECT_FALSE(ReadInstallRecord(path, date));
+
+  // Installed again before the restart: the leftover is nobody's program file.
+  ASSERT_EQ(Tamberly(L"/S /D=" + win::Wide(folder)).code, kDone);
+  // The restart, as Wine carries it out.
+  std::wstring restart = L"wineboot.exe -r";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  ASSERT_TRUE(CreateProcessW(nullptr, restart.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+  win::Kernel process(info.hProcess), thread(info.hThread);
+  WaitForSingleObject(process.Get(), 60000);
+  EXPECT_FALSE(install::FileExists(folder + "\\" + leftover));
+  ExpectInstalledIn(folder);  // whole: its Tamberly.exe too
+  EXPECT_EQ(Tamberly(L"/S /remove").code, kDone);
+  ExpectNothingLeft(folder);
 }
 
 }  // namespace
