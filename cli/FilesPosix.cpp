@@ -172,7 +172,7 @@ void Print(std::FILE* stream, const std::string& text) {
 }
 
 struct PendingOutput::State {
-  std::string target;  // where the output goes: a link's own file, not the link
+  std::string target;  // the name the output takes: a link there is replaced, not written through
   std::string temp;
   int fd = -1;
   std::unique_ptr<DescriptorSink> sink;
@@ -183,11 +183,6 @@ struct PendingOutput::State {
 PendingOutput::PendingOutput(const std::string& target, std::FILE*) : state_(std::make_unique<State>()) {
   State& s = *state_;
   s.target = target;
-  // A link is followed: its file gets the output, the link stays.
-  struct stat st;
-  char resolved[PATH_MAX];
-  if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && realpath(target.c_str(), resolved))
-    s.target = resolved;
   size_t slash = s.target.rfind('/');
   std::string folder = slash == std::string::npos ? "" : s.target.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? s.target : s.target.substr(slash + 1);
@@ -198,9 +193,21 @@ PendingOutput::PendingOutput(const std::string& target, std::FILE*) : state_(std
   if (s.fd < 0) throw Failure(kCannotCreate, messages::CannotCreate(target, std::strerror(errno)));
   s.temp = pattern;
   std::strcpy(pendingPath, s.temp.c_str());
-  mode_t mask = umask(0);  // mkstemp makes the file private; the output gets the usual mode
-  umask(mask);
-  fchmod(s.fd, 0666 & ~mask);
+  // The file it replaces keeps who may read it: a private file stays private. Its owner and
+  // group too, where this user may give them (root may; others keep their own). A link at the
+  // name, or no file, gives a new file's usual mode (mkstemp makes it private).
+  struct stat replaced;
+  if (lstat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
+    // Root may give both; another user only a group it is in, or else the file stays its own.
+    if (fchown(s.fd, replaced.st_uid, replaced.st_gid) != 0 &&
+        fchown(s.fd, static_cast<uid_t>(-1), replaced.st_gid) != 0)
+      errno = 0;
+    fchmod(s.fd, replaced.st_mode & 0777);
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(s.fd, 0666 & ~mask);
+  }
   s.sink = std::make_unique<DescriptorSink>(s.fd, target);
 }
 

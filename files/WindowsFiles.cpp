@@ -4,6 +4,8 @@
 #include "win32/FileSystem.h"
 #include "win32/Text.h"
 
+#include <aclapi.h>
+
 #include <algorithm>
 #include <cwchar>
 
@@ -26,6 +28,42 @@ std::wstring FolderOf(const std::wstring& path) {
   const size_t name = full.find_last_of(L'\\') + 1;  // a full path has its root's backslash
   if (full.empty() || name == 0 || name == full.size()) return {};
   return full.substr(0, name);
+}
+
+// The attributes that say how a file is to be treated, which a replacement keeps; read-only
+// targets are refused before this.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Who may read and change the target: its DACL, and whether it takes entries from its folder.
+// Empty where the file system keeps none (FAT) or it cannot be read.
+struct TargetRights {
+  win::Local descriptor;
+  PACL dacl = nullptr;
+  bool isProtected = false;
+};
+
+TargetRights ReadRights(const std::wstring& target) {
+  TargetRights rights;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(target.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                            &rights.dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+    return {};
+  rights.descriptor = win::Local(descriptor);
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  rights.isProtected = GetSecurityDescriptorControl(descriptor, &control, &revision) && (control & SE_DACL_PROTECTED);
+  return rights;
+}
+
+// Gives the new file the target's DACL. Entries that the target had from its folder come from
+// the same folder again; the target's own ones are copied. The file's owner stays its writer's:
+// only a privilege could give it to another.
+DWORD CopyRights(HANDLE file, const TargetRights& rights) {
+  if (!rights.descriptor || !rights.dacl) return ERROR_SUCCESS;
+  const SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION | (rights.isProtected ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                                                    : UNPROTECTED_DACL_SECURITY_INFORMATION);
+  return SetSecurityInfo(file, SE_FILE_OBJECT, what, nullptr, nullptr, rights.dacl, nullptr);
 }
 }  // namespace
 
@@ -83,6 +121,11 @@ PendingTarget::PendingTarget(const std::string& targetPath, HANDLE source, const
   }
   const std::wstring folder = FolderOf(target);
   if (folder.empty()) Fail(Step::kCreate, texts_.cannotCreate, ERROR_PATH_NOT_FOUND);
+  // The replacement keeps who may read the target and how it is shown: a private file must not
+  // come out readable by everybody, a hidden one visible.
+  const bool replacing = attributes != INVALID_FILE_ATTRIBUTES;
+  const DWORD kept = replacing ? attributes & kKeptAttributes : 0;
+  const TargetRights rights = replacing ? ReadRights(target) : TargetRights();
   static unsigned counter = 0;
   DWORD code = ERROR_FILE_EXISTS;
   for (int attempt = 0; attempt < 1000; ++attempt) {
@@ -91,10 +134,11 @@ PendingTarget::PendingTarget(const std::string& targetPath, HANDLE source, const
     std::wstring path = folder + name;
     // Delete sharing lets quorlane-cli.exe's Ctrl+C handler, on a thread of its own, remove the
     // file at once; no one else may read or write it while it is written.
-    file_.Reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
-                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    file_.Reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC, FILE_SHARE_DELETE,
+                            nullptr, CREATE_NEW, kept ? kept : FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file_) {
       writing_ = std::move(path);
+      if (const DWORD refused = CopyRights(file_.Get(), rights)) Fail(Step::kCreate, texts_.cannotCreate, refused);
       return;
     }
     code = GetLastError();

@@ -67,6 +67,10 @@ const std::vector<std::pair<ExitCode, std::string>>& ExitCodeTexts() {
       {ExitCode::kNotInstalled, "программа не установлена"},
       {ExitCode::kFailed, "ошибка (например, диск заполнен)"},
       {ExitCode::kHandoverFailed, "не удалось запустить копию установщика во временной папке"},
+      {ExitCode::kFolderNotProtected, "папку программы или папку над ней могут менять не только администраторы"},
+      {ExitCode::kFolderRefused, "такая папка не годится для программы (корень диска, папка Windows, сама Program Files, "
+                                 "путь, который Windows прочтёт иначе)"},
+      {ExitCode::kRecordDamaged, "удаление: запись об установке повреждена, ничего не удалено"},
       {ExitCode::kLogUnwritable, "журнал /LOG= не удалось записать; ничего не сделано"},
       {ExitCode::kNewerInstalled, "установлена более новая версия; она оставлена"},
       {ExitCode::kProgramsRunning, "файлы программы заняты запущенными программами"},

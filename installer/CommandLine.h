@@ -36,6 +36,9 @@ enum class ExitCode : int {
   kNotInstalled = 10,        // removal: no installation is recorded
   kFailed = 11,              // another error stopped the procedure (a full disk, for one)
   kHandoverFailed = 12,      // the copy in a temporary folder could not be made or did not answer
+  kFolderNotProtected = 13,  // others than the administrators may change the program folder or one above it
+  kFolderRefused = 14,       // a drive's root, the Windows folder, Program Files itself, or a path Windows would change
+  kRecordDamaged = 15,       // removal: the record names no folder that could be the program's; nothing deleted
   kLogUnwritable = 18,       // the /LOG= file could not be written: nothing was done
   kNewerInstalled = 19,      // a newer version is installed: left as it is
   kProgramsRunning = 20,     // running programs hold program files and were not closed

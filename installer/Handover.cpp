@@ -9,7 +9,11 @@
 #include "win32/FileSystem.h"
 #include "win32/Text.h"
 
+#include <tlhelp32.h>
+
 #include <exception>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,6 +26,35 @@ std::string FolderOf(const std::wstring& file) { return win::Utf8(file.substr(0,
 // An inherited handle comes as a number; anything else given as one is ignored.
 HANDLE AsHandle(uint64_t value) { return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(value)); }
 
+// Whether two paths lead to one folder, whatever names they use for it (a short name, \\?\,
+// another case): the file system's own identity of each.
+bool SameFolderOnDisk(const std::string& a, const std::string& b) {
+  auto open = [](const std::string& path) {
+    return win::File(CreateFileW(win::Wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  };
+  const win::File first = open(a), second = open(b);
+  return first && second && win::SameFile(first.Get(), second.Get());
+}
+
+BeforeCopyStartHook& BeforeCopyStart() {
+  static BeforeCopyStartHook hook;
+  return hook;
+}
+
+// The process that started this one, 0 when it cannot be told.
+DWORD ParentProcessId() {
+  win::Kernel snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot || snapshot.Get() == INVALID_HANDLE_VALUE) return 0;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  const DWORD self = GetCurrentProcessId();
+  for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry))
+    if (entry.th32ProcessID == self) return entry.th32ParentProcessID;
+  return 0;
+}
+
 }  // namespace
 
 bool RunsFromProgramFolder() {
@@ -31,17 +64,28 @@ bool RunsFromProgramFolder() {
   } catch (const std::exception&) {
     return false;
   }
-  return SameFolder(FolderOf(win::OwnProgramPath()), recorded);
+  return SameFolderOnDisk(FolderOf(win::OwnProgramPath()), recorded);
 }
+
+void UseBeforeCopyStart(BeforeCopyStartHook hook) { BeforeCopyStart() = std::move(hook); }
 
 int HandOver(const tamberly::Command& command) {
   const int failed = static_cast<int>(tamberly::ExitCode::kHandoverFailed);
   const std::string folder = MakePrivateTempFolder();
   if (folder.empty()) return failed;
   const std::string copy = paths::Join(folder, product::kUninstaller);
+  // The copy runs elevated: only the very bytes of this program may, held from the moment they
+  // are written until the new process is seen to run that file.
+  win::File held;
   try {
-    WriteNewFile(copy, OwnProgramBytes());
+    const std::string bytes = OwnProgramBytes();
+    WriteNewFile(copy, bytes);
+    held = HoldFile(copy);
+    if (BeforeCopyStart()) BeforeCopyStart()(copy);
+    if (!held || !HoldsExactly(held.Get(), bytes)) throw std::runtime_error("changed");
   } catch (const std::exception&) {
+    held.Reset();
+    DeleteRetrying(copy);
     RemoveFolderRetrying(folder);
     return failed;
   }
@@ -50,7 +94,8 @@ int HandOver(const tamberly::Command& command) {
   SetCurrentDirectoryW(win::Wide(folder).c_str());
 
   HANDLE self = nullptr;
-  if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0))
+  if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
+                       SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0))
     return failed;
   win::Kernel original(self);
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
@@ -79,18 +124,25 @@ int HandOver(const tamberly::Command& command) {
   PROCESS_INFORMATION info{};
   const std::wstring current = win::Wide(folder);
   // A virus scanner may hold the file just written for a moment.
-  const bool started = listed && win::RetryWhileBusy([&] {
+  bool started = listed && win::RetryWhileBusy([&] {
                          return CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                               EXTENDED_STARTUPINFO_PRESENT, nullptr, current.c_str(),
-                                               &startup.StartupInfo, &info) != FALSE;
+                                               EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED, nullptr,
+                                               current.c_str(), &startup.StartupInfo, &info) != FALSE;
                        });
   DeleteProcThreadAttributeList(attributes);
+  win::Kernel process(started ? info.hProcess : nullptr), thread(started ? info.hThread : nullptr);
+  if (started && !RunsHeldImage(process.Get(), held.Get())) {
+    TerminateProcess(process.Get(), static_cast<UINT>(failed));
+    WaitForSingleObject(process.Get(), 5000);
+    started = false;
+  }
+  held.Reset();
   if (!started) {
     DeleteRetrying(copy);
     RemoveFolderRetrying(folder);
     return failed;
   }
-  win::Kernel process(info.hProcess), thread(info.hThread);
+  ResumeThread(thread.Get());
   original.Reset();
   writing.Reset();  // the copy holds the only write end: its end is the pipe's end
   if (!command.quiet) return 0;
@@ -103,10 +155,15 @@ int HandOver(const tamberly::Command& command) {
 
 HandedOver::HandedOver(const tamberly::Command& command) {
   // Only what was inherited as what it claims to be is used.
+  // A number that names some other process's handle, or none, is not the original's: this
+  // copy would wait for the wrong process, or for itself.
   HANDLE process = AsHandle(command.originalProcess), pipe = AsHandle(command.resultPipe);
-  if (GetProcessId(process) != 0) original_ = win::Kernel(process);
+  const DWORD parent = ParentProcessId();
+  if (parent != 0 && GetProcessId(process) == parent) original_ = win::Kernel(process);
   if (GetFileType(pipe) == FILE_TYPE_PIPE) result_ = win::File(pipe);
 }
+
+bool HandedOver::Valid() const { return original_ && result_; }
 
 HandedOver::~HandedOver() { LeaveForRestart(); }
 

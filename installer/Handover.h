@@ -10,10 +10,20 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <string>
+
 namespace install {
 
-// Whether this program's file lies in the recorded program folder.
+// Whether this program's file lies in the recorded program folder (the same folder on disk, by
+// whatever name either is given).
 bool RunsFromProgramFolder();
+
+// Runs with the copy written and held, just before it is checked and started: the moment at
+// which another program would have to change it. The shipped installer sets none; a test build
+// tries there what another user's program could.
+using BeforeCopyStartHook = std::function<void(const std::string& copy)>;
+void UseBeforeCopyStart(BeforeCopyStartHook hook);
 
 // In the program folder's copy: starts the copy and returns this process's exit code: the copy's
 // result in a silent run, 0 once the copy is started for the wizard, kHandoverFailed when no copy
@@ -29,6 +39,9 @@ class HandedOver {
   HandedOver(const HandedOver&) = delete;
   HandedOver& operator=(const HandedOver&) = delete;
 
+  // Whether the command line named the original that started this copy and a pipe: anything
+  // else is a command line that Tamberly does not take.
+  bool Valid() const;
   // Waits, at most timeoutMs, until the original has ended, so that its file may go.
   void WaitForOriginal(unsigned long timeoutMs);
   // Tells the original the result it is to end with (a silent run's original waits for it),

@@ -1,14 +1,17 @@
 #include "installer/Install.h"
 
+#include "installer/FolderChecks.h"
 #include "installer/FolderRules.h"
 #include "installer/InstallLog.h"
 #include "installer/InstallRecord.h"
 #include "installer/InstalledVersion.h"
+#include "installer/RecordedFiles.h"
 #include "installer/InstallSteps.h"
 #include "installer/ModalWait.h"
 #include "installer/Product.h"
 #include "installer/UninstallEntry.h"
 #include "installer/Version.h"
+#include "installer/WrittenFiles.h"
 #include "installer/payload/PayloadCodes.h"
 #include "text/FileMessages.h"
 #include "text/Paths.h"
@@ -152,14 +155,17 @@ std::string LinkRefusal(const std::string& link) {
 }
 
 bool PrepareProgramFolder(const std::string& programFolder, Pages& pages, HeldFolder& folder, win::File* payload) {
-  HeldFolder::Outcome outcome =
-      paths::IsFullPath(programFolder) ? folder.Hold(programFolder) : HeldFolder::Outcome::Failed;
+  // A folder held already has been judged as held: holding it again would let it go for a moment.
+  HeldFolder::Outcome outcome = folder.Holding()                         ? HeldFolder::Outcome::Held
+                                : paths::IsFullPath(programFolder) ? folder.Hold(programFolder)
+                                                                          : HeldFolder::Outcome::Failed;
   if (outcome == HeldFolder::Outcome::Held && folder.MakeMissing()) {
     // Always written afresh from our own resource: a file of that name found in the folder could
     // be anybody's program, and it would run with the installer's rights.
     const std::string file = paths::Join(programFolder, product::kPayloadFile);
     if (!folder.DeleteFileInside(product::kPayloadFile)) throw std::runtime_error(file_messages::UnableToCreate(file));
-    ExtractResourceToFile(product::kPayloadResourceType, product::kPayloadResourceName, file);
+    folder.WriteNewFileInside(product::kPayloadFile,
+                              ResourceBytes(product::kPayloadResourceType, product::kPayloadResourceName));
     // From now until it has started, nobody else may change, rename or delete it.
     if (payload) *payload = HoldFile(file);
     return true;
@@ -171,11 +177,13 @@ bool PrepareProgramFolder(const std::string& programFolder, Pages& pages, HeldFo
   return false;
 }
 
-bool RunPayload(const std::string& programFolder, Pages& pages, win::File* payload,
+bool RunPayload(const HeldFolder& folder, Pages& pages, win::File* payload,
                 const BeforePayloadStart& beforePayloadStart) {
+  const std::string programFolder = folder.PathOfProgramFolder();
+  const std::string heldFolder = win::Utf8(folder.FinalPathOfProgramFolder());
   win::File own;
   if (!payload || !*payload) {
-    own = HoldFile(paths::Join(programFolder, product::kPayloadFile));
+    own = HoldFile(paths::Join(heldFolder, product::kPayloadFile));
     payload = &own;
   }
   if (beforePayloadStart) beforePayloadStart();
@@ -184,12 +192,15 @@ bool RunPayload(const std::string& programFolder, Pages& pages, win::File* paylo
   // The folder may be writable by others: only the very bytes we wrote may run with our rights,
   // started by the name under which the file system knows the file we hold and read.
   const std::wstring held = *payload ? FinalPath(payload->Get()) : std::wstring();
-  if (held.empty() || !HoldsExactly(payload->Get(), ResourceBytes(product::kPayloadResourceType, product::kPayloadResourceName))) {
+  // It unpacks into the folder it is started in, which must be the held one.
+  const bool inHeldFolder =
+      !heldFolder.empty() && SameFolder(win::Utf8(held.substr(0, held.find_last_of(L'\\'))), heldFolder);
+  if (held.empty() || !inHeldFolder || !HoldsExactly(payload->Get(), ResourceBytes(product::kPayloadResourceType, product::kPayloadResourceName))) {
     payload->Reset();
     pages.ShowMessage(changed);
     return false;
   }
-  ProcessResult run = RunAndWait(win::Utf8(held), programFolder, PayloadTimeoutMs, payload);
+  ProcessResult run = RunAndWait(win::Utf8(held), heldFolder, PayloadTimeoutMs, payload);
   if (!run.started) {
     pages.ShowMessage("CreateProcess = false");
     return false;
@@ -200,7 +211,7 @@ bool RunPayload(const std::string& programFolder, Pages& pages, win::File* paylo
   }
   if (!run.finished) {
     // What it was writing when it was ended is of no use to anybody.
-    RemovePayloadLeftovers(programFolder, run.processId);
+    RemovePayloadLeftovers(heldFolder, run.processId);
     pages.ShowMessage("Распаковка файлов программы не закончилась за " +
                       std::to_string(PayloadTimeoutMs / 1000) + " секунд.");
     return false;
@@ -215,7 +226,7 @@ bool RunPayload(const std::string& programFolder, Pages& pages, win::File* paylo
     return false;
   }
   for (const char* name : product::kProgramFiles) {
-    if (!FileExists(paths::Join(programFolder, name))) {
+    if (!folder.HasFileInside(name)) {
       pages.ShowMessage(std::string("После распаковки в папке нет файла ") + name + ":\r\n" + programFolder);
       return false;
     }
@@ -238,39 +249,58 @@ std::string DefaultProgramFolder() {
 
 namespace {
 
-// Files of the program's names that an earlier installation of ours did not put there: the
-// folder is not the recorded one.
-std::vector<std::string> ForeignProgramFiles(const std::string& programFolder) {
+std::string Digest(const win::Sha256Digest& digest) { return written_files::Hex(digest.data(), digest.size()); }
+
+// Whether the file `name` of the held folder is exactly what an installation of ours wrote.
+bool WrittenByUs(const HeldFolder& folder, const RecordedFiles& recorded, const std::string& name) {
+  if (recorded.state != RecordedFiles::State::Listed) return false;
+  const written_files::File* entry = written_files::Find(recorded.files, name);
+  const std::optional<win::Sha256Digest> digest = entry ? folder.DigestInside(name) : std::nullopt;
+  return digest && Digest(*digest) == entry->sha256;
+}
+
+// Our own payload, left where an earlier run could not delete it, is nobody else's.
+bool IsOurPayload(const HeldFolder& folder) {
+  const std::optional<win::Sha256Digest> found = folder.DigestInside(product::kPayloadFile);
+  const std::optional<win::Sha256Digest> ours = win::Sha256(ResourceBytes(product::kPayloadResourceType, product::kPayloadResourceName));
+  return found && ours && *found == *ours;
+}
+
+// Files of the program's names (the payload's and the installer's copy included) that are not
+// what an installation of ours wrote there. An installation recorded before the list of written
+// files was kept vouches for every file of its folder.
+std::vector<std::string> ForeignProgramFiles(const HeldFolder& folder, const std::string& programFolder) {
   std::string recorded, dateText;
-  if (ReadInstallRecord(recorded, dateText) && SameFolder(recorded, programFolder)) return {};
+  const bool ours = ReadInstallRecord(recorded, dateText) && SameFolder(recorded, programFolder);
+  const RecordedFiles written = ours ? ReadRecordedFiles() : RecordedFiles{RecordedFiles::State::Damaged, {}};
+  if (written.state == RecordedFiles::State::Absent) return {};
+  std::vector<std::string> names(product::kProgramFiles.begin(), product::kProgramFiles.end());
+  names.push_back(product::kUninstaller);
   std::vector<std::string> found;
-  for (const char* name : product::kProgramFiles)
-    if (FileExists(paths::Join(programFolder, name))) found.push_back(name);
-  if (FileExists(paths::Join(programFolder, product::kUninstaller))) found.push_back(product::kUninstaller);
+  for (const std::string& name : names)
+    if (folder.HasFileInside(name) && !WrittenByUs(folder, written, name)) found.push_back(name);
+  if (folder.HasFileInside(product::kPayloadFile) && !IsOurPayload(folder)) found.push_back(product::kPayloadFile);
   return found;
 }
 
 // What the program's files take on disk, in KiB rounded up, for the uninstall entry.
-uint32_t ProgramSizeKiB(const std::string& programFolder) {
-  uint64_t bytes = 0;
-  auto add = [&](const std::string& name) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (GetFileAttributesExW(win::Wide(paths::Join(programFolder, name)).c_str(), GetFileExInfoStandard, &data))
-      bytes += (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-  };
-  for (const char* name : product::kProgramFiles) add(name);
-  add(product::kUninstaller);
+uint32_t ProgramSizeKiB(const HeldFolder& folder) {
+  uint64_t bytes = folder.SizeInside(product::kUninstaller);
+  for (const char* name : product::kProgramFiles) bytes += folder.SizeInside(name);
   return static_cast<uint32_t>((bytes + 1023) / 1024);
 }
 
 // This installer's copy in the program folder, made new (never written through what was there),
-// which the uninstall entry starts. False (after its message) when it could not be written.
-bool WriteUninstaller(const HeldFolder& folder, const std::string& programFolder, Pages& pages) {
-  const std::string file = paths::Join(programFolder, product::kUninstaller);
+// which the uninstall entry starts; its digest goes into `written`. False (after its message)
+// when it could not be written.
+bool WriteUninstaller(const HeldFolder& folder, const std::string& programFolder, Pages& pages,
+                      std::vector<written_files::File>& written) {
+  const std::string file = programFolder + "\\" + product::kUninstaller;
   try {
     const std::string bytes = OwnProgramBytes();
     if (!folder.DeleteFileInside(product::kUninstaller)) throw std::runtime_error(file_messages::UnableToCreate(file));
-    WriteNewFile(file, bytes);
+    folder.WriteNewFileInside(product::kUninstaller, bytes);
+    if (const auto digest = win::Sha256(bytes)) written.push_back({product::kUninstaller, Digest(*digest)});
     return true;
   } catch (const std::exception& e) {
     pages.ShowMessage(std::string(e.what()) + "\r\nПрограмму нельзя будет удалить из списка установленных программ.");
@@ -295,10 +325,19 @@ std::string StartMenuShortcut(Pages& pages) {
   return programs.empty() ? "" : programs + product::kStartMenuShortcut;
 }
 
+// A name in the program folder that nothing of ours, now or later, is ever called.
+std::string UniqueLeftoverName() {
+  LARGE_INTEGER tick;
+  QueryPerformanceCounter(&tick);
+  return "~Tamberly-" + std::to_string(GetCurrentProcessId()) + "-" +
+         std::to_string(static_cast<unsigned long long>(tick.QuadPart)) + ".old";
+}
+
 // Gets the running installer's copy out of the program folder: Windows deletes no running
 // program's file, but lets it be moved on its volume, into a new private folder that goes at the
-// next restart with it. Left for the next restart where it lies when even that is refused.
-// False when something stays until then in the program folder.
+// next restart with it. On another volume than that folder it is renamed in the program folder
+// to a name of its own, and only that name is left for the next restart: a later installation's
+// Tamberly.exe is never deleted by it. False when something stays until then in the program folder.
 bool MoveRunningUninstallerAway(const HeldFolder& folder, const std::string& programFolder) {
   const std::string away = MakePrivateTempFolder();
   if (!away.empty()) {
@@ -310,9 +349,18 @@ bool MoveRunningUninstallerAway(const HeldFolder& folder, const std::string& pro
     }
     RemoveFolderRetrying(away);
   }
-  DeleteAtRestart(paths::Join(programFolder, product::kUninstaller));
-  DeleteAtRestart(programFolder);  // once empty, then
+  const std::string leftover = programFolder + "\\" + UniqueLeftoverName();
+  if (folder.MoveFileOut(product::kUninstaller, leftover)) {
+    DeleteAtRestart(leftover);
+    DeleteAtRestart(programFolder);  // once empty, then
+  }
   return false;
+}
+
+std::string Listed(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
 }
 
 }  // namespace
@@ -347,32 +395,60 @@ bool FreeProgramFiles(const std::string& programFolder, Pages& pages, FileHolder
   return true;
 }
 
+bool TrustworthyRecord(const std::string& recorded) {
+  const folder_place::Check place = CheckFolderPath(recorded);
+  if (!place.Ok()) return false;
+  HeldFolder folder;
+  // A link on the way is told as such by the procedures themselves.
+  if (folder.Hold(place.folder) != HeldFolder::Outcome::Held) return true;
+  return RightsRefusal(folder.Chain(), folder.Complete(), place.folder).empty();
+}
+
 namespace {
 
-Outcome Install(const std::string& programFolder, Pages& pages, const BeforePayloadStart& beforePayloadStart,
+const std::string kRecordKeyName = std::string("HKEY_LOCAL_MACHINE\\") + product::kSoftwareKey + "\\" +
+                                   product::kVendorKey + "\\" + product::kProductKey;
+
+Outcome Install(const std::string& chosenFolder, Pages& pages, const BeforePayloadStart& beforePayloadStart,
                 FileHolders& holders) {
   auto notInstalled = [&] {
     pages.SetStatusFontSize(kStatusPoints);
     pages.SetStatus(kNotInstalled);
   };
-  // Before anything is written: a link on the way is refused, and files of the program's names
-  // that are somebody's own are replaced only when the user says so.
+  // Before anything is made: a path that Windows would read otherwise, or a folder that is
+  // everybody's, is refused; slashes become backslashes.
+  const folder_place::Check place = CheckFolderPath(chosenFolder);
+  if (!place.Ok()) {
+    pages.ShowMessage(PathRefusal(place, chosenFolder));
+    notInstalled();
+    return Outcome::kFolderRefused;
+  }
+  const std::string& programFolder = place.folder;
+  // Before anything is written: a link on the way is refused, a folder that others than the
+  // administrators could change (or one above it) too, and files of the program's names that
+  // are not ours are replaced only when the user says so.
   HeldFolder folder;
-  if (paths::IsFullPath(programFolder) && folder.Hold(programFolder) == HeldFolder::Outcome::Link) {
+  const HeldFolder::Outcome held = folder.Hold(programFolder);
+  if (held == HeldFolder::Outcome::Link) {
     pages.ShowMessage(LinkRefusal(folder.Link()));
     notInstalled();
     return Outcome::kLinkRefused;
   }
+  if (held == HeldFolder::Outcome::Held) {
+    const std::string refusal = RightsRefusal(folder.Chain(), folder.Complete(), programFolder);
+    if (!refusal.empty()) {
+      pages.ShowMessage(refusal);
+      notInstalled();
+      return Outcome::kFolderNotProtected;
+    }
+  }
   if (folder.Complete()) {
-    std::vector<std::string> foreign = ForeignProgramFiles(programFolder);
-    if (!foreign.empty()) {
-      std::string names;
-      for (const std::string& name : foreign) names += (names.empty() ? "" : ", ") + name;
-      if (!pages.Ask("В папке\r\n" + programFolder + "\r\nуже есть файлы с именами файлов программы:\r\n" + names +
-                     "\r\nИх оставила там не установка Quorlane. Заменить их?")) {
-        notInstalled();
-        return Outcome::kForeignFilesKept;
-      }
+    const std::vector<std::string> foreign = ForeignProgramFiles(folder, programFolder);
+    if (!foreign.empty() &&
+        !pages.Ask("В папке\r\n" + programFolder + "\r\nуже есть файлы с именами файлов программы:\r\n" + Listed(foreign) +
+                   "\r\nИх оставила там не установка Quorlane (или они изменены после неё). Заменить их?")) {
+      notInstalled();
+      return Outcome::kForeignFilesKept;
     }
   }
   // A newer version than this installer's is replaced only on the user's word; without pages, never.
@@ -390,14 +466,22 @@ Outcome Install(const std::string& programFolder, Pages& pages, const BeforePayl
     return Outcome::kProgramsRunning;
   }
 
+  // A damaged record is not obeyed, nor kept: this installation writes a whole one.
+  {
+    std::string recorded, dateText;
+    if (ReadInstallRecord(recorded, dateText) && !TrustworthyRecord(recorded)) {
+      install_log::Write(Event::kNote, "запись об установке повреждена (" + recorded + "): она пишется заново");
+      DeleteUninstallEntry();
+      DeleteInstallRecord(product::kVendorKey, product::kProductKey);
+    }
+  }
   bool wroteRecord = RegisterInstallation(programFolder, pages);
   bool unpacked = false;
   // No record may name a folder without its program, nor a status claim what did not happen.
   // An earlier installation's files, record and shortcut stay as they were.
   auto takeBack = [&] {
     if (wroteRecord && DeleteInstallRecord(product::kVendorKey, product::kProductKey))
-      install_log::Write(Event::kUnregistered, std::string("HKEY_LOCAL_MACHINE\\") + product::kSoftwareKey + "\\" +
-                                                   product::kVendorKey + "\\" + product::kProductKey);
+      install_log::Write(Event::kUnregistered, kRecordKeyName);
     notInstalled();
   };
   // What a failed unpack left: the payload file, the program files where this run made the
@@ -420,10 +504,10 @@ Outcome Install(const std::string& programFolder, Pages& pages, const BeforePayl
     if (folder.MadeProgramFolder()) install_log::Write(Event::kMade, programFolder);
     install_log::Write(Event::kWritten, paths::Join(programFolder, product::kPayloadFile));
     std::vector<bool> existed;
-    for (const char* name : product::kProgramFiles) existed.push_back(FileExists(paths::Join(programFolder, name)));
+    for (const char* name : product::kProgramFiles) existed.push_back(folder.HasFileInside(name));
     Pause(kBeforePayloadMs);
     pages.SetStatus("Подождите немного...");
-    if (!RunPayload(programFolder, pages, &payload, beforePayloadStart)) {
+    if (!RunPayload(folder, pages, &payload, beforePayloadStart)) {
       clearFolder();
       takeBack();
       return Outcome::kUnpackFailed;
@@ -432,9 +516,13 @@ Outcome Install(const std::string& programFolder, Pages& pages, const BeforePayl
     for (size_t i = 0; i < product::kProgramFiles.size(); ++i)
       install_log::Write(existed[i] ? Event::kReplaced : Event::kWritten, paths::Join(programFolder, product::kProgramFiles[i]));
     DeleteProgramFile(folder, pages, product::kPayloadFile);
-    if (!FileExists(paths::Join(programFolder, product::kPayloadFile)))
+    if (!folder.HasFileInside(product::kPayloadFile))
       install_log::Write(Event::kDeleted, paths::Join(programFolder, product::kPayloadFile));
-    const bool uninstallerWritten = WriteUninstaller(folder, programFolder, pages);
+    // What this run wrote, as it wrote it: a removal deletes these files only while they are so.
+    std::vector<written_files::File> written;
+    for (const char* name : product::kProgramFiles)
+      if (const auto digest = folder.DigestInside(name)) written.push_back({name, Digest(*digest)});
+    const bool uninstallerWritten = WriteUninstaller(folder, programFolder, pages, written);
     if (uninstallerWritten) install_log::Write(Event::kWritten, paths::Join(programFolder, product::kUninstaller));
     // Written once the program is there: a failed installation leaves earlier shortcuts alone.
     // Without a desktop folder there is nowhere sensible for the link: it is left out.
@@ -459,7 +547,7 @@ Outcome Install(const std::string& programFolder, Pages& pages, const BeforePayl
     } else if (SameFolder(recorded, programFolder)) {
       if (!uninstallerWritten) {
         outcome = Outcome::kNotRegistered;
-      } else if (!WriteUninstallEntry(recorded, ProgramSizeKiB(programFolder))) {
+      } else if (!WriteRecordedFiles(written) || !WriteUninstallEntry(recorded, ProgramSizeKiB(folder))) {
         pages.ShowMessage("Программа не внесена в список установленных программ Windows.\r\n"
                           "Удалить её можно, запустив установщик ещё раз.");
         outcome = Outcome::kNotRegistered;
@@ -481,11 +569,16 @@ Outcome Install(const std::string& programFolder, Pages& pages, const BeforePayl
   }
 }
 
-Outcome Remove(const std::string& programFolder, Pages& pages, FileHolders& holders) {
-  if (!paths::IsFullPath(programFolder)) {  // an empty folder from a damaged record would mean a drive's root
-    pages.ShowMessage("Папка программы указана неверно: \"" + programFolder + "\"\r\nНичего не удалено.");
-    return Outcome::kFolderUnusable;
+Outcome Remove(const std::string& recordedFolder, Pages& pages, FileHolders& holders) {
+  // A record that names no folder the program could be in is damaged: obeying it could delete
+  // files of the Windows folder, a drive's root or anybody's folder.
+  const folder_place::Check place = CheckFolderPath(recordedFolder);
+  if (!place.Ok()) {
+    pages.ShowMessage("Папка программы указана неверно: \"" + recordedFolder + "\"\r\n" +
+                      PathRefusal(place, recordedFolder) + "\r\nЗапись об установке повреждена. Ничего не удалено.");
+    return Outcome::kRecordDamaged;
   }
+  const std::string& programFolder = place.folder;
   HeldFolder folder;
   HeldFolder::Outcome outcome = folder.Hold(programFolder);
   if (outcome == HeldFolder::Outcome::Link) {
@@ -497,18 +590,33 @@ Outcome Remove(const std::string& programFolder, Pages& pages, FileHolders& hold
                       win::ErrorText(folder.Error()) + "\r\nНичего не удалено.");
     return Outcome::kFolderUnusable;
   }
+  const std::string refusal = RightsRefusal(folder.Chain(), folder.Complete(), programFolder);
+  if (!refusal.empty()) {
+    pages.ShowMessage(refusal + "\r\nЗапись об установке не годится для удаления. Ничего не удалено.");
+    return Outcome::kRecordDamaged;
+  }
   if (folder.Complete() && !FreeProgramFiles(programFolder, pages, holders)) return Outcome::kProgramsRunning;
+  // Only what is still as this installation wrote it is deleted; what the user changed stays.
+  // Without a list (an installation of before), every program file is the program's.
+  const RecordedFiles written = ReadRecordedFiles();
+  const bool listed = written.state != RecordedFiles::State::Absent;
+  std::vector<std::string> changed;
+  auto keepsChanged = [&](const std::string& name) {
+    if (!listed || !folder.HasFileInside(name) || WrittenByUs(folder, written, name)) return false;
+    changed.push_back(name);
+    install_log::Write(Event::kNote, "изменён после установки и оставлен: " + paths::Join(programFolder, name));
+    return true;
+  };
   // What could not be deleted keeps the record, the entry and the shortcuts, so that a later
   // removal finishes the work.
   std::string kept;
   for (const char* name : product::kProgramFiles) {
-    if (!folder.Complete()) continue;
-    const std::string file = paths::Join(programFolder, name);
-    const bool existed = FileExists(file);
+    if (!folder.Complete() || keepsChanged(name)) continue;
+    const bool existed = folder.HasFileInside(name);
     if (!folder.DeleteFileInside(name))
       kept += std::string(name) + ": " + win::ErrorText(GetLastError()) + "\r\n";
     else if (existed)
-      install_log::Write(Event::kDeleted, file);
+      install_log::Write(Event::kDeleted, paths::Join(programFolder, name));
   }
   if (!kept.empty()) {
     pages.ShowProgramFiles(ListFiles(programFolder));
@@ -519,12 +627,14 @@ Outcome Remove(const std::string& programFolder, Pages& pages, FileHolders& hold
   }
   bool restartNeeded = false;
   const std::string uninstaller = paths::Join(programFolder, product::kUninstaller);
-  if (folder.Complete() && !folder.DeleteFileInside(product::kUninstaller)) {
-    restartNeeded = !MoveRunningUninstallerAway(folder, programFolder);
-    install_log::Write(Event::kNote, restartNeeded ? "удаляется после перезагрузки: " + uninstaller
-                                                   : "перенесён во временную папку и удаляется после перезагрузки: " + uninstaller);
-  } else if (folder.Complete()) {
-    install_log::Write(Event::kDeleted, uninstaller);
+  if (folder.Complete() && !keepsChanged(product::kUninstaller)) {
+    if (!folder.DeleteFileInside(product::kUninstaller)) {
+      restartNeeded = !MoveRunningUninstallerAway(folder, programFolder);
+      install_log::Write(Event::kNote, restartNeeded ? "удаляется после перезагрузки: " + uninstaller
+                                                     : "перенесён во временную папку и удаляется после перезагрузки: " + uninstaller);
+    } else {
+      install_log::Write(Event::kDeleted, uninstaller);
+    }
   }
   pages.ShowProgramFiles(ListFiles(programFolder));
   Pause(kFilesSeenMs);
@@ -537,7 +647,10 @@ Outcome Remove(const std::string& programFolder, Pages& pages, FileHolders& hold
     else if (existed)
       install_log::Write(Event::kDeleted, link);
   }
-  if (restartNeeded)
+  if (!changed.empty())
+    pages.ShowMessage("Эти файлы программы изменены после установки, и они оставлены в папке\r\n" + programFolder +
+                      ":\r\n" + Listed(changed));
+  else if (restartNeeded)
     pages.ShowMessage("Файл " + std::string(product::kUninstaller) + " и папка программы будут удалены после перезагрузки:\r\n" +
                       programFolder);
   else if (!folder.RemoveProgramFolder())
@@ -551,8 +664,7 @@ Outcome Remove(const std::string& programFolder, Pages& pages, FileHolders& hold
   }
   install_log::Write(Event::kUnregistered, kEntryName);
   if (!DeleteInstallRecord(product::kVendorKey, product::kProductKey)) return Outcome::kNotRegistered;
-  install_log::Write(Event::kUnregistered, std::string("HKEY_LOCAL_MACHINE\\") + product::kSoftwareKey + "\\" +
-                                               product::kVendorKey + "\\" + product::kProductKey);
+  install_log::Write(Event::kUnregistered, kRecordKeyName);
   pages.ShowMessage(shortcutsGone ? "Программа удалена из реестра." : "Программа удалена из реестра.\r\nУдалите ярлык");
   return restartNeeded ? Outcome::kRestartNeeded : Outcome::kDone;
 }

@@ -69,13 +69,14 @@ bool PrepareProgramFolder(const std::string& programFolder, Pages& pages, HeldFo
 void DeleteProgramFile(const HeldFolder& folder, Pages& pages, const std::string& name);
 // Starts the payload, if its file in the folder holds exactly our resource, and waits for it;
 // true when it unpacked the program files. Every failure has been told the user.
-bool RunPayload(const std::string& programFolder, Pages& pages, win::File* payload = nullptr,
+bool RunPayload(const HeldFolder& folder, Pages& pages, win::File* payload = nullptr,
                 const BeforePayloadStart& beforePayloadStart = nullptr);
 // Removes what an installation into programFolder left: the program files, the installer's copy
 // (moved out of the way, or left to the next restart, when it runs), the folder when nothing else
 // is in it, both shortcuts, the uninstall entry and the record. When a program file cannot be
 // deleted, the record, the entry and the shortcuts stay for a later removal to finish.
-// Programs that hold program files are named, and closed when the user says so.
+// Programs that hold program files are named, and closed when the user says so. A record whose
+// folder is refused by its path or its rights is damaged: nothing is deleted (kRecordDamaged).
 Outcome RemoveProgram(const std::string& programFolder, Pages& pages, FileHolders& holders = RestartManager());
 
 // Before program files are replaced or deleted: the programs that hold them are named, and
@@ -83,6 +84,10 @@ Outcome RemoveProgram(const std::string& programFolder, Pages& pages, FileHolder
 // still hold them; true also when nobody is named (what holds a file is then unknown, and the
 // step that meets it says so).
 bool FreeProgramFiles(const std::string& programFolder, Pages& pages, FileHolders& holders);
+
+// Whether the recorded folder may be obeyed: its path is one the program may have, and, where it
+// exists, only administrators may change it and the folders above it.
+bool TrustworthyRecord(const std::string& recorded);
 
 // The folder where Quorlane goes when nobody chose one: Quorlane under the Program Files folder
 // that this process sees. "" when the system names none.

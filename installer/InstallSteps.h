@@ -67,6 +67,11 @@ win::File HoldFile(const std::string& path);
 // read through the handle.
 bool HoldsExactly(HANDLE held, std::string_view bytes);
 
+// Whether a process (started suspended) runs the held file: its image, opened as itself, is the
+// same file of the same volume, and the held file has no second name that could have been
+// started instead.
+bool RunsHeldImage(HANDLE process, HANDLE held);
+
 // Starts program in its own console with folder as its current directory and waits for it,
 // at most timeoutMs. started is false when it could not be started at all. With a held file
 // given as `heldImage`, the program is started suspended and runs only once its process's image

@@ -37,10 +37,6 @@ bool HoldsExactly(HANDLE held, std::string_view bytes) {
   return done == bytes.size();
 }
 
-namespace {
-
-// Whether the process runs the held file: its image, opened as itself, is the same file of the
-// same volume, and the held file has no second name that could have been started instead.
 bool RunsHeldImage(HANDLE process, HANDLE held) {
   BY_HANDLE_FILE_INFORMATION heldInfo, imageInfo;
   if (!GetFileInformationByHandle(held, &heldInfo) || heldInfo.nNumberOfLinks != 1) return false;
@@ -52,8 +48,6 @@ bool RunsHeldImage(HANDLE process, HANDLE held) {
                                nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   return opened && GetFileInformationByHandle(opened.Get(), &imageInfo) && win::SameFile(imageInfo, heldInfo);
 }
-
-}  // namespace
 
 ProcessResult RunAndWait(const std::string& program, const std::string& folder, unsigned long timeoutMs,
                          win::File* heldImage) {

@@ -14,6 +14,8 @@ inline constexpr char kVendorKey[] = "Zembrook";
 inline constexpr char kProductKey[] = "Quorlane";
 inline constexpr char kPathValue[] = "PathToProg";
 inline constexpr char kDateValue[] = "dattim";
+// The files that the installation wrote, each with its SHA-256 (REG_MULTI_SZ, installer/WrittenFiles.h).
+inline constexpr char kWrittenFilesValue[] = "WrittenFiles";
 
 // The uninstall entry that Apps & features lists, in the record's registry view:
 // HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Quorlane.

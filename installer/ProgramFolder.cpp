@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
 
 #include "installer/ModalWait.h"
+#include "text/FileMessages.h"
 #include "text/Paths.h"
 #include "win32/FileSystem.h"
 #include "win32/Text.h"
@@ -17,7 +19,7 @@ namespace {
 // Traversal takes part in sharing, so this hold keeps others from opening the folder for
 // deletion or renaming; reading the attributes alone would not. Others may still add, rename
 // and delete files inside, as the payload must.
-constexpr DWORD kHoldAccess = FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+constexpr DWORD kHoldAccess = FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE;
 constexpr DWORD kHoldSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr DWORD kAsItself = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS;
 
@@ -110,6 +112,12 @@ HeldFolder::Outcome HeldFolder::Open(const std::wstring& path, bool made) {
 }
 
 HeldFolder::Outcome HeldFolder::Hold(const std::string& folder) {
+  const Outcome outcome = HoldPath(folder);
+  holding_ = outcome == Outcome::Held;
+  return outcome;
+}
+
+HeldFolder::Outcome HeldFolder::HoldPath(const std::string& folder) {
   held_.clear();
   missing_.clear();
   link_.clear();
@@ -216,6 +224,79 @@ win::File OpenInside(const std::wstring& folderPath, const std::wstring& folderF
 }
 
 }  // namespace
+
+std::vector<HeldPathFolder> HeldFolder::Chain() const {
+  std::vector<HeldPathFolder> chain;
+  for (const Folder& folder : held_) chain.push_back({folder.handle.Get(), folder.path});
+  return chain;
+}
+
+const std::wstring& HeldFolder::FinalPathOfProgramFolder() const {
+  static const std::wstring none;
+  return Complete() ? held_.back().finalPath : none;
+}
+
+std::string HeldFolder::PathOfProgramFolder() const { return Complete() ? win::Utf8(held_.back().path) : ""; }
+
+namespace {
+
+// A file of the held folder opened for reading, as itself, only when it lies there under its name.
+win::File OpenToRead(const std::wstring& folderPath, const std::wstring& folderFinal, const std::wstring& name) {
+  win::File file(CreateFileW(Child(folderPath, name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!file || !GetFileInformationByHandle(file.Get(), &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
+      !SameText(FinalPath(file.Get()), Child(folderFinal, name)))
+    return win::File();
+  return file;
+}
+
+}  // namespace
+
+void HeldFolder::WriteNewFileInside(const std::string& name, std::string_view bytes) const {
+  const std::string shown = win::Utf8(Child(Complete() ? held_.back().path : std::wstring(), win::Wide(name)));
+  if (!Complete()) throw std::runtime_error(file_messages::UnableToCreate(shown));
+  const Folder& folder = held_.back();
+  const std::wstring path = Child(folder.path, win::Wide(name));
+  win::File out(CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!out) throw std::runtime_error(file_messages::UnableToCreate(shown));
+  auto dispose = [&] {
+    FILE_DISPOSITION_INFO gone{TRUE};
+    SetFileInformationByHandle(out.Get(), FileDispositionInfo, &gone, sizeof gone);
+  };
+  // Made by its path, the file could have landed wherever a link put in the folder's place
+  // leads: it must be the held folder's own before it holds a byte.
+  if (!SameText(FinalPath(out.Get()), Child(folder.finalPath, win::Wide(name)))) {
+    dispose();
+    throw std::runtime_error(file_messages::UnableToCreate(shown) + "\r\n" + win::ErrorText(ERROR_CANT_RESOLVE_FILENAME));
+  }
+  DWORD written = 0;
+  if (!WriteFile(out.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+      written != bytes.size()) {
+    const DWORD error = written != bytes.size() && GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL : GetLastError();
+    dispose();  // a cut-off program must not stay behind
+    throw std::runtime_error(file_messages::WriteFailed(shown, win::ErrorText(error)));
+  }
+}
+
+bool HeldFolder::HasFileInside(const std::string& name) const {
+  return Complete() && static_cast<bool>(OpenToRead(held_.back().path, held_.back().finalPath, win::Wide(name)));
+}
+
+std::optional<win::Sha256Digest> HeldFolder::DigestInside(const std::string& name) const {
+  if (!Complete()) return std::nullopt;
+  win::File file = OpenToRead(held_.back().path, held_.back().finalPath, win::Wide(name));
+  return file ? win::Sha256OfFile(file.Get()) : std::nullopt;
+}
+
+uint64_t HeldFolder::SizeInside(const std::string& name) const {
+  if (!Complete()) return 0;
+  win::File file = OpenToRead(held_.back().path, held_.back().finalPath, win::Wide(name));
+  LARGE_INTEGER size{};
+  return file && GetFileSizeEx(file.Get(), &size) ? static_cast<uint64_t>(size.QuadPart) : 0;
+}
 
 bool HeldFolder::DeleteFileInside(const std::string& name) const {
   if (!Complete()) {

@@ -10,7 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "installer/FolderChecks.h"
 #include "win32/Handles.h"
+#include "win32/Sha256.h"
+
+#include <optional>
+#include <string_view>
 
 namespace install {
 
@@ -30,6 +35,7 @@ class HeldFolder {
   // each. False when one could not be made or was a link by the time it was opened.
   bool MakeMissing();
 
+  bool Holding() const { return holding_; }      // Hold succeeded: the path's existing folders are held
   bool Complete() const;                          // the program folder itself is held
   const std::string& Link() const { return link_; }
   unsigned long Error() const { return error_; }  // why Hold or MakeMissing failed
@@ -45,6 +51,26 @@ class HeldFolder {
   // delete, can still be moved out of the way. False when it could not be (another volume, too).
   bool MoveFileOut(const std::string& name, const std::string& target) const;
 
+  // The held folders, outermost first, for their rights to be read (the handles have READ_CONTROL).
+  std::vector<HeldPathFolder> Chain() const;
+  // The program folder's path as the file system names the held folder: what the payload is
+  // started in and files are confirmed to lie in.
+  const std::wstring& FinalPathOfProgramFolder() const;
+  // The program folder's path as it was given, for messages.
+  std::string PathOfProgramFolder() const;
+
+  // Makes the file `name` new in the program folder with exactly `bytes`. Nothing of that name may
+  // be there (DeleteFileInside first); the new file must lie in the held folder before a byte is
+  // written, else it is deleted again. Throws the user's error text.
+  void WriteNewFileInside(const std::string& name, std::string_view bytes) const;
+  // Whether a plain file of that name lies in the held folder.
+  bool HasFileInside(const std::string& name) const;
+  // The SHA-256 of the file `name` of the held folder, read through a handle confirmed to lie
+  // there; nullopt when there is no such file or it cannot be read.
+  std::optional<win::Sha256Digest> DigestInside(const std::string& name) const;
+  // Its size in bytes, 0 when there is none.
+  uint64_t SizeInside(const std::string& name) const;
+
   // Lets the program folder go and removes it when it is empty, through a handle on the very
   // folder that was held. True when it is gone.
   bool RemoveProgramFolder();
@@ -59,6 +85,7 @@ class HeldFolder {
     BY_HANDLE_FILE_INFORMATION id{};
     bool made = false;
   };
+  Outcome HoldPath(const std::string& folder);
   Outcome Open(const std::wstring& path, bool made);
   bool RemoveEmpty(Folder& folder);
 
@@ -67,6 +94,7 @@ class HeldFolder {
   std::vector<std::wstring> missing_;  // outermost first
   std::string link_;
   unsigned long error_ = 0;
+  bool holding_ = false;
 };
 
 // The security of a folder that the installer makes: full control for Administrators and the

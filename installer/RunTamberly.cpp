@@ -40,6 +40,10 @@ void LoadDllsFromSystem32Only() {
   if (set) set(LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
+// Before any other code of this program runs: from its first moment nobody may rename or
+// replace the file that it was started from, which its uninstaller is copied from.
+__attribute__((constructor(101))) void HoldOwnProgramFirst() { install::HoldOwnProgram(); }
+
 }  // namespace
 
 namespace {
@@ -64,7 +68,6 @@ int RunWizard(win::Application& application, const tamberly::Command& command,
 
 int RunTamberly(install::BeforePayloadStart beforePayloadStart) {
   LoadDllsFromSystem32Only();
-  install::HoldOwnProgram();  // before anybody could replace it: the uninstaller is copied from it
   const tamberly::Command command = tamberly::ParseCommandLine(win::Utf8(GetCommandLineW()));
   win::ComApartment com;  // the shortcuts are made by shell objects on this thread
   win::Application application(installer_messages::kLayerTexts);
@@ -81,6 +84,10 @@ int RunTamberly(install::BeforePayloadStart beforePayloadStart) {
   std::unique_ptr<install::HandedOver> handedOver;
   if (command.handedOver) {
     handedOver = std::make_unique<install::HandedOver>(command);
+    if (!handedOver->Valid()) {
+      handedOver.reset();
+      return static_cast<int>(tamberly::ExitCode::kBadArguments);
+    }
     // The wizard's original ends at once; a silent one waits for the result, and its file is
     // moved out of the way meanwhile.
     if (!command.quiet) handedOver->WaitForOriginal(30000);

@@ -28,8 +28,10 @@ class QuietPages : public Pages {
 
 Outcome Install(const tamberly::Command& command, Pages& pages, const BeforePayloadStart& beforePayloadStart) {
   std::string folder = command.folder, recorded, dateText;
-  // Installed already: again into the recorded folder, and into no other.
-  if (ReadInstallRecord(recorded, dateText)) {
+  // Installed already: again into the recorded folder, and into no other. A record that names no
+  // folder the program could be in is damaged: the installation is made anew (into /D= or the
+  // default), and writes a whole record and entry in its place.
+  if (ReadInstallRecord(recorded, dateText) && TrustworthyRecord(recorded)) {
     if (!folder.empty() && !SameFolder(folder, recorded)) {
       install_log::Write(install_log::Event::kRefused, "Quorlane установлена в " + recorded + ", а /D= называет " + folder,
                          static_cast<int>(Outcome::kOtherFolderRecorded));

@@ -57,6 +57,44 @@ bool Registry::WriteDword(std::string_view name, DWORD value) {
   return error_ == ERROR_SUCCESS;
 }
 
+bool Registry::WriteStrings(std::string_view name, const std::vector<std::string>& texts) {
+  std::wstring data;
+  for (const std::string& text : texts) data += Wide(text) + L'\0';
+  data += L'\0';  // the list's end: an empty list is one zero more
+  if (texts.empty()) data += L'\0';
+  error_ = RegSetValueExW(Current(), Wide(name).c_str(), 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                          static_cast<DWORD>(data.size() * sizeof(wchar_t)));
+  return error_ == ERROR_SUCCESS;
+}
+
+std::optional<std::vector<std::string>> Registry::ReadStrings(std::string_view name) {
+  const std::wstring wideName = Wide(name);
+  DWORD type = 0, size = 0;
+  LONG rc = RegQueryValueExW(Current(), wideName.c_str(), nullptr, &type, nullptr, &size);
+  if (rc == ERROR_FILE_NOT_FOUND) return std::nullopt;
+  if (rc != ERROR_SUCCESS) Fail(kFailedToGet, name);
+  if (type != REG_MULTI_SZ) Fail(kInvalidType, name);
+  std::vector<wchar_t> data;
+  do {
+    data.assign(size / sizeof(wchar_t) + 2, L'\0');
+    size = static_cast<DWORD>(data.size() * sizeof(wchar_t));
+    rc = RegQueryValueExW(Current(), wideName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size);
+  } while (rc == ERROR_MORE_DATA);
+  if (rc != ERROR_SUCCESS) Fail(kFailedToGet, name);
+  if (type != REG_MULTI_SZ) Fail(kInvalidType, name);
+  data.resize(size / sizeof(wchar_t));
+  // Strings each ended by a zero, the list by an empty one (or by the value's end).
+  std::vector<std::string> texts;
+  for (size_t at = 0; at < data.size();) {
+    size_t end = at;
+    while (end < data.size() && data[end] != L'\0') ++end;
+    if (end == at) break;
+    texts.push_back(Utf8(std::wstring(data.begin() + static_cast<std::ptrdiff_t>(at), data.begin() + static_cast<std::ptrdiff_t>(end))));
+    at = end + 1;
+  }
+  return texts;
+}
+
 std::string Registry::ReadString(std::string_view name) {
   const std::wstring wideName = Wide(name);
   DWORD type = 0, size = 0;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace win {
 
@@ -36,6 +37,7 @@ class Registry {
   bool WriteString(std::string_view name, std::string_view text);  // REG_SZ
   bool WriteBinary(std::string_view name, const void* data, DWORD size);
   bool WriteDword(std::string_view name, DWORD value);  // REG_DWORD
+  bool WriteStrings(std::string_view name, const std::vector<std::string>& texts);  // REG_MULTI_SZ
 
   // A missing or empty value reads as the empty text, a REG_SZ or REG_EXPAND_SZ (unexpanded) up to
   // its first zero; any other type throws std::runtime_error.
@@ -45,6 +47,9 @@ class Registry {
   // A REG_DWORD's number; nullopt when the value is missing, of another type or cannot be read,
   // for a caller that falls back to its own default rather than report a broken value.
   std::optional<DWORD> ReadDword(std::string_view name);
+  // A REG_MULTI_SZ's strings; nullopt when the value is missing; std::runtime_error when it is of
+  // another type or cannot be read.
+  std::optional<std::vector<std::string>> ReadStrings(std::string_view name);
 
   // Deletes name beneath the open key, with every key beneath it.
   bool DeleteKey(std::string_view name);

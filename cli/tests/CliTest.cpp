@@ -727,13 +727,54 @@ TEST_F(Cli, ReadAndWriteFailuresLoseNothing) {
   EXPECT_EQ(full.code, 74);
   EXPECT_TRUE(Mentions(full.err, "стандартный вывод"));
 
-  // A link is followed: its file gets the output and the link stays a link.
+}
+
+// The output takes the name it is given: a link of that name is replaced by the file, and what the
+// link pointed at (some other file, perhaps nobody's business) keeps its bytes.
+TEST_F(Cli, ALinkAtTheOutputsNameIsReplacedNotWrittenThrough) {
   Put("real.txt", "old");
   fs::create_symlink(At("real.txt"), At("link.txt"));
   Result linked = Run({"--force", "-n", "3", "-o", Path("link.txt"), Put("s.txt", "ab\r\n")});
   EXPECT_EQ(linked.code, 0) << linked.err;
-  EXPECT_TRUE(fs::is_symlink(At("link.txt")));
-  EXPECT_EQ(Slurp(At("real.txt")), "ab ");
+  EXPECT_FALSE(fs::is_symlink(At("link.txt")));
+  EXPECT_EQ(Slurp(At("link.txt")), "ab ");
+  EXPECT_EQ(Slurp(At("real.txt")), "old");
+}
+
+// A replaced file keeps who may read and write it: a private file stays private, whatever the
+// umask; and, run as root, its owner and group.
+TEST_F(Cli, AReplacedFileKeepsItsModeAndOwner) {
+  const struct {
+    mode_t mode;
+  } cases[] = {{0600}, {0640}, {0755}, {0444}};
+  const mode_t mask = umask(022);
+  umask(mask);
+  for (const auto& c : cases) {
+    const std::string target = Put("out.txt", "keep me");
+    ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
+    const bool root = geteuid() == 0;
+    if (root) {
+      ASSERT_EQ(chown(target.c_str(), 12345, 23456), 0);
+    }
+    Result r = Run({"--force", "-n", "3", "-o", target, Put("s.txt", "ab\r\n")});
+    EXPECT_EQ(r.code, 0) << r.err;
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << c.mode;
+    if (root) {
+      EXPECT_EQ(st.st_uid, 12345u);
+      EXPECT_EQ(st.st_gid, 23456u);
+    }
+    EXPECT_EQ(Slurp(At("out.txt")), "ab ");
+    fs::remove(At("out.txt"));
+    fs::remove(At("s.txt"));
+  }
+  // A new file gets the usual mode.
+  Result fresh = Run({"-n", "3", "-o", Path("new.txt"), Put("s.txt", "ab\r\n")});
+  EXPECT_EQ(fresh.code, 0) << fresh.err;
+  struct stat st;
+  ASSERT_EQ(stat(At("new.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 }
 
 TEST_F(Cli, AnInterruptedRunLeavesNoTemporaryFile) {

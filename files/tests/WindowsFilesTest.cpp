@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <set>
 #include <string>
@@ -88,6 +90,77 @@ TEST_F(Files, ConvertsFromHandleToHandleAndReplacesTheTargetOnlyAtTheEnd) {
   }
   EXPECT_EQ(Read(target), "ab  \r\ncdefg ");
   EXPECT_EQ(Names(), (std::set<std::string>{"исходный текст.txt", "записи.txt"})) << "the written file took the name";
+}
+
+// The replacement is the target's in everything but its bytes: how it is shown (hidden, system)
+// and who may read it.
+void Convert(const std::string& source, const std::string& target) {
+  win::File in = files::OpenSource(source, kTexts);
+  files::PendingTarget out(target, in.Get(), kTexts);
+  files::FileSink writer(out.Handle(), target);
+  writer.Write("new", 3);
+  out.Commit();
+}
+
+TEST_F(Files, AReplacedTargetKeepsItsAttributes) {
+  const std::string source = Path("исходный текст.txt"), target = Path("записи.txt");
+  Write(source, "text\r\n");
+  const DWORD cases[] = {FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM,
+                         FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_ARCHIVE};
+  for (DWORD attributes : cases) {
+    Write(target, "old");
+    ASSERT_TRUE(SetFileAttributesW(win::Wide(target).c_str(), attributes));
+    // Wine keeps hidden, system and archive, but not "not content indexed".
+    const DWORD before = GetFileAttributesW(win::Wide(target).c_str()) & attributes;
+    ASSERT_EQ(before & FILE_ATTRIBUTE_HIDDEN, attributes & FILE_ATTRIBUTE_HIDDEN);
+    Convert(source, target);
+    EXPECT_EQ(Read(target), "new");
+    const DWORD now = GetFileAttributesW(win::Wide(target).c_str());
+    EXPECT_EQ(now & attributes, before) << std::hex << attributes << " became " << now;
+    SetFileAttributesW(win::Wide(target).c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(win::Wide(target).c_str());
+  }
+  // A new file is a plain one.
+  Convert(source, target);
+  EXPECT_EQ(GetFileAttributesW(win::Wide(target).c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM), 0u);
+}
+
+std::string DaclText(const std::string& path) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(win::Wide(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                            nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+    return "<unreadable>";
+  win::Local owner(descriptor);
+  LPWSTR text = nullptr;
+  if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                            &text, nullptr))
+    return "<unconvertible>";
+  win::Local textOwner(text);
+  return win::Utf8(text);
+}
+
+TEST_F(Files, AReplacedTargetKeepsWhoMayReadIt) {
+  const std::string source = Path("исходный текст.txt"), target = Path("записи.txt");
+  Write(source, "text\r\n");
+  Write(target, "old");
+  // Only the system and the administrators, nothing from the folder.
+  const wchar_t kPrivate[] = L"D:P(A;;FA;;;SY)(A;;FA;;;BA)";
+  PSECURITY_DESCRIPTOR wanted = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(kPrivate, SDDL_REVISION_1, &wanted, nullptr));
+  win::Local wantedOwner(wanted);
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  ASSERT_TRUE(GetSecurityDescriptorDacl(wanted, &present, &dacl, &defaulted));
+  ASSERT_EQ(SetNamedSecurityInfoW(win::Wide(target).data(), SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                  dacl, nullptr),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  const std::string before = DaclText(target);
+  // Wine keeps no DACL: it reports one of its own making for every file, whatever was set.
+  if (before != win::Utf8(kPrivate)) GTEST_SKIP() << "this system keeps no DACL on a file: " << before;
+  Convert(source, target);
+  EXPECT_EQ(Read(target), "new");
+  EXPECT_EQ(DaclText(target), before);
 }
 
 TEST_F(Files, AnOutputNotCommittedLeavesTheTargetAndNothingElse) {

@@ -1,3 +1,4 @@
+#include "installer/FolderChecks.h"
 #include "installer/pages/FolderPage.h"
 
 #include "installer/Drives.h"
@@ -87,9 +88,11 @@ FolderPage::FolderPage(win::Application& application, Wizard& wizard)
   });
   OnDoubleClick(folder_page::kFolders, [this] { OpenFolderAtChosenLine(); });
 
-  // The page starts in the folder that was current when the installer started, or in the
-  // installer's own when that was the system's.
-  openFolder_ = drives::StartFolder();
+  // The page starts where the program belongs, the Program Files folder that this installer
+  // sees (as the run without pages does), whatever folder it was started from: a Downloads
+  // folder is anybody's. Only a system that names none leaves the folder it was started in.
+  openFolder_ = install::ProgramFilesFolder();
+  if (openFolder_.empty()) openFolder_ = drives::StartFolder();
   drive_ = DriveOf(openFolder_);
   try {
     ShowFolder(drives::Subfolders(openFolder_));

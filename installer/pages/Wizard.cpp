@@ -1,5 +1,6 @@
 #include "installer/pages/Wizard.h"
 
+#include "installer/Install.h"
 #include "installer/InstallRecord.h"
 #include "installer/InstallSteps.h"
 #include "installer/ModalWait.h"
@@ -75,9 +76,16 @@ HWND Wizard::InstalledFirstPage() {
 void Wizard::LeaveWelcomePage() {
   std::string path, dateText;
   if (ReadInstallRecord(path, dateText)) {
-    programFolder_ = path;
-    installed_->Show();  // the welcome page stays behind it, usable
-    return;
+    if (install::TrustworthyRecord(path)) {
+      programFolder_ = path;
+      installed_->Show();  // the welcome page stays behind it, usable
+      return;
+    }
+    // Nothing is removed by such a record: the installation is made anew, and its record with it.
+    win::ShowMessage(welcome_->Handle(),
+                     "Запись об установке Quorlane повреждена: папка \"" + path +
+                         "\" не годится для программы.\r\nПо ней ничего не будет удалено. Установите программу заново.",
+                     app_.Title());
   }
   folder_->Show();
   welcome_->Hide();

@@ -57,12 +57,15 @@ TEST_F(CdDrive, PickingItGivesOneMessageAndDriveC) {
   EXPECT_EQ(Text(Item(folder_, folder_page::kChosenFolder)), start_);  // C was the open folder's drive already
 }
 
-TEST_F(CdDrive, StartedFromItTheFolderPageOpensOnDriveC) {
+// Started from a CD, the folder page opens where the program belongs, on the hard disk, with no
+// message to tell that the CD is none.
+TEST_F(CdDrive, StartedFromItTheFolderPageOpensInProgramFiles) {
   program_.reset();
   Start("E:\\");
-  uidriver::Click(Item(welcome_, welcome_page::kNextButton));
-  ASSERT_TRUE(uidriver::WaitUntil([&] { return Visible(folder_); }));
-  ExpectOneMessageThenDriveC();
+  ToFolderPage(false);
+  EXPECT_EQ(uidriver::FindMessageBox(program_->Id()), nullptr);
+  EXPECT_EQ(Text(Item(folder_, folder_page::kChosenFolder)), ProgramFiles());
+  EXPECT_EQ(ComboSelected(Item(folder_, folder_page::kDrives)).substr(0, 4), "c: [");
   EXPECT_EQ(ListLines(Item(folder_, folder_page::kFolders)).front(), "C:\\");
 }
 

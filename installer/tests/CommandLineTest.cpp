@@ -153,7 +153,7 @@ TEST(CommandLine, EveryExitCodeIsListedOnceAndZeroMeansDone) {
   // could not be made).
   // Windows Installer's 1618 ("another installation is in progress") and 3010 ("a restart is needed
   // to finish") are what deployment tools know by number.
-  const std::set<int> documented = {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 18, 19, 20, 1618, 3010};
+  const std::set<int> documented = {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 18, 19, 20, 1618, 3010};
   std::set<int> codes;
   for (const auto& [code, text] : tamberly::ExitCodeTexts()) {
     EXPECT_TRUE(codes.insert(static_cast<int>(code)).second) << static_cast<int>(code);
@@ -191,6 +191,10 @@ TEST(CommandLine, EveryExitCodeIsListedOnceAndZeroMeansDone) {
             "10 - программа не установлена\r\n"
             "11 - ошибка (например, диск заполнен)\r\n"
             "12 - не удалось запустить копию установщика во временной папке\r\n"
+            "13 - папку программы или папку над ней могут менять не только администраторы\r\n"
+            "14 - такая папка не годится для программы (корень диска, папка Windows, сама Program Files, путь, "
+            "который Windows прочтёт иначе)\r\n"
+            "15 - удаление: запись об установке повреждена, ничего не удалено\r\n"
             "18 - журнал /LOG= не удалось записать; ничего не сделано\r\n"
             "19 - установлена более новая версия; она оставлена\r\n"
             "20 - файлы программы заняты запущенными программами\r\n"

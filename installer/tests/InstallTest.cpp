@@ -19,8 +19,10 @@
 #include "installer/InstallSteps.h"
 #include "installer/tests/TestFolders.h"
 #include "installer/Product.h"
+#include "installer/RecordedFiles.h"
 #include "installer/tests/Installed.h"
 #include "tests/driver/Driver.h"
+#include "win32/Sha256.h"
 #include "win32/Text.h"
 #include "tests/driver/Scratch.h"
 #include "tests/support/FileBytes.h"
@@ -375,8 +377,15 @@ TEST_F(Procedures, AFailedReinstallLeavesTheInstallationAsItWas) {
   Recorder first;
   install::InstallProgram(folder_, first);
   ASSERT_EQ(first.statuses.back(), "Установка закончена");
-  // An older version's files, so that a replaced one would show.
-  for (const char* name : product::kProgramFiles) Touch(name);
+  // An older version's files, as that version recorded them, so that a replaced one would show.
+  std::vector<written_files::File> older;
+  for (const char* name : product::kProgramFiles) {
+    Touch(name);
+    older.push_back({name, written_files::Hex(win::Sha256("mine")->data(), 32)});
+  }
+  older.push_back({product::kUninstaller,
+                   written_files::Hex(win::Sha256(ReadAll(folder_ + "\\" + product::kUninstaller))->data(), 32)});
+  ASSERT_TRUE(install::WriteRecordedFiles(older));
   auto take = [&] {
     Snapshot s;
     for (const std::string& name : Files()) s.files.emplace_back(name, ReadAll(folder_ + "\\" + name));
@@ -397,7 +406,11 @@ TEST_F(Procedures, AFailedReinstallLeavesTheInstallationAsItWas) {
     EXPECT_EQ(again.statuses.back(), " Установка не выполнена");
     EXPECT_TRUE(again.questions.empty());  // the recorded folder's files are ours
   }
-  EXPECT_TRUE(take() == before) << "the installation changed";
+  const Snapshot after = take();
+  EXPECT_EQ(after.files, before.files);
+  EXPECT_EQ(after.recordPath, before.recordPath);
+  EXPECT_EQ(after.recordDate, before.recordDate);
+  EXPECT_TRUE(after.link == before.link) << "the shortcut changed";
 }
 
 TEST_F(Procedures, FilesOfTheProgramsNamesThatAreNotOursAreReplacedOnlyWhenTheUserSaysSo) {
@@ -717,7 +730,9 @@ TEST_F(Procedures, EachKindOfUnpackFailureIsToldApart) {
     std::ofstream(win::Wide(folder_ + "\\probe-exit.txt").c_str()) << code;
     install::ExtractResourceToFile("EXEFILE", "ARXIV", folder_ + "\\ARXIV.EXE");
     Recorder pages;
-    EXPECT_FALSE(install::RunPayload(folder_, pages));
+    install::HeldFolder held;
+    ASSERT_EQ(held.Hold(folder_), install::HeldFolder::Outcome::Held);
+    EXPECT_FALSE(install::RunPayload(held, pages));
     ASSERT_EQ(pages.messages.size(), 1u);
     const std::string head = "Распаковка файлов программы не удалась (код " + std::to_string(code) + "):\r\n";
     EXPECT_EQ(pages.messages[0].rfind(head, 0), 0u) << pages.messages[0];
@@ -738,7 +753,9 @@ TEST_F(Procedures, AChangedPayloadFileIsNeverStarted) {
   ASSERT_GT(changed.size(), 1000u);
   std::ofstream(win::Wide(folder_ + "\\arxiv.exe").c_str(), std::ios::binary) << changed;
   Recorder pages;
-  EXPECT_FALSE(install::RunPayload(folder_, pages));
+  install::HeldFolder held;
+  ASSERT_EQ(held.Hold(folder_), install::HeldFolder::Outcome::Held);
+  EXPECT_FALSE(install::RunPayload(held, pages));
   EXPECT_EQ(pages.messages, Texts{"Файл распаковки ARXIV.EXE в папке программы был изменён или подменён,\r\n"
                                   "поэтому он не запущен:\r\n" + folder_});
   EXPECT_FALSE(install::FileExists(folder_ + "\\probe.txt"));  // the probe would leave this
@@ -747,7 +764,7 @@ TEST_F(Procedures, AChangedPayloadFileIsNeverStarted) {
   std::ofstream(win::Wide(folder_ + "\\arxiv.exe").c_str(), std::ios::binary | std::ios::trunc)
       << changed.substr(0, changed.size() - 1);
   Recorder again;
-  EXPECT_FALSE(install::RunPayload(folder_, again));
+  EXPECT_FALSE(install::RunPayload(held, again));
   EXPECT_EQ(again.messages, Texts{"Распаковка файлов программы не удалась (код 7)."});
   EXPECT_TRUE(install::FileExists(folder_ + "\\probe.txt"));
 }

@@ -3,6 +3,8 @@
 #include "installer/pages/PageIds.h"
 #include "win32/Text.h"
 
+#include <cwctype>
+
 namespace installer_road {
 
 namespace {
@@ -23,14 +25,29 @@ Pages FindPages(const uidriver::Program& installer) {
   return pages;
 }
 
-bool ToReadyPage(const Pages& pages, const std::wstring& folderName) {
+bool ToReadyPage(const Pages& pages, const std::wstring& folderName, wchar_t drive) {
   uidriver::Click(GetDlgItem(pages.welcome, welcome_page::kNextButton));
   // The free-space line is written once the drive list is filled: the page is ready for typing.
-  if (!uidriver::WaitUntil([&] {
-        return Visible(pages.folder) && !Visible(pages.welcome) &&
-               !uidriver::StatusText(GetDlgItem(pages.folder, folder_page::kStatus)).empty();
-      }))
+  HWND status = GetDlgItem(pages.folder, folder_page::kStatus);
+  if (!uidriver::WaitUntil(
+          [&] { return Visible(pages.folder) && !Visible(pages.welcome) && !uidriver::StatusText(status).empty(); }))
     return false;
+  if (drive) {
+    // As the user picks a line of the drive list: the one that begins with the letter.
+    HWND drives = GetDlgItem(pages.folder, folder_page::kDrives);
+    const wchar_t letter = static_cast<wchar_t>(towlower(drive));
+    const std::wstring prefix{letter, L':'};
+    const LRESULT line = SendMessageW(drives, CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(prefix.c_str()));
+    if (line == CB_ERR) return false;
+    SendMessageW(drives, CB_SETCURSEL, static_cast<WPARAM>(line), 0);
+    PostMessageW(pages.folder, WM_COMMAND, MAKEWPARAM(folder_page::kDrives, CBN_SELCHANGE), reinterpret_cast<LPARAM>(drives));
+    HWND open = GetDlgItem(pages.folder, folder_page::kChosenFolder);
+    if (!uidriver::WaitUntil([&] {
+          const std::wstring shown = uidriver::Text(open);
+          return !shown.empty() && towlower(shown[0]) == letter;
+        }))
+      return false;
+  }
   uidriver::SetText(GetDlgItem(pages.folder, folder_page::kFolderName), folderName);
   uidriver::Click(GetDlgItem(pages.folder, folder_page::kNextButton));
   return uidriver::WaitUntil([&] { return Visible(pages.ready) && !Visible(pages.folder); });

@@ -24,8 +24,10 @@ struct Pages {
 Pages FindPages(const uidriver::Program& installer);
 
 // From the welcome page through the folder page, once it has filled its lists, to the ready
-// page, with folderName typed as the program folder's name. False when a page did not come.
-bool ToReadyPage(const Pages& pages, const std::wstring& folderName);
+// page, with folderName typed as the program folder's name. The page opens in Program Files;
+// with a drive letter given, that drive is picked first (its current folder, normally its root,
+// is then the open one). False when a page did not come.
+bool ToReadyPage(const Pages& pages, const std::wstring& folderName, wchar_t drive = 0);
 
 // One install or removal, followed from outside.
 class Procedure {

@@ -160,6 +160,12 @@ std::string TempFolder() {
   return folder;
 }
 
+std::string ProgramFiles() {
+  wchar_t folder[MAX_PATH];
+  const DWORD n = GetEnvironmentVariableW(L"ProgramFiles", folder, MAX_PATH);
+  return win::Utf8(std::wstring(folder, n));
+}
+
 void Shoot(HWND window, const wchar_t* name) {
   uidriver::SaveScreenshot(window, gExe.substr(0, gExe.find_last_of(L'\\')) + L"\\Tamberly-" + name + L".png");
 }
@@ -168,7 +174,8 @@ void Shoot(HWND window, const wchar_t* name) {
 
 void Installer::SetUp() {
   RemoveRecord();
-  start_ = TempFolder() + "\\Установка " + scratch::RunTag();
+  // Under Program Files, where the folder page opens.
+  start_ = ProgramFiles() + "\\Установка " + scratch::RunTag();
   RemoveTree(start_);
   MakeFolder(start_);
   for (const char* name : {"Бета", "альфа", "Gamma"}) MakeFolder(start_ + "\\" + name);
@@ -200,9 +207,21 @@ void Installer::Go(HWND page, int button, HWND shown, bool hides) {
       << "the page did not change";
 }
 
-void Installer::ToFolderPage() {
+void Installer::ToFolderPage(bool openStart) {
   Go(welcome_, welcome_page::kNextButton, folder_);
   ASSERT_TRUE(uidriver::WaitUntil([&] { return !uidriver::StatusText(Item(folder_, folder_page::kStatus)).empty(); }));
+  if (!openStart) return;
+  ASSERT_EQ(Text(Item(folder_, folder_page::kChosenFolder)), ProgramFiles()) << "the page opens in Program Files";
+  OpenSubfolder(start_.substr(start_.find_last_of('\\') + 1));
+}
+
+void Installer::OpenSubfolder(const std::string& name) {
+  HWND list = Item(folder_, folder_page::kFolders), open = Item(folder_, folder_page::kChosenFolder);
+  const std::string before = Text(open);
+  const int line = LineOf(list, name);
+  ASSERT_GE(line, 0) << name;
+  ClickLine(list, line, true);
+  ASSERT_TRUE(uidriver::WaitUntil([&] { return Text(open) != before; })) << name;
 }
 
 bool Installer::Ended() { return program_->WaitExit(10000) && program_->ExitCode() == 0; }

@@ -50,6 +50,7 @@ LSTATUS DamageInstallDate();
 void MakeFolder(const std::string& path);
 void MakeFile(const std::string& path);
 std::string TempFolder();  // %TEMP% with an upper-case drive letter and no trailing backslash
+std::string ProgramFiles();  // the Program Files folder that the installer sees
 void Shoot(HWND window, const wchar_t* name);  // a screenshot beside the installer
 
 // One installer, started in a folder of its own with three subfolders; the record is removed
@@ -65,8 +66,11 @@ class Installer : public ::testing::Test {
   // Presses a button on page and waits until shown is shown and, unless told otherwise, page
   // hidden.
   void Go(HWND page, int button, HWND shown, bool hides = true);
-  // Welcome -> folder page, and the first filling of its lists.
-  void ToFolderPage();
+  // Welcome -> folder page, and the first filling of its lists; the page opens in Program Files,
+  // and, unless told otherwise, the test's own folder there is opened.
+  void ToFolderPage(bool openStart = true);
+  // Opens a subfolder of the page's open folder by a double click on its line.
+  void OpenSubfolder(const std::string& name);
   bool Ended();
 
   std::string start_;

@@ -64,10 +64,13 @@ TEST_F(Installer, OpensOnTheWelcomePageAlone) {
 }
 
 TEST_F(Installer, NextWithoutRecordOpensTheFolderPage) {
-  ToFolderPage();
+  ToFolderPage(false);
   EXPECT_FALSE(Visible(welcome_));
   EXPECT_EQ(GetForegroundWindow(), folder_);
   EXPECT_TRUE(uidriver::WaitUntil([&] { return Focus(folder_) == Item(folder_, folder_page::kNextButton); })) << "focus";
+  // It opens in Program Files, wherever the installer was started; the test's folder is there.
+  EXPECT_EQ(Text(Item(folder_, folder_page::kChosenFolder)), ProgramFiles());
+  OpenSubfolder(start_.substr(start_.find_last_of('\\') + 1));
 
   const std::string status = win::Utf8(uidriver::StatusText(Item(folder_, folder_page::kStatus)));
   ExpectFreeSpaceLine(status, "c:\\");
@@ -151,8 +154,9 @@ TEST_F(Installer, TheOpenFolderAndTheNameMakeTheProgramFolder) {
 
 TEST_F(Installer, ALongOpenFolderIsShortenedInItsLabel) {
   std::string deep = start_;
-  for (const char* name : {"Папка с очень длинным именем номер один", "Папка с очень длинным именем номер два",
-                           "Последняя"}) {
+  const char* const levels[] = {"Папка с очень длинным именем номер один", "Папка с очень длинным именем номер два",
+                                "Последняя"};
+  for (const char* name : levels) {
     deep += "\\";
     deep += name;
     MakeFolder(deep);
@@ -160,6 +164,7 @@ TEST_F(Installer, ALongOpenFolderIsShortenedInItsLabel) {
   program_.reset();
   Start(deep);
   ToFolderPage();
+  for (const char* name : levels) OpenSubfolder(name);
   HWND label = Item(folder_, folder_page::kChosenFolder);
   const std::string shown = Text(label);
   EXPECT_EQ(shown.substr(0, 7), "C:\\...\\") << shown;

@@ -7,6 +7,7 @@
 #include "installer/Product.h"
 #include "installer/tests/Installed.h"
 #include "installer/tests/PagesFixture.h"
+#include "installer/tests/PlantedRights.h"
 #include "tests/driver/Scratch.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -23,7 +25,8 @@ namespace pages_test {
 namespace {
 
 // The exit codes as the README's table documents them.
-constexpr DWORD kDone = 0, kBadArguments = 2, kOtherFolderRecorded = 3, kLinkRefused = 4, kNotInstalled = 10,
+constexpr DWORD kDone = 0, kBadArguments = 2, kOtherFolderRecorded = 3, kLinkRefused = 4, kForeignFilesKept = 8,
+                kNotInstalled = 10, kFolderNotProtected = 13, kFolderRefused = 14, kRecordDamaged = 15,
                 kLogUnwritable = 18, kNewerInstalled = 19, kInstallInProgress = 1618;
 
 bool AnyWindowOf(DWORD pid) {
@@ -246,6 +249,50 @@ TEST_F(Silent, ARefusedCommandLineHasItsOwnCodeAndTouchesNothing) {
     EXPECT_NE(text.find(line), std::string::npos) << line << " missing in\n" << text;
   ASSERT_TRUE(asked.WaitExit(10000));
   EXPECT_EQ(asked.ExitCode(), kBadArguments);
+}
+
+// The hand-over's argument names handles that the original gave its copy. Given by anybody else,
+// naming a process that did not start the copy, or no pipe, it is a command line Tamberly does
+// not take: refused at once, never waited for.
+TEST_F(Silent, AHandoverNamingAnotherProcessIsRefused) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION other{};
+  std::wstring idle = L"cmd.exe /c exit";
+  ASSERT_TRUE(CreateProcessW(nullptr, idle.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED | CREATE_NO_WINDOW,
+                             nullptr, nullptr, &startup, &other));
+  win::Kernel otherProcess(other.hProcess), otherThread(other.hThread);
+  HANDLE self = nullptr;
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
+                              SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0));
+  win::Kernel parent(self);
+  ASSERT_TRUE(SetHandleInformation(other.hProcess, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT));
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherited, 0));
+  win::Kernel reading(readEnd), writing(writeEnd);
+  auto number = [](HANDLE h) { return std::to_wstring(reinterpret_cast<uintptr_t>(h)); };
+  const struct {
+    const char* what;
+    std::wstring arguments;
+  } cases[] = {
+      {"another process", L"/handover=" + number(other.hProcess) + L"," + number(writeEnd) + L" /S"},
+      {"the parent, but no pipe", L"/handover=" + number(self) + L"," + number(other.hProcess) + L" /S"},
+      {"handles that were never given", L"/handover=4000,4004 /S"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::wstring line = L"\"" + gExe + L"\" " + c.arguments;
+    PROCESS_INFORMATION info{};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                               win::Wide(TempFolder()).c_str(), &startup, &info));
+    win::Kernel process(info.hProcess), thread(info.hThread);
+    Ended run = Follow(process.Get(), info.dwProcessId);
+    EXPECT_EQ(run.code, kBadArguments);
+    EXPECT_FALSE(run.showedAWindow);
+    ExpectNothingLeft(default_);
+  }
+  TerminateProcess(other.hProcess, 0);
 }
 
 TEST_F(Silent, ALinkOnTheWayIsRefusedWithItsOwnCode) {
@@ -538,6 +585,337 @@ TEST_F(Silent, TheWizardLogsToo) {
   EXPECT_TRUE(Has(lines, "note Программа удалена из реестра.")) << Joined(lines);  // what the box said
   EXPECT_EQ(lines.back(), "ended [0] мастер закрыт");
   DeleteFileW(win::Wide(log).c_str());
+}
+
+// Descriptors that Windows gives real folders (as SDDL), planted for folders of the test prefix,
+// where Wine keeps none: the installer built with PlantedRightsTamberly.cpp reads them instead.
+#define MACHINE "S-1-5-21-3623811015-3361044348-30300820"
+// A folder that a user made under C:\: hers, with Authenticated Users' modify from C:\.
+constexpr char kUserMade[] = "O:" MACHINE "-1001G:" MACHINE "-513D:AI(A;OICIID;FA;;;BA)(A;OICIID;FA;;;SY)"
+                             "(A;OICIID;0x1200a9;;;BU)(A;ID;0x1301bf;;;AU)(A;OICIIOID;SDGXGWGR;;;AU)";
+constexpr char kUsersModify[] = "O:BAG:SYD:PAI(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1301bf;;;BU)";
+constexpr char kUserOwned[] = "O:" MACHINE "-1001D:PAI(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)";
+constexpr char kUsersFull[] = "O:BAG:SYD:PAI(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;FA;;;BU)";
+// The root of a new NTFS data volume: Authenticated Users may modify the root itself, which
+// cannot be deleted or renamed; what they may not do is delete what is in it or change its rights.
+constexpr char kDataVolumeRoot[] = "O:BAG:SYD:(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;;0x1301bf;;;AU)"
+                                   "(A;OICIIO;SDGXGWGR;;;AU)(A;OICI;0x1200a9;;;BU)";
+
+std::string ReadAll(const std::string& path) {
+  win::File file(CreateFileW(win::Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  std::string bytes(1 << 16, '\0');
+  DWORD got = 0;
+  if (!file || !ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr)) return "<none>";
+  bytes.resize(got);
+  return bytes;
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+  win::File file(CreateFileW(win::Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  DWORD put = 0;
+  ASSERT_TRUE(file && WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr));
+}
+
+// Every name in a folder, folders included.
+std::vector<std::string> Everything(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found;
+  win::Find find(FindFirstFileW(win::Wide(folder + "\\*").c_str(), &found));
+  if (!find) return names;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(win::Utf8(name));
+  } while (FindNextFileW(find.Get(), &found));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string WindowsFolder() {
+  wchar_t folder[MAX_PATH];
+  const UINT n = GetSystemWindowsDirectoryW(folder, MAX_PATH);
+  return win::Utf8(std::wstring(folder, n));
+}
+
+void PlantRecord(const std::string& path) {
+  ASSERT_EQ(WriteInstallPath(path), 1);
+  ASSERT_EQ(WriteInstallDate(), 1);
+}
+
+class Guarded : public Silent {
+ protected:
+  void SetUp() override {
+    Silent::SetUp();
+    planted_rights::Clear();
+    base_ = TempFolder() + "\\папки " + std::to_string(GetCurrentProcessId());
+    RemoveTree(base_);
+    MakeFolder(base_);
+  }
+  void TearDown() override {
+    planted_rights::Clear();
+    RemoveTree(base_);
+    Silent::TearDown();
+  }
+  void ExpectNoRecord() {
+    std::string path, date;
+    EXPECT_FALSE(ReadInstallRecord(path, date)) << path;
+    EXPECT_FALSE(installed::EntryExists());
+  }
+  std::string base_;
+};
+
+// A folder that another user made and may change is not taken, however empty: the elevated
+// uninstaller and the Start menu's program would run from it.
+TEST_F(Guarded, AnExistingFolderThatOthersMayChangeIsRefused) {
+  for (const char* sddl : {kUserMade, kUsersModify, kUserOwned}) {
+    SCOPED_TRACE(sddl);
+    const std::string folder = base_ + "\\Quorlane";
+    MakeFolder(folder);
+    planted_rights::Plant(folder, sddl);
+    Ended run = Tamberly(L"/S /D=" + win::Wide(folder));
+    EXPECT_EQ(run.code, kFolderNotProtected);
+    EXPECT_FALSE(run.showedAWindow);
+    EXPECT_TRUE(Everything(folder).empty()) << Everything(folder).front();
+    ExpectNoRecord();
+    planted_rights::Clear();
+    RemoveTree(folder);
+  }
+}
+
+// Nor is a folder made under one that others may change (they could rename ours away), and
+// the drive's root is judged too. Without the planted rights the same folder is taken.
+TEST_F(Guarded, NoFolderIsMadeUnderAFolderThatOthersMayChange) {
+  const std::string folder = base_ + "\\Общая\\Quorlane";
+  MakeFolder(base_ + "\\Общая");
+  const std::string root = TempFolder().substr(0, 3);
+  const std::pair<std::string, const char*> cases[] = {
+      {base_ + "\\Общая", kUsersModify}, {base_, kUserMade}, {root, kUsersFull}};
+  for (const auto& [above, sddl] : cases) {
+    SCOPED_TRACE(above);
+    planted_rights::Plant(above, sddl);
+    Ended run = Tamberly(L"/S /D=" + win::Wide(folder));
+    EXPECT_EQ(run.code, kFolderNotProtected);
+    EXPECT_FALSE(install::FolderExists(folder));
+    ExpectNoRecord();
+    planted_rights::Clear();
+  }
+  planted_rights::Plant(root, kDataVolumeRoot);
+  EXPECT_EQ(Tamberly(L"/S /D=" + win::Wide(folder)).code, kDone);
+  ExpectInstalledIn(folder);
+  EXPECT_EQ(Tamberly(L"/S /remove").code, kDone);
+  ExpectNothingLeft(folder);
+}
+
+// A record whose folder others may change is not obeyed by a removal: nothing is deleted.
+TEST_F(Guarded, ARemovalDeletesNothingInAFolderThatOthersMayChange) {
+  ASSERT_EQ(Tamberly(L"/S /D=" + win::Wide(named_)).code, kDone);
+  planted_rights::Plant(named_, kUserOwned);
+  Ended removal = Tamberly(L"/S /remove");
+  EXPECT_EQ(removal.code, kRecordDamaged);
+  ExpectInstalledIn(named_);
+  planted_rights::Clear();
+  EXPECT_EQ(Tamberly(L"/S /remove").code, kDone);
+  ExpectNothingLeft(named_);
+}
+
+TEST_F(Guarded, ARootTheWindowsFolderAndProgramFilesItselfAreRefused) {
+  const std::string programFiles = default_.substr(0, default_.find_last_of('\\'));
+  const std::string windows = WindowsFolder();
+  const std::vector<std::string> before = Everything(windows);
+  for (const std::string& folder :
+       {std::string("C:\\"), TempFolder().substr(0, 2) + "/", windows, windows + "\\Quorlane",
+        windows + "\\system32\\Quorlane", programFiles, programFiles + "\\"}) {
+    SCOPED_TRACE(folder);
+    Ended run = Tamberly(L"/S /D=" + win::Wide(folder));
+    EXPECT_EQ(run.code, kFolderRefused);
+    EXPECT_FALSE(install::FileExists(folder + "\\ARXIV.EXE"));
+    EXPECT_FALSE(install::FileExists(folder + "\\Quorlane.exe"));
+    ExpectNoRecord();
+  }
+  EXPECT_EQ(Everything(windows), before);
+}
+
+// Each path that Windows would store, show or open otherwise than it was typed is refused
+// before anything is made, and says what is wrong; slashes are merely turned.
+TEST_F(Guarded, PathsThatWindowsWouldReadOtherwiseAreRefusedWithNothingLeft) {
+  MakeFolder(base_ + "\\Длинное имя папки");
+  std::wstring shortName(MAX_PATH, L'\0');
+  shortName.resize(GetShortPathNameW(win::Wide(base_ + "\\Длинное имя папки").c_str(), shortName.data(), MAX_PATH));
+  const std::string shortFolder = win::Utf8(shortName);
+  std::vector<std::string> cases = {
+      base_ + "\\Quorlane.",
+      base_ + "\\Quorlane .\\x",
+      base_ + "\\Quorlane \\x",
+      "\\\\?\\" + base_ + "\\Quorlane",
+      "\\\\.\\" + base_ + "\\Quorlane",
+      base_ + "\\NUL\\Quorlane",
+      base_ + "\\" + std::string(300, 'q'),
+      base_ + "\\" + std::string(246 - base_.size() - 1, 'q'),  // 246 in all: the payload's own names pass 259
+  };
+  if (shortFolder.find('~') != std::string::npos) cases.push_back(shortFolder + "\\Quorlane");
+  for (const std::string& folder : cases) {
+    SCOPED_TRACE(folder);
+    Ended run = Tamberly(L"/S /D=" + win::Wide(folder));
+    EXPECT_EQ(run.code, kFolderRefused);
+    EXPECT_FALSE(run.showedAWindow);
+    EXPECT_EQ(Everything(base_), std::vector<std::string>{"Длинное имя папки"});
+    EXPECT_TRUE(Everything(base_ + "\\Длинное имя папки").empty());
+    ExpectNoRecord();
+  }
+  std::string slashed = base_ + "\\Quorlane";
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  EXPECT_EQ(Tamberly(L"/S /D=" + win::Wide(slashed)).code, kDone);
+  ExpectInstalledIn(base_ + "\\Quorlane");  // the record, the entry and the links with backslashes
+  EXPECT_EQ(Tamberly(L"/S /remove").code, kDone);
+}
+
+// A record naming no folder the program could be in is damaged: a removal deletes nothing
+// (not a file of the Windows folder that has a program file's name), and an installation makes
+// the installation anew, with a whole record and entry.
+TEST_F(Guarded, ADamagedRecordDeletesNothingAndIsHealedByInstalling) {
+  const std::string windows = WindowsFolder();
+  for (const char* name : {"Test1.txt", "text1.gif"}) WriteAll(windows + "\\" + name, "Windows' own");
+  for (const std::string& recorded : {windows, std::string(""), std::string("Quorlane"), std::string("C:\\"),
+                                      std::string("\\\\?\\") + named_}) {
+    SCOPED_TRACE(recorded);
+    PlantRecord(recorded);
+    Ended removal = Tamberly(L"/S /remove");
+    EXPECT_EQ(removal.code, kRecordDamaged);
+    for (const char* name : {"Test1.txt", "text1.gif"}) EXPECT_EQ(ReadAll(windows + "\\" + name), "Windows' own");
+    std::string path, date;
+    EXPECT_TRUE(ReadInstallRecord(path, date));  // a removal of nothing keeps the record it could not obey
+  }
+  for (const char* name : {"Test1.txt", "text1.gif"}) DeleteFileW(win::Wide(windows + "\\" + name).c_str());
+  PlantRecord("");
+  Ended healed = Tamberly(L"/S");
+  EXPECT_EQ(healed.code, kDone);
+  ExpectInstalledIn(default_);
+  // And with /D= another folder than the damaged record's.
+  PlantRecord(windows);
+  EXPECT_EQ(Tamberly(L"/S /D=" + win::Wide(named_)).code, kDone);
+  ExpectInstalledIn(named_);
+  EXPECT_EQ(Tamberly(L"/S /remove").code, kDone);
+  ExpectNothingLeft(named_);
+  RemoveTree(default_);
+}
+
+// A file of the payload's name that is not our payload is a user's: asked about, kept.
+TEST_F(Guarded, AUsersOwnFileOfThePayloadsNameIsKept) {
+  MakeFolder(named_);
+  WriteAll(named_ + "\\ARXIV.EXE", "my own archive");
+  Ended run = Tamberly(L"/S /D=" + win::Wide(named_));
+  EXPECT_EQ(run.code, kForeignFilesKept);
+  EXPECT_EQ(ReadAll(named_ + "\\ARXIV.EXE"), "my own archive");
+  EXPECT_EQ(Everything(named_), std::vector<std::string>{"ARXIV.EXE"});
+  ExpectNoRecord();
+}
+
+// Removal deletes a program file only while it is what the installation wrote; the user's
+// notes in the sample text stay, and so does the folder, and the program counts as removed.
+// A reinstall asks before replacing them.
+TEST_F(Guarded, AChangedProgramFileIsKeptByRemovalAndAskedAboutByReinstalling) {
+  ASSERT_EQ(Tamberly(L"/S /D=" + win::Wide(named_)).code, kDone);
+  WriteAll(named_ + "\\Test1.txt", "мои заметки");
+  Ended again = Tamberly(L"/S");
+  EXPECT_EQ(again.code, kForeignFilesKept);
+  EXPECT_EQ(ReadAll(named_ + "\\Test1.txt"), "мои заметки");
+  // A program file the user deleted is no change: a reinstall puts it back without a question.
+  Ended removal = Tamberly(L"/S /remove");
+  EXPECT_EQ(removal.code, kDone);
+  EXPECT_EQ(Everything(named_), std::vector<std::string>{"Test1.txt"});
+  EXPECT_EQ(ReadAll(named_ + "\\Test1.txt"), "мои заметки");
+  std::string path, date;
+  EXPECT_FALSE(ReadInstallRecord(path, date));
+  EXPECT_FALSE(installed::EntryExists());
+  EXPECT_FALSE(install::FileExists(desktopLink_));
+  EXPECT_FALSE(install::FileExists(startMenuLink_));
+}
+
+// An unchanged installation is replaced without a question, a lost file put back.
+TEST_F(Guarded, AnUnchangedInstallationIsReplacedWithoutAQuestion) {
+  ASSERT_EQ(Tamberly(L"/S /D=" + win::Wide(named_)).code, kDone);
+  ASSERT_TRUE(DeleteFileW(win::Wide(named_ + "\\styles.css").c_str()));
+  EXPECT_EQ(Tamberly(L"/S").code, kDone);
+  ExpectInstalledIn(named_);
+  EXPECT_EQ(Tamberly(L"/S /remove").code, kDone);
+  ExpectNothingLeft(named_);
+}
+
+
+// The copy that the program folder's Tamberly.exe writes in the temporary folder runs elevated:
+// from the moment it is written until it is seen running, nobody may change, replace or delete it.
+class HeldCopy : public Silent {};
+
+TEST_F(HeldCopy, CannotBeChangedBeforeItRuns) {
+  ASSERT_EQ(Tamberly(L"/S").code, kDone);
+  const std::string report = TempFolder() + "\\held-copy.txt";
+  DeleteFileW(win::Wide(report).c_str());
+  const std::optional<std::string> quiet = installed::EntryText(L"QuietUninstallString");
+  ASSERT_TRUE(quiet);
+  EXPECT_EQ(RunCommandLine(*quiet, TempFolder()).code, kDone);
+  ExpectNothingLeft(default_);
+  std::string attempts;
+  {
+    win::File file(CreateFileW(win::Wide(report).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(file) << "the hand-over did not try the copy";
+    attempts.resize(64);
+    DWORD got = 0;
+    ReadFile(file.Get(), attempts.data(), 64, &got, nullptr);
+    attempts.resize(got);
+  }
+  EXPECT_EQ(attempts, "0\n0\n0\n");  // written into, moved away, deleted: none of them
+  DeleteFileW(win::Wide(report).c_str());
+}
+
+
+// A program folder on another volume than the temporary folder: the running uninstaller's file
+// cannot be moved out of the way, so it is renamed in the folder to a name of its own, and only
+// that name is left for the next restart. A reinstall meanwhile is no stranger's, and the restart
+// deletes nothing of it.
+// The drive's root is judged as a new NTFS data volume's root: Authenticated Users may modify it.
+class OtherVolume : public Guarded {};
+
+TEST_F(OtherVolume, TheRestartDeletesWhatTheRemovalLeftAndNothingOfALaterInstallation) {
+  const char* drive = std::getenv("QUORLANE_SMALL_DRIVE");
+  ASSERT_NE(drive, nullptr) << "run under tests/faults/with-small-drive.sh with a drive letter";
+  std::string folder = std::string(drive) + "\\Quorlane";
+  folder[0] = static_cast<char>(toupper(folder[0]));
+  planted_rights::Plant(folder.substr(0, 3), kDataVolumeRoot);
+  ASSERT_EQ(Tamberly(L"/S /D=" + win::Wide(folder)).code, kDone);
+  const std::optional<std::string> quiet = installed::EntryText(L"QuietUninstallString");
+  ASSERT_TRUE(quiet);
+  Ended removal = RunCommandLine(*quiet, TempFolder());
+  EXPECT_EQ(removal.code, 3010u);
+  const std::vector<std::string> left = Everything(folder);
+  ASSERT_EQ(left.size(), 1u);
+  const std::string leftover = left[0];
+  EXPECT_EQ(leftover.rfind("~Tamberly-", 0), 0u) << leftover;
+  EXPECT_EQ(leftover.substr(leftover.size() - 4), ".old") << leftover;
+  const std::vector<std::string> pending = DeletedAtRestart();
+  auto pendingFor = [&](const std::string& path) {
+    return std::count_if(pending.begin(), pending.end(), [&](const std::string& name) {
+      return CompareStringOrdinal(win::Wide(name).c_str(), -1, win::Wide("\\??\\" + path).c_str(), -1, TRUE) == CSTR_EQUAL ||
+             CompareStringOrdinal(win::Wide(name).c_str(), -1, win::Wide(path).c_str(), -1, TRUE) == CSTR_EQUAL;
+    });
+  };
+  EXPECT_EQ(pendingFor(folder + "\\" + leftover), 1);
+  EXPECT_EQ(pendingFor(folder + "\\Tamberly.exe"), 0);
+  std::string path, date;
+  EXPECT_FALSE(ReadInstallRecord(path, date));
+
+  // Installed again before the restart: the leftover is nobody's program file.
+  ASSERT_EQ(Tamberly(L"/S /D=" + win::Wide(folder)).code, kDone);
+  // The restart, as Wine carries it out.
+  std::wstring restart = L"wineboot.exe -r";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  ASSERT_TRUE(CreateProcessW(nullptr, restart.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+  win::Kernel process(info.hProcess), thread(info.hThread);
+  WaitForSingleObject(process.Get(), 60000);
+  EXPECT_FALSE(install::FileExists(folder + "\\" + leftover));
+  ExpectInstalledIn(folder);  // whole: its Tamberly.exe too
+  EXPECT_EQ(Tamberly(L"/S /remove").code, kDone);
+  ExpectNothingLeft(folder);
 }
 
 }  // namespace

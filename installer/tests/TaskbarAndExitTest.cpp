@@ -85,9 +85,9 @@ TEST_F(Installer, OneTaskbarButtonWhicheverPageIsUp) {
   EXPECT_EQ(TaskbarButtons(program_->Id()), one) << "already installed";
 }
 
-// Started in the Windows folder or below it, the folder page opens in the installer's own folder
-// instead; a folder that only begins like the Windows folder is not inside it.
-TEST_F(Installer, StartedInTheSystemFolderTheFolderPageOpensInItsOwn) {
+// Wherever it was started (the Windows folder, a folder beside it, its own folder), the folder
+// page opens in the Program Files folder that the installer sees: where the program belongs.
+TEST_F(Installer, WhereverItWasStartedTheFolderPageOpensInProgramFiles) {
   const std::string copy = start_ + "\\Tamberly.exe";
   ASSERT_TRUE(CopyFileW(gExe.c_str(), win::Wide(copy).c_str(), TRUE));
   wchar_t windows[MAX_PATH] = {};
@@ -98,27 +98,16 @@ TEST_F(Installer, StartedInTheSystemFolderTheFolderPageOpensInItsOwn) {
   MakeFolder(sibling);
   std::string upper = system + "\\SYSTEM32";
   std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
-  const struct {
-    std::string current, shown;
-  } cases[] = {
-      {system + "\\system32", start_},
-      {upper, start_},
-      {system, start_},
-      {sibling, sibling},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.current);
-    ASSERT_NO_FATAL_FAILURE(Start(c.current, win::Wide(copy)));
-    ToFolderPage();
-    EXPECT_EQ(Text(Item(folder_, folder_page::kChosenFolder)), c.shown);
-    if (c.shown == start_) {
-      const std::vector<std::string> lines = ListLines(Item(folder_, folder_page::kFolders));
-      ASSERT_GE(lines.size(), 3u);
-      EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
-                (std::vector<std::string>{"Gamma", "альфа", "Бета"}));
-    }
+  for (const std::string& current : {system + "\\system32", upper, system, sibling, start_, TempFolder()}) {
+    SCOPED_TRACE(current);
     program_.reset();
+    ASSERT_NO_FATAL_FAILURE(Start(current, win::Wide(copy)));
+    ToFolderPage(false);
+    EXPECT_EQ(Text(Item(folder_, folder_page::kChosenFolder)), ProgramFiles());
+    const std::vector<std::string> lines = ListLines(Item(folder_, folder_page::kFolders));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), start_.substr(start_.find_last_of('\\') + 1)), lines.end());
   }
+  program_.reset();
   RemoveTree(sibling);
 }
 

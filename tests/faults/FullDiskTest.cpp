@@ -232,7 +232,8 @@ Installation Install(const std::wstring& startFolder, const std::wstring& name) 
   const installer_road::Pages pages = installer_road::FindPages(program);
   EXPECT_TRUE(pages.Found()) << "the pages did not come";
   if (!pages.Found()) return run;
-  EXPECT_TRUE(installer_road::ToReadyPage(pages, name)) << "no ready page";
+  // The folder page opens in Program Files: the drive of the start folder is picked.
+  EXPECT_TRUE(installer_road::ToReadyPage(pages, name, startFolder[0])) << "no ready page";
   run.target = uidriver::Text(GetDlgItem(pages.ready, ready_page::kTarget));
   installer_road::Outcome outcome =
       installer_road::Run(program, pages, GetDlgItem(pages.ready, ready_page::kInstallButton));

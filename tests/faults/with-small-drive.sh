@@ -59,7 +59,9 @@ if [ "$(id -u)" != 0 ]; then
   echo "FAILED: a full disk needs a tmpfs of its own, and mounting one needs root (CI runs as root)" >&2
   exit 1
 fi
-if ! mount -t tmpfs -o "size=${size}m,mode=0777" quorlane-small-drive "$point"; then
+# Its root is its owner's alone to change (Wine reads a root that everybody may write as
+# everybody's to delete from, and the installer refuses a program folder beneath such a root).
+if ! mount -t tmpfs -o "size=${size}m,mode=0755" quorlane-small-drive "$point"; then
   echo "FAILED: could not mount a tmpfs of ${size} MiB on $point" >&2
   exit 1
 fi

@@ -5,6 +5,9 @@
 #include <windows.h>
 
 #include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -76,6 +79,43 @@ TEST(Registry, DwordsReadBackAndOtherTypesReadAsNone) {
   win::Registry software(HKEY_CURRENT_USER, KEY_ALL_ACCESS);
   ASSERT_TRUE(software.OpenKey("Software", false));
   EXPECT_TRUE(software.DeleteKey("QuorlaneRegistryTest"));
+}
+
+}  // namespace
+
+namespace {
+
+// A list of strings reads back as written, Cyrillic and all, and an empty list as empty; a
+// missing value is none, another type an error.
+TEST(Registry, StringListsReadBackAsWritten) {
+  win::Registry reg(HKEY_CURRENT_USER, KEY_ALL_ACCESS);
+  ASSERT_TRUE(reg.OpenKey("Software", false));
+  ASSERT_TRUE(reg.OpenKey("QuorlaneRegistryTest", true));
+  const std::vector<std::vector<std::string>> lists = {{"one", "два", "three four"}, {"alone"}, {}};
+  for (const auto& list : lists) {
+    ASSERT_TRUE(reg.WriteStrings("List", list));
+    const auto back = reg.ReadStrings("List");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, list);
+  }
+  // Windows' own form: each string ended by a zero, the list by one more.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kTestKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+  ASSERT_TRUE(reg.WriteStrings("List", {"ab", "c"}));
+  wchar_t raw[16] = {};
+  DWORD size = sizeof raw, type = 0;
+  ASSERT_EQ(RegQueryValueExW(key, L"List", nullptr, &type, reinterpret_cast<BYTE*>(raw), &size), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_MULTI_SZ));
+  EXPECT_EQ(size, 6 * sizeof(wchar_t));
+  EXPECT_EQ(std::wstring(raw, 6), std::wstring(L"ab\0c\0\0", 6));
+
+  EXPECT_FALSE(reg.ReadStrings("Missing"));
+  ASSERT_TRUE(reg.WriteString("Text", "not a list"));
+  EXPECT_THROW(reg.ReadStrings("Text"), std::runtime_error);
+  win::Registry up(HKEY_CURRENT_USER, KEY_ALL_ACCESS);
+  ASSERT_TRUE(up.OpenKey("Software", false));
+  EXPECT_TRUE(up.DeleteKey("QuorlaneRegistryTest"));
 }
 
 }  // namespace
