@@ -175,9 +175,9 @@ TEST(Release, SizesOfTheRelease) {
   const auto size = [](const char* file) { return std::filesystem::file_size(PathOf("win32", file)); };
   EXPECT_LE(size("Tamberly.exe"), 1280u * 1024u);  // its payload included
   // The converter reads a text in any of six encodings, finds which by itself and joins wrapped
-  // lines, and reads books (the XML reader, the FB2 and EPUB readers and zlib's inflate); the bound
-  // leaves room beyond that, as the installer's does.
-  EXPECT_LE(size("Quorlane.exe"), 640u * 1024u);
+  // lines, reads books (the XML reader, the FB2 and EPUB readers and zlib's inflate) and keeps a
+  // replaced target's rights; the bound leaves room beyond that, as the installer's does.
+  EXPECT_LE(size("Quorlane.exe"), 704u * 1024u);
 }
 
 // An installer runs elevated, often from a Downloads folder: it may import only DLLs that Windows
