@@ -91,10 +91,14 @@ int Spawn(const std::vector<std::string>& args, const fs::path& in, const fs::pa
   win::File errors = open(err, GENERIC_WRITE, CREATE_ALWAYS);
   win::Kernel process(
       uidriver::StartConsole(win::Wide(Program()), arguments, L"", input.Get(), output.Get(), errors.Get()));
+  const DWORD startError = process ? 0 : GetLastError();
   input.Reset();
   output.Reset();
   errors.Reset();
-  if (!process) return -1;
+  if (!process) {
+    ADD_FAILURE() << "quorlane-cli did not start: " << win::ErrorText(startError);
+    return -1;
+  }
   WaitForSingleObject(process.Get(), INFINITE);
   DWORD code = 0;
   GetExitCodeProcess(process.Get(), &code);
