@@ -34,6 +34,7 @@ struct Options {
   bool fromUtf8 = false;
   bool lf = false;
   bool wrap = false;
+  bool hyphenate = false;  // implies wrap
   bool replaceMissing = false;
   std::vector<std::string> sources;
 };
@@ -82,6 +83,8 @@ Options Parse(const std::vector<std::string>& args, bool* done) {
       o.lf = true;
     } else if (a == "--wrap") {
       o.wrap = true;
+    } else if (a == "--hyphenate") {
+      o.hyphenate = o.wrap = true;
     } else if (a == "--replace-missing") {
       o.replaceMissing = true;
     } else if (a.compare(0, 2, "-n") == 0) {
@@ -188,7 +191,9 @@ uint64_t ConvertOne(const Options& o, const std::string& source, const std::stri
   records::Sink& output = pending ? pending->Sink() : *direct;
   ReadAhead ahead(Reader(in, sourceName), !inInfo.regular, kBlock, inInfo.regular ? 0 : kReadAheadBlocks);
   conversion::Settings settings{.n = o.n,
-                                .layout = o.wrap ? records::Layout::kWrapped : records::Layout::kPadded,
+                                .layout = o.hyphenate ? records::Layout::kHyphenated
+                                          : o.wrap    ? records::Layout::kWrapped
+                                                      : records::Layout::kPadded,
                                 .fromUtf8 = o.fromUtf8,
                                 .loneLf = o.lf,
                                 .blockSize = kBlock};

@@ -14,6 +14,7 @@
 
 #include "tests/support/FileBytes.h"
 #include "tests/support/Reference.h"
+#include "tests/support/ReferenceHyphenation.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -318,6 +319,7 @@ TEST_F(Cli, UsageErrorsNameTheFaultAndTouchNothing) {
   EXPECT_TRUE(Mentions(help.out, "Использование: quorlane-cli"));
   EXPECT_TRUE(Mentions(help.out, "--from-utf8"));
   EXPECT_TRUE(Mentions(help.out, "--wrap"));
+  EXPECT_TRUE(Mentions(help.out, "--hyphenate"));
   EXPECT_TRUE(Mentions(help.out, "--replace-missing"));
   // The project's version, as CMake gives it to this test, on a line of the system's own kind.
 #ifdef _WIN32
@@ -567,6 +569,37 @@ TEST_F(Cli, WrapCutsLinesIntoRowsAtSpaces) {
   // A lone LF ends a line first, then the line is wrapped.
   Result lf = Run({"--wrap", "--lf", "-n", "4", "-"}, {"ab cdef\nx"});
   EXPECT_EQ(lf.out, "ab  cdefx");
+}
+
+// Hyphenation implies word wrap: cases worked by hand (· a space), then Russian texts against the
+// reference, from 1251 and from UTF-8.
+TEST_F(Cli, HyphenateBreaksRussianWordsAndImpliesWrap) {
+  using testsupport::Notes1251;
+  struct Case {
+    int32_t n;
+    const char* source;
+    const char* expected;
+  } cases[] = {
+      {8, "переносить", "перено-·сить····"},
+      {8, "кто-нибудь там", "кто-····нибудь··там·····"},
+      {5, "переопределение", "пере-опре-деле-ние··"},
+      {4, "abcd ef", "abcdef··"},  // no Russian word: word wrap
+  };
+  for (const Case& c : cases) {
+    Result r = Run({"--hyphenate", "-n", std::to_string(c.n), "-"}, {Notes1251(c.source) + "\r\n"});
+    EXPECT_EQ(r.code, 0) << c.source << ": " << r.err;
+    EXPECT_EQ(r.out, Notes1251(c.expected)) << c.source;
+  }
+  const std::string text = testsupport::RussianText(60000, 36);
+  for (int32_t n : {3, 16, 26}) {
+    Result r = Run({"--hyphenate", "-n", std::to_string(n), "-"}, {text});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, testsupport::ReferenceHyphenatedRecords(text, static_cast<size_t>(n), testsupport::RuHyphen()))
+        << "N " << n;
+  }
+  // From UTF-8: "Ёлка" is four player characters, its Ё read as е.
+  Result utf8 = Run({"--hyphenate", "--from-utf8", "-n", "3", "-"}, {"Ёлка\r\n"});
+  EXPECT_EQ(utf8.out, Notes1251("Ёл-ка·"));
 }
 
 TEST_F(Cli, ReplaceMissingReplacesAndTellsHowMany) {
