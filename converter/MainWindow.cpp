@@ -27,7 +27,8 @@ constexpr int kStatusPoints = 11;
 constexpr UINT kConvertHandedFiles = WM_APP + 1;
 
 // The wrap box has a row of its own between N and the buttons, the rows' spacing that of the rows
-// around it. N in the box is the first start's until the kept settings are shown.
+// around it, and the hyphenation box one under it, set in as depending on it. N in the box is the
+// first start's until the kept settings are shown.
 win::FormLayout Description() {
   using win::Kind;
   const win::FontChoice tahoma{"Tahoma", 0};
@@ -37,7 +38,7 @@ win::FormLayout Description() {
       .left = 582,
       .top = 187,
       .clientWidth = 384,
-      .clientHeight = 124,
+      .clientHeight = 148,
       .font = {"Tahoma", -15},
       .activeControl = main_window::kLengthBox,
       .helpContext = 1,
@@ -49,13 +50,15 @@ win::FormLayout Description() {
            .font = tahoma},
           {.kind = Kind::CheckBox, .id = main_window::kWrapWords, .text = "Переносить по словам",
            .box = {8, 38, 257, 20}, .tabOrder = 1, .font = tahoma},
+          {.kind = Kind::CheckBox, .id = main_window::kHyphenate, .text = "Расставлять переносы",
+           .box = {24, 62, 241, 20}, .tabOrder = 2, .font = tahoma},
           {.kind = Kind::Button, .id = main_window::kConvertButton, .text = "Выбрать файл и преобразовать ",
-           .box = {8, 66, 257, 25}, .tabOrder = 2, .font = tahoma},
-          {.kind = Kind::Button, .id = main_window::kExitButton, .text = "Выход", .box = {272, 66, 105, 25},
-           .tabOrder = 3, .font = tahoma},
-          {.kind = Kind::ProgressBar, .id = main_window::kProgress, .box = {8, 66, 257, 25}, .tabOrder = 4,
+           .box = {8, 90, 257, 25}, .tabOrder = 3, .font = tahoma},
+          {.kind = Kind::Button, .id = main_window::kExitButton, .text = "Выход", .box = {272, 90, 105, 25},
+           .tabOrder = 4, .font = tahoma},
+          {.kind = Kind::ProgressBar, .id = main_window::kProgress, .box = {8, 90, 257, 25}, .tabOrder = 5,
            .visible = false},
-          {.kind = Kind::StatusBar, .id = main_window::kStatus, .box = {0, 98, 384, 26}, .dockBottom = true},
+          {.kind = Kind::StatusBar, .id = main_window::kStatus, .box = {0, 122, 384, 26}, .dockBottom = true},
       },
   };
 }
@@ -113,7 +116,8 @@ window_start::Settings LoadSettings() {
   win::Registry registry(HKEY_CURRENT_USER, KEY_QUERY_VALUE);
   if (!registry.OpenKey(window_start::kSettingsKey, false)) return {};
   return window_start::FromStored(registry.ReadDword(window_start::kRecordLengthValue),
-                                  registry.ReadDword(window_start::kWrapWordsValue));
+                                  registry.ReadDword(window_start::kWrapWordsValue),
+                                  registry.ReadDword(window_start::kHyphenateValue));
 }
 
 // The settings spare the user some typing and no more: a registry that refuses them costs the
@@ -151,6 +155,7 @@ MainWindow::MainWindow(win::Application& application, std::vector<std::string> h
       programFolder_(names::FolderPart(win::Application::ExeName())),
       lengthBox_(Item(main_window::kLengthBox)),
       wrapWords_(Item(main_window::kWrapWords)),
+      hyphenate_(Item(main_window::kHyphenate)),
       convertButton_(Item(main_window::kConvertButton)),
       progress_(Item(main_window::kProgress)),
       status_(Item(main_window::kStatus)),
@@ -160,6 +165,8 @@ MainWindow::MainWindow(win::Application& application, std::vector<std::string> h
   const window_start::Settings settings = LoadSettings();
   lengthBox_.SetText(std::to_string(settings.recordLength));
   wrapWords_.SetChecked(settings.wrapWords);
+  hyphenate_.SetChecked(settings.hyphenate);
+  hyphenate_.SetEnabled(settings.wrapWords);
   openDialog_.Title = "Выберите текстовый файл для преобразования";
   openDialog_.Filter = "Текстовые файлы|*.txt|Все файлы|*.*";
   openDialog_.InitialDir = programFolder_;
@@ -172,6 +179,16 @@ MainWindow::MainWindow(win::Application& application, std::vector<std::string> h
   OnClick(main_window::kExitButton, [this] { app_.Terminate(); });
   OnClick(main_window::kWrapWords, [this] {
     StoreSetting(window_start::kWrapWordsValue, window_start::StoredWrapWords(wrapWords_.Checked()));
+    hyphenate_.SetEnabled(wrapWords_.Checked());
+  });
+  OnClick(main_window::kHyphenate, [this] {
+    // Greyed, it takes no click; a click sent to it all the same (Wine lets BM_CLICK through) is
+    // undone, as the box had ticked itself.
+    if (!wrapWords_.Checked()) {
+      hyphenate_.SetChecked(!hyphenate_.Checked());
+      return;
+    }
+    StoreSetting(window_start::kHyphenateValue, window_start::StoredHyphenate(hyphenate_.Checked()));
   });
   DragAcceptFiles(Handle(), TRUE);
   if (!handedFiles_.empty()) PostMessageW(Handle(), kConvertHandedFiles, 0, 0);
@@ -196,7 +213,7 @@ MainWindow::RecordShape MainWindow::ReadRecordShape() {
   // Records need N >= 1 (there is no remainder to pad to otherwise): refused before any file
   // is created or emptied.
   if (!conversion::IsRecordLength(n)) throw std::runtime_error(window_messages::kLengthBelowOne);
-  return {n, wrapWords_.Checked()};
+  return {n, wrapWords_.Checked(), wrapWords_.Checked() && hyphenate_.Checked()};
 }
 
 void MainWindow::ConvertFrom(const std::string& sourcePath, RecordShape shape) {
@@ -214,7 +231,9 @@ void MainWindow::ConvertFrom(const std::string& sourcePath, RecordShape shape) {
   // dialog has gone, and nothing has been made.
   const auto startConversion = [&](const std::string& path) {
     targetPath = path;
-    const records::Layout layout = shape.wrapWords ? records::Layout::kWrapped : records::Layout::kPadded;
+    const records::Layout layout = shape.hyphenate   ? records::Layout::kHyphenated
+                                   : shape.wrapWords ? records::Layout::kWrapped
+                                                     : records::Layout::kPadded;
     conversion.emplace(window_conversion::Request{sourcePath, targetPath, shape.n, layout, fromUtf8},
                        window_messages::kFileTexts);
     running.Set(*conversion);

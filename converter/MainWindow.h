@@ -46,6 +46,7 @@ class MainWindow : public win::Form {
   struct RecordShape {
     int32_t n;
     bool wrapWords;
+    bool hyphenate;  // only with wrapWords
   };
   RecordShape ReadRecordShape();
   // The road from a chosen source to its records: the status, the UTF-8 question, the save
@@ -65,6 +66,7 @@ class MainWindow : public win::Form {
   const std::string programFolder_;  // both dialogs open here, and the help page lives here
   win::Edit lengthBox_;              // N
   win::CheckBox wrapWords_;
+  win::CheckBox hyphenate_;          // enabled only while wrapWords_ is ticked
   win::Button convertButton_;
   win::ProgressBar progress_;        // in the convert button's place while a conversion runs
   win::StatusBar status_;

@@ -12,6 +12,7 @@ enum ControlId : int {
   kProgress = 104,       // takes the convert button's place while a conversion runs
   kStatus = 105,
   kWrapWords = 106,      // "Переносить по словам"
+  kHyphenate = 107,      // "Расставлять переносы", only with word wrap
 };
 
 }  // namespace main_window

@@ -1,15 +1,14 @@
 // Liang's algorithm: every pattern found in the word (with "." at its edges) gives the values
 // between its letters; the largest value wins at each place, and an odd one allows a break there.
-// The patterns are held in a trie made once, at the first word: a node's children are found by a
-// bit mask of the letters it has and the count of those below a letter, so that the whole trie
-// takes a few tens of kilobytes and a step is a few operations.
+// The patterns, and every prefix of one, are put once (at the first word) in a hash table keyed
+// by their letters, so that the patterns starting at a place are found one letter at a time and
+// the search stops at the first prefix that no pattern has. The table is plain arrays: the program
+// pays for the patterns' text and little code.
 #include "engine/Hyphenation.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <string>
-#include <vector>
+#include <memory>
 
 namespace hyphenation {
 
@@ -17,117 +16,84 @@ namespace {
 
 // Letter codes: 0 the word's edge ("."), 1-32 а-я.
 constexpr unsigned kEdge = 0;
-unsigned Code(unsigned char c) {
+inline unsigned Code(unsigned char c) {
   if (c == 0xA8 || c == 0xB8) c = 0xE5;  // ё as е
   if (c >= 0xC0 && c < 0xE0) c = static_cast<unsigned char>(c + 0x20);
   return c == '.' ? kEdge : c - 0xDF;
 }
 
-struct Exception {
-  std::string codes;
-  std::vector<bool> breaks;  // breaks[i]: before letter i
+// The longest pattern, in letters (the edge counted): what kReach must cover.
+constexpr size_t kLongestPattern = 7;
+static_assert(kLongestPattern < kReach, "a break's value depends on letters within kReach of it");
+
+// A key: a leading 1 bit, then 6 bits a letter code, so that keys of different lengths differ.
+inline uint64_t Extend(uint64_t key, unsigned code) { return key << 6 | code; }
+
+// Open addressing over a power of two of slots, more than the patterns' prefixes.
+constexpr size_t kSlots = 1 << 14;
+struct Slot {
+  uint64_t key;     // 0: empty
+  uint32_t values;  // 3 bits a place, the place before the first letter lowest
+  uint32_t isPattern;
 };
 
-struct Trie {
-  struct Node {
-    uint64_t children = 0;   // bit c: a child for code c
-    uint32_t firstChild = 0;
-    uint32_t values = 0;     // where its pattern's values start in `values`, 0: no pattern ends here
-  };
-  std::vector<Node> nodes;
-  std::vector<uint8_t> values;  // per pattern: its letter count, then one value per place (count + 1)
-  std::vector<Exception> exceptions;
-
-  int Child(uint32_t node, unsigned code) const {
-    const Node& n = nodes[node];
-    const uint64_t bit = uint64_t{1} << code;
-    if (!(n.children & bit)) return -1;
-    return static_cast<int>(n.firstChild + static_cast<uint32_t>(__builtin_popcountll(n.children & (bit - 1))));
-  }
+struct Table {
+  Slot slots[kSlots];
 };
 
-// A pattern's letters as codes and its values, one per place between (and around) them.
-struct Pattern {
-  std::string codes;
-  std::vector<uint8_t> values;
-};
+inline size_t Hash(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 50) & (kSlots - 1); }
 
-std::vector<Pattern> ReadPatterns(const char* text) {
-  std::vector<Pattern> out;
-  Pattern p{{}, {0}};
-  for (const char* c = text; *c; ++c) {
-    const auto b = static_cast<unsigned char>(*c);
-    if (b == ' ') {
-      out.push_back(std::move(p));
-      p = Pattern{{}, {0}};
-    } else if (b >= '0' && b <= '9') {
-      p.values.back() = static_cast<uint8_t>(b - '0');
-    } else {
-      p.codes.push_back(static_cast<char>(Code(b)));
-      p.values.push_back(0);
-    }
-  }
-  return out;
+Slot& Place(Table& table, uint64_t key) {
+  size_t at = Hash(key);
+  while (table.slots[at].key != 0 && table.slots[at].key != key) at = (at + 1) & (kSlots - 1);
+  return table.slots[at];
 }
 
-std::vector<Exception> ReadExceptions(const char* text) {
-  std::vector<Exception> out;
-  Exception e{{}, {false}};
-  for (const char* c = text; *c; ++c) {
-    if (*c == ' ') {
-      out.push_back(std::move(e));
-      e = Exception{{}, {false}};
-    } else if (*c == '-') {
-      e.breaks.back() = true;
-    } else {
-      e.codes.push_back(static_cast<char>(Code(static_cast<unsigned char>(*c))));
-      e.breaks.push_back(false);
-    }
+const Slot* Find(const Table& table, uint64_t key) {
+  for (size_t at = Hash(key);; at = (at + 1) & (kSlots - 1)) {
+    const Slot& slot = table.slots[at];
+    if (slot.key == key) return &slot;
+    if (slot.key == 0) return nullptr;
   }
-  return out;
 }
 
-// The trie built breadth first, so that each node's children lie side by side: node q of the
-// queue is node q of the trie.
-Trie Build() {
-  std::vector<Pattern> patterns = ReadPatterns(kPatterns);
-  std::sort(patterns.begin(), patterns.end(), [](const Pattern& a, const Pattern& b) { return a.codes < b.codes; });
-  Trie trie;
-  trie.values.push_back(0);  // offset 0 stands for none
-  struct Pending {
-    size_t from, to, depth;  // the patterns [from, to) share this node's prefix of `depth` codes
-  };
-  std::vector<Pending> queue{{0, patterns.size(), 0}};
-  trie.nodes.emplace_back();
-  for (size_t q = 0; q < queue.size(); ++q) {
-    const Pending at = queue[q];
-    Trie::Node node;
-    size_t i = at.from;
-    if (i < at.to && patterns[i].codes.size() == at.depth) {  // a pattern ends here
-      node.values = static_cast<uint32_t>(trie.values.size());
-      trie.values.push_back(static_cast<uint8_t>(at.depth));
-      trie.values.insert(trie.values.end(), patterns[i].values.begin(), patterns[i].values.end());
-      ++i;
+// Reads the front-coded patterns (HyphenationPatterns.cpp): each is a letter telling how many
+// characters it shares with the one before, then the rest of its TeX form.
+void Build(Table& table) {
+  std::memset(&table, 0, sizeof table);
+  char pattern[32];
+  size_t length = 0;
+  for (const char* c = kPatterns; *c;) {
+    length = static_cast<size_t>(*c++ - 'A');
+    while (*c && !(*c >= 'A' && *c <= 'Z')) pattern[length++] = *c++;
+    uint64_t key = 1;
+    uint32_t values = 0;
+    unsigned letters = 0;
+    for (size_t i = 0; i < length; ++i) {
+      const auto b = static_cast<unsigned char>(pattern[i]);
+      if (b >= '0' && b <= '9') {
+        values |= static_cast<uint32_t>(b - '0') << (3 * letters);
+      } else {
+        key = Extend(key, Code(b));
+        ++letters;
+        Slot& prefix = Place(table, key);
+        prefix.key = key;
+      }
     }
-    node.firstChild = static_cast<uint32_t>(trie.nodes.size());
-    while (i < at.to) {
-      const char code = patterns[i].codes[at.depth];
-      size_t j = i;
-      while (j < at.to && patterns[j].codes[at.depth] == code) ++j;
-      node.children |= uint64_t{1} << static_cast<unsigned>(code);
-      queue.push_back({i, j, at.depth + 1});
-      trie.nodes.emplace_back();
-      i = j;
-    }
-    trie.nodes[q] = node;
+    Slot& slot = Place(table, key);
+    slot.values = values;
+    slot.isPattern = 1;
   }
-  trie.exceptions = ReadExceptions(kExceptions);
-  return trie;
 }
 
-const Trie& Patterns() {
-  static const Trie trie = Build();
-  return trie;
+// Made on the heap: a static table of this size would be stored in the program's file.
+const Table& Patterns() {
+  static const std::unique_ptr<Table> table = [] {
+    auto built = std::make_unique<Table>();
+    Build(*built);
+    return built;
+  }();
+  return *table;
 }
 
 }  // namespace
@@ -135,49 +101,61 @@ const Trie& Patterns() {
 void Breaks(const unsigned char* letters, size_t count, bool starts, bool ends, unsigned char* breaks) {
   std::memset(breaks, 0, count);
   if (count < (starts && ends ? 4u : 2u)) return;
-  const Trie& trie = Patterns();
-  // The word's codes with its edges: values[k] is the place before codes[k].
-  unsigned char codesOnStack[64];
-  uint8_t valuesOnStack[65];
-  std::vector<unsigned char> codesOnHeap;
-  std::vector<uint8_t> valuesOnHeap;
-  const size_t length = count + starts + ends;
-  unsigned char* codes = codesOnStack;
-  uint8_t* values = valuesOnStack;
-  if (length > sizeof codesOnStack) {
-    codesOnHeap.resize(length);
-    valuesOnHeap.resize(length + 1);
-    codes = codesOnHeap.data();
-    values = valuesOnHeap.data();
-  }
-  size_t k = 0;
-  if (starts) codes[k++] = kEdge;
-  for (size_t i = 0; i < count; ++i) codes[k++] = static_cast<unsigned char>(Code(letters[i]));
-  if (ends) codes[k++] = kEdge;
-  std::memset(values, 0, length + 1);
-  for (size_t from = 0; from < length; ++from) {
-    uint32_t node = 0;
-    for (size_t at = from; at < length; ++at) {
-      const int child = trie.Child(node, codes[at]);
-      if (child < 0) break;
-      node = static_cast<uint32_t>(child);
-      if (const uint32_t v = trie.nodes[node].values) {
-        const uint8_t letterCount = trie.values[v];
-        const uint8_t* own = &trie.values[v + 1];
-        for (size_t j = 0; j <= letterCount; ++j) values[from + j] = std::max(values[from + j], own[j]);
+  const Table& table = Patterns();
+  // The word's codes with its edges: values[k] is the place before codes[k]. A stretch longer
+  // than the buffers here is worked in parts that overlap by the patterns' reach.
+  constexpr size_t kPart = 256;
+  unsigned char codes[kPart + 2 * kReach + 2];
+  uint8_t values[sizeof codes + 1];
+  for (size_t partFrom = 0; partFrom < count; partFrom += kPart) {
+    // Letters [from, to) of the stretch, with kReach more on each side where there are any.
+    const size_t from = partFrom >= kReach ? partFrom - kReach : 0;
+    const size_t to = partFrom + kPart + kReach < count ? partFrom + kPart + kReach : count;
+    const bool edgeFirst = starts && from == 0, edgeLast = ends && to == count;
+    size_t length = 0;
+    if (edgeFirst) codes[length++] = kEdge;
+    for (size_t i = from; i < to; ++i) codes[length++] = static_cast<unsigned char>(Code(letters[i]));
+    if (edgeLast) codes[length++] = kEdge;
+    std::memset(values, 0, length + 1);
+    for (size_t at = 0; at < length; ++at) {
+      uint64_t key = 1;
+      for (size_t k = at; k < length && k - at < kLongestPattern; ++k) {
+        key = Extend(key, codes[k]);
+        const Slot* slot = Find(table, key);
+        if (!slot) break;
+        if (!slot->isPattern) continue;
+        for (size_t j = 0; j <= k - at + 1; ++j) {
+          const auto v = static_cast<uint8_t>(slot->values >> (3 * j) & 7);
+          if (v > values[at + j]) values[at + j] = v;
+        }
       }
     }
+    // The place before letter i of the stretch is values[i - from + edgeFirst]; two letters at
+    // least stay on each side of a break.
+    const size_t first = starts ? 2 : 1, last = ends ? count - 1 : count;  // breaks in [first, last)
+    const size_t partTo = partFrom + kPart < count ? partFrom + kPart : count;
+    for (size_t i = partFrom < first ? first : partFrom; i < partTo && i < last; ++i)
+      breaks[i] = values[i - from + edgeFirst] % 2;
   }
-  // The place before letter i is values[i + starts].
-  const size_t first = starts ? 2 : 1, end = ends ? count - 1 : count;
-  for (size_t i = first; i < end; ++i) breaks[i] = values[i + starts] % 2 == 1;
   if (starts && ends && count <= kLongestException) {  // an exception's own breaks instead
-    const std::string word(codes + 1, codes + 1 + count);
-    for (const Exception& e : trie.exceptions)
-      if (e.codes == word) {
-        for (size_t i = 1; i < count; ++i) breaks[i] = e.breaks[i];
-        break;
+    for (const char* c = kExceptions; *c;) {
+      unsigned char breaksOf[kLongestException + 1] = {};
+      size_t letter = 0;
+      bool same = true;
+      for (; *c != ' '; ++c) {
+        if (*c == '-') {
+          if (letter <= kLongestException) breaksOf[letter] = 1;
+        } else {
+          same = same && letter < count && Code(static_cast<unsigned char>(*c)) == Code(letters[letter]);
+          ++letter;
+        }
       }
+      ++c;
+      if (same && letter == count) {
+        std::memcpy(breaks, breaksOf, count);
+        return;
+      }
+    }
   }
 }
 

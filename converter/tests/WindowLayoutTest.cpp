@@ -39,10 +39,11 @@ void ExpectDesignedPlaces(const ConverterWindow& window, int dpi) {
        L"Сколько символов в строке плейера  - > ", true},
       {main_window::kLengthBox, "length box", L"Edit", 304, 5, 73, 26, L"26", true},
       {main_window::kWrapWords, "wrap box", L"Button", 8, 38, 257, 20, kWrapWords, true},
-      {main_window::kConvertButton, "convert button", L"Button", 8, 66, 257, 25, L"Выбрать файл и преобразовать ", true},
-      {main_window::kExitButton, "exit button", L"Button", 272, 66, 105, 25, L"Выход", true},
-      {main_window::kProgress, "progress bar", L"msctls_progress32", 8, 66, 257, 25, L"", false},
-      {main_window::kStatus, "status bar", L"msctls_statusbar32", 0, 98, 384, 26, nullptr, true},
+      {main_window::kHyphenate, "hyphenation box", L"Button", 24, 62, 241, 20, kHyphenate, true},
+      {main_window::kConvertButton, "convert button", L"Button", 8, 90, 257, 25, L"Выбрать файл и преобразовать ", true},
+      {main_window::kExitButton, "exit button", L"Button", 272, 90, 105, 25, L"Выход", true},
+      {main_window::kProgress, "progress bar", L"msctls_progress32", 8, 90, 257, 25, L"", false},
+      {main_window::kStatus, "status bar", L"msctls_statusbar32", 0, 122, 384, 26, nullptr, true},
   };
   for (const Place& p : places) {
     SCOPED_TRACE(p.name);
@@ -66,6 +67,11 @@ void ExpectDesignedPlaces(const ConverterWindow& window, int dpi) {
   HWND wrap = window.Control(main_window::kWrapWords);
   EXPECT_EQ(GetWindowLongPtrW(wrap, GWL_STYLE) & BS_TYPEMASK, BS_AUTOCHECKBOX);
   EXPECT_FALSE(window.WrapWords());
+  // So is the hyphenation box, clear too, and greyed while the wrap box is clear.
+  HWND hyphenate = window.Control(main_window::kHyphenate);
+  EXPECT_EQ(GetWindowLongPtrW(hyphenate, GWL_STYLE) & BS_TYPEMASK, BS_AUTOCHECKBOX);
+  EXPECT_FALSE(window.Hyphenate());
+  EXPECT_FALSE(IsWindowEnabled(hyphenate));
 }
 
 TEST_F(WindowLayout, WindowIsLaidOutAsDesigned) {
@@ -81,14 +87,15 @@ TEST_F(WindowLayout, WindowIsLaidOutAsDesigned) {
   EXPECT_EQ(window.left, 582);
   EXPECT_EQ(window.top, 187);
   EXPECT_EQ(client.right, scaled(384));
-  EXPECT_EQ(client.bottom, scaled(124));
+  EXPECT_EQ(client.bottom, scaled(148));
   ExpectDesignedPlaces(Window(), dpi);
 
   // The tab order, and the focus in the N box.
   std::vector<HWND> tabStops;
   for (HWND child = GetWindow(main_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
     if (GetWindowLongPtrW(child, GWL_STYLE) & WS_TABSTOP) tabStops.push_back(child);
-  EXPECT_EQ(tabStops, (std::vector<HWND>{lengthBox_, wrapBox_, convertButton_, exitButton_}));
+  EXPECT_EQ(tabStops, (std::vector<HWND>{lengthBox_, wrapBox_, window_->Control(main_window::kHyphenate),
+                                         convertButton_, exitButton_}));
   GUITHREADINFO gui{};
   gui.cbSize = sizeof gui;
   ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(main_, nullptr), &gui));
@@ -206,7 +213,7 @@ TEST(WindowScreen, TheWindowFitsTheWorkAreaAtEveryDpi) {
     // The system lets no window grow beyond the screen: at 288 DPI it is as wide as that allows.
     if (d.dpi <= 144) {
       EXPECT_EQ(client.right, MulDiv(384, static_cast<int>(d.dpi), 96)) << "the window is not at this DPI";
-      EXPECT_EQ(client.bottom, MulDiv(124, static_cast<int>(d.dpi), 96));
+      EXPECT_EQ(client.bottom, MulDiv(148, static_cast<int>(d.dpi), 96));
       ExpectDesignedPlaces(program, static_cast<int>(d.dpi));
     } else {
       EXPECT_GE(width, monitor.rcMonitor.right - monitor.rcMonitor.left) << "the window is not at this DPI";
@@ -274,7 +281,7 @@ TEST(WindowScreen, MovedToAMonitorOfAnotherDpiTheWindowIsAsIfStartedThere) {
   ASSERT_NE(uidriver::LookOfControls(main), startedAt144) << "the controls look the same at both DPIs";
   ASSERT_NE(startedAt144[main_window::kLengthBox].find(" wide"), std::string::npos) << "N's width in its box is read";
 
-  RECT suggested{0, 0, MulDiv(384, 144, 96), MulDiv(124, 144, 96)};
+  RECT suggested{0, 0, MulDiv(384, 144, 96), MulDiv(148, 144, 96)};
   AdjustWindowRectEx(&suggested, static_cast<DWORD>(GetWindowLongPtrW(main, GWL_STYLE)), FALSE,
                      static_cast<DWORD>(GetWindowLongPtrW(main, GWL_EXSTYLE)));
   OffsetRect(&suggested, 10 - suggested.left, 20 - suggested.top);
@@ -287,7 +294,7 @@ TEST(WindowScreen, MovedToAMonitorOfAnotherDpiTheWindowIsAsIfStartedThere) {
   EXPECT_EQ(window.bottom, suggested.bottom);
   GetClientRect(main, &client);
   EXPECT_EQ(client.right, MulDiv(384, 144, 96));
-  EXPECT_EQ(client.bottom, MulDiv(124, 144, 96));
+  EXPECT_EQ(client.bottom, MulDiv(148, 144, 96));
   ExpectDesignedPlaces(program, 144);
   EXPECT_EQ(uidriver::LookOfControls(main), startedAt144);
   ASSERT_TRUE(WaitUntil([&] { return program.Status() == kHelpHint; }));
