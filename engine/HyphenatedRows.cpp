@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/Hyphenation.h"
+#include "engine/Kernels.h"
 #include "engine/Records.h"
 
 namespace records {
@@ -18,8 +19,13 @@ namespace {
 
 using hyphenation::IsLetter;
 
-// What the open line keeps before its open row: the letters that a pattern may reach back to.
-constexpr size_t kHistory = hyphenation::kReach + 1;
+// How far before its open row a word is looked at: the letters that a pattern may reach back to,
+// and a whole word that the cache can take (one that holds a point past the row's start and began
+// this near it). The open line keeps them.
+constexpr size_t kLookBack = hyphenation::kCachedLetters;
+static_assert(kLookBack >= hyphenation::kReach, "a break's letters are looked at");
+constexpr size_t kHistory = kLookBack + 1;
+static_assert(kHyphenRunReach > kLookBack, "the words past a row lie within what a row waits for");
 // How far the open row may move into line_ before the bytes before it are let go.
 constexpr size_t kCompactAt = 64 * 1024;
 
@@ -96,12 +102,9 @@ void RecordWriter::SettleHyphenated(bool lineEnds, bool tail) {
     } else if (line[s + n] == ' ') {
       d = {Kind::kRow, s + n, s + n + 1};
     } else {
-      size_t runStart = s;
-      for (size_t i = s + n - 1; i > s; --i)
-        if (line[i] == ' ') {
-          runStart = i + 1;
-          break;
-        }
+      const char* const text = line_.data();
+      const char* const space = kernels::Words::LastSpace(text + s + 1, text + s + n);
+      const size_t runStart = space ? static_cast<size_t>(space - text) + 1 : s;
       // The run as far as it is looked at: to its space, the line's end or the reach.
       const size_t reach = s + n + 1 + kHyphenRunReach;
       const size_t seen = std::min(size, reach);
@@ -111,12 +114,16 @@ void RecordWriter::SettleHyphenated(bool lineEnds, bool tail) {
       // A compound: a "-" between two letters, the letter after it looked at.
       size_t lastHyphen = 0;  // the last place after a "-" that fits the row, 0: none
       bool compound = false;
-      for (size_t h = runStart + 1; h + 1 < runEnd; ++h)
-        if (line[h] == '-' && LetterAt(line, h - 1) && LetterAt(line, h + 1)) {
+      for (size_t h = runStart + 1; h + 1 < runEnd; ++h) {
+        const auto* dash = static_cast<const char*>(std::memchr(text + h, '-', runEnd - 1 - h));
+        if (!dash) break;
+        h = static_cast<size_t>(dash - text);
+        if (LetterAt(line, h - 1) && LetterAt(line, h + 1)) {
           compound = true;
           if (h + 1 - s <= n) lastHyphen = h + 1;
           else break;
         }
+      }
       // Word wrap's rule, where no candidate fits: the last space, or N bytes.
       const Decision wrapped = runStart > s ? Decision{Kind::kRow, runStart - 1, runStart} : Decision{Kind::kRow, s + n, s + n};
       if (compound) {
@@ -124,35 +131,33 @@ void RecordWriter::SettleHyphenated(bool lineEnds, bool tail) {
       } else if (!runKnown) {
         d.kind = Kind::kWait;
       } else {
-        // The words of the run up to byte s + N - 1: the last point that fits wins.
+        // The words of the run up to byte s + N - 1, the last first: the last point that fits
+        // wins. Only points past s count, and a break's value depends on the letters within
+        // kReach of it: a word is looked at from kLookBack before s to kLookBack past s + N - 1.
         size_t best = 0;
-        size_t i = runStart;
         const size_t lastPoint = s + n - 1;  // a point here leaves N - 1 bytes and the "-"
-        while (i <= lastPoint) {
-          if (!LetterAt(line, i)) {
-            ++i;
+        const size_t floor = s > kLookBack ? s - kLookBack : 0;
+        const size_t ceiling = std::min(runEnd, lastPoint + kLookBack + 1);
+        for (size_t i = lastPoint + 1; i > runStart && i > s + 1 && !best;) {
+          if (!LetterAt(line, i - 1)) {
+            --i;
             continue;
           }
-          size_t wordStart = i;
-          while (wordStart > 0 && LetterAt(line, wordStart - 1)) --wordStart;
-          size_t wordEnd = i;
-          while (wordEnd < runEnd && LetterAt(line, wordEnd)) ++wordEnd;
-          const bool starts = wordStart > 0 || fromLineStart;
-          const bool ends = wordEnd < seen || lineEnds;
-          // Only points past s count: the word's letters from kReach before s are enough.
-          const size_t from = std::max(wordStart, s >= hyphenation::kReach ? s - hyphenation::kReach : 0);
-          const size_t to = std::min(wordEnd, lastPoint + hyphenation::kReach + 1);
-          if (to > from) {
-            breaks_.resize(to - from);
-            hyphenation::Breaks(line + from, to - from, starts && from == wordStart, ends && to == wordEnd,
-                                breaks_.data());
-            for (size_t k = std::min(to, lastPoint + 1); k-- > std::max(from, s + 1);)
-              if (breaks_[k - from]) {
-                best = std::max(best, k);
-                break;
-              }
-          }
-          i = wordEnd;
+          size_t from = i - 1;
+          while (from > floor && LetterAt(line, from - 1)) --from;
+          size_t to = i;
+          while (to < ceiling && LetterAt(line, to)) ++to;
+          // Whether the word starts at from and ends at to, or goes on past what is looked at.
+          const bool starts = from > 0 ? !LetterAt(line, from - 1) : fromLineStart;
+          const bool ends = to < runEnd ? !LetterAt(line, to) : runEnd < seen || lineEnds;
+          breaks_.resize(to - from);
+          hyphenation::CachedBreaks(breakCache_, line + from, to - from, starts, ends, breaks_.data());
+          for (size_t k = std::min(to, lastPoint + 1); k-- > std::max(from, s + 1);)
+            if (breaks_[k - from]) {
+              best = k;
+              break;
+            }
+          i = from;
         }
         d = best ? Decision{Kind::kHyphenRow, best, best} : wrapped;
       }

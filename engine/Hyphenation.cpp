@@ -159,4 +159,28 @@ void Breaks(const unsigned char* letters, size_t count, bool starts, bool ends, 
   }
 }
 
+void CachedBreaks(std::unique_ptr<BreakCache>& cache, const unsigned char* letters, size_t count, bool starts,
+                  bool ends, unsigned char* breaks) {
+  if (!starts || !ends || count > kCachedLetters) return Breaks(letters, count, starts, ends, breaks);
+  uint64_t low = 0, high = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const uint64_t code = Code(letters[i]) - 1;
+    if (i < 12) low |= code << (5 * i);
+    else high |= code << (5 * (i - 12));
+  }
+  if (!cache) cache = std::make_unique<BreakCache>();
+  BreakCache::Slot& slot =
+      cache->slots[((low ^ high * 0x9E3779B97F4A7C15ull ^ count) * 0xC2B2AE3D27D4EB4Full) >> 52 & (BreakCache::kSlots - 1)];
+  if (slot.count != count || slot.low != low || slot.high != high) {
+    Breaks(letters, count, true, true, breaks);
+    slot.low = low;
+    slot.high = high;
+    slot.count = static_cast<uint32_t>(count);
+    slot.breaks = 0;
+    for (size_t i = 0; i < count; ++i) slot.breaks |= static_cast<uint32_t>(breaks[i]) << i;
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) breaks[i] = slot.breaks >> i & 1;
+}
+
 }  // namespace hyphenation

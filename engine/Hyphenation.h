@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 
 namespace hyphenation {
 
@@ -27,5 +29,24 @@ constexpr size_t kLongestException = 8;
 // not start (end) with its word gives true values only for breaks at least kReach letters from
 // that edge.
 void Breaks(const unsigned char* letters, size_t count, bool starts, bool ends, unsigned char* breaks);
+
+// The breaks of the words met lately, for a text whose words come again and again: whole words
+// of up to kCachedLetters letters, by their letters lowercased. Breaks' result, from memory where
+// it can be.
+constexpr size_t kCachedLetters = 24;
+// A word's letters as 5-bit codes (а-я, ё as е) in two words of 64 bits, its length apart: direct
+// mapped by a hash of them, the slot's old word overwritten.
+struct BreakCache {
+  static constexpr size_t kSlots = 4096;
+  struct Slot {
+    uint64_t low = 0, high = 0;
+    uint32_t breaks = 0;  // bit i: before letter i
+    uint32_t count = 0;   // 0: empty
+  };
+  Slot slots[kSlots];
+};
+
+void CachedBreaks(std::unique_ptr<BreakCache>& cache, const unsigned char* letters, size_t count, bool starts,
+                  bool ends, unsigned char* breaks);
 
 }  // namespace hyphenation

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/Hyphenation.h"
 #include "engine/Kernels.h"
 #include "engine/RecordSpan.h"
 

@@ -14,6 +14,10 @@
 
 #include "engine/BlockMemory.h"
 
+namespace hyphenation {
+struct BreakCache;
+}
+
 namespace records {
 
 // The batches that a sink writing behind may hold unwritten while the writer fills one more.
@@ -79,7 +83,7 @@ enum class Layout { kPadded, kWrapped, kHyphenated };
 
 // How far past a row's window a hyphenated row looks for the "-" of a compound: what the open
 // row may hold besides its N + 1 bytes.
-constexpr size_t kHyphenRunReach = 64 * 1024;
+constexpr size_t kHyphenRunReach = 256;
 
 // The engine's block and batch unless a caller knows better.
 constexpr size_t kBlockSize = 1 << 20;
@@ -202,6 +206,7 @@ class RecordWriter {
   size_t rowAt_ = 0;          // the open row's start in line_
   uint64_t lineDropped_ = 0;  // bytes of the open line before line_
   std::vector<unsigned char> breaks_;  // a word's breaks, kept for its memory
+  std::unique_ptr<hyphenation::BreakCache> breakCache_;  // made at the first word
 };
 
 // The engine's inner loops come in two builds with the same output byte for byte: one over SSE2

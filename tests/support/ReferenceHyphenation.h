@@ -29,7 +29,7 @@ std::vector<bool> ReferencePoints(const std::string& word, const TexPatterns& te
 // The records for N >= 1 with hyphenated word wrap (engine/Records.h, Layout::kHyphenated): a
 // compound's "-" is looked for up to byte s + N + reach of a row starting at s.
 std::string ReferenceHyphenatedRecords(const std::string& source, size_t n, const TexPatterns& tex,
-                                       size_t reach = 64 * 1024);
+                                       size_t reach = 256);
 
 // Lines of random Russian words (from a list of real ones, in upper, lower and title case, some with
 // ё, some compounds with "-", some Latin or digits), punctuation and spaces, ending in CR LF; about
