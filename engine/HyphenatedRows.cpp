@@ -115,9 +115,7 @@ void RecordWriter::SettleHyphenated(bool lineEnds, bool tail) {
       size_t lastHyphen = 0;  // the last place after a "-" that fits the row, 0: none
       bool compound = false;
       for (size_t h = runStart + 1; h + 1 < runEnd; ++h) {
-        const auto* dash = static_cast<const char*>(std::memchr(text + h, '-', runEnd - 1 - h));
-        if (!dash) break;
-        h = static_cast<size_t>(dash - text);
+        if (line[h] != '-') continue;
         if (LetterAt(line, h - 1) && LetterAt(line, h + 1)) {
           compound = true;
           if (h + 1 - s <= n) lastHyphen = h + 1;
@@ -150,13 +148,20 @@ void RecordWriter::SettleHyphenated(bool lineEnds, bool tail) {
           // Whether the word starts at from and ends at to, or goes on past what is looked at.
           const bool starts = from > 0 ? !LetterAt(line, from - 1) : fromLineStart;
           const bool ends = to < runEnd ? !LetterAt(line, to) : runEnd < seen || lineEnds;
-          breaks_.resize(to - from);
-          hyphenation::CachedBreaks(breakCache_, line + from, to - from, starts, ends, breaks_.data());
-          for (size_t k = std::min(to, lastPoint + 1); k-- > std::max(from, s + 1);)
-            if (breaks_[k - from]) {
-              best = k;
-              break;
-            }
+          const size_t low = std::max(from, s + 1) - from, high = std::min(to, lastPoint + 1) - from;  // k - from
+          if (starts && ends && to - from <= hyphenation::kCachedLetters) {
+            uint32_t fit = hyphenation::CachedBreaks(breakCache_, line + from, to - from);
+            fit &= (high >= 32 ? ~0u : (1u << high) - 1) & ~((1u << low) - 1);
+            if (fit) best = from + static_cast<size_t>(31 - __builtin_clz(fit));
+          } else {
+            breaks_.resize(to - from);
+            hyphenation::Breaks(line + from, to - from, starts, ends, breaks_.data());
+            for (size_t k = high; k-- > low;)
+              if (breaks_[k]) {
+                best = from + k;
+                break;
+              }
+          }
           i = from;
         }
         d = best ? Decision{Kind::kHyphenRow, best, best} : wrapped;

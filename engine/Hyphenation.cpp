@@ -159,9 +159,7 @@ void Breaks(const unsigned char* letters, size_t count, bool starts, bool ends, 
   }
 }
 
-void CachedBreaks(std::unique_ptr<BreakCache>& cache, const unsigned char* letters, size_t count, bool starts,
-                  bool ends, unsigned char* breaks) {
-  if (!starts || !ends || count > kCachedLetters) return Breaks(letters, count, starts, ends, breaks);
+uint32_t CachedBreaks(std::unique_ptr<BreakCache>& cache, const unsigned char* letters, size_t count) {
   uint64_t low = 0, high = 0;
   for (size_t i = 0; i < count; ++i) {
     const uint64_t code = Code(letters[i]) - 1;
@@ -172,15 +170,15 @@ void CachedBreaks(std::unique_ptr<BreakCache>& cache, const unsigned char* lette
   BreakCache::Slot& slot =
       cache->slots[((low ^ high * 0x9E3779B97F4A7C15ull ^ count) * 0xC2B2AE3D27D4EB4Full) >> 52 & (BreakCache::kSlots - 1)];
   if (slot.count != count || slot.low != low || slot.high != high) {
+    unsigned char breaks[kCachedLetters];
     Breaks(letters, count, true, true, breaks);
     slot.low = low;
     slot.high = high;
     slot.count = static_cast<uint32_t>(count);
     slot.breaks = 0;
     for (size_t i = 0; i < count; ++i) slot.breaks |= static_cast<uint32_t>(breaks[i]) << i;
-    return;
   }
-  for (size_t i = 0; i < count; ++i) breaks[i] = slot.breaks >> i & 1;
+  return slot.breaks;
 }
 
 }  // namespace hyphenation

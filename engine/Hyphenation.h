@@ -46,7 +46,7 @@ struct BreakCache {
   Slot slots[kSlots];
 };
 
-void CachedBreaks(std::unique_ptr<BreakCache>& cache, const unsigned char* letters, size_t count, bool starts,
-                  bool ends, unsigned char* breaks);
+// The breaks of a whole word of 1 to kCachedLetters letters, bit i for a break before letter i.
+uint32_t CachedBreaks(std::unique_ptr<BreakCache>& cache, const unsigned char* letters, size_t count);
 
 }  // namespace hyphenation
