@@ -1,6 +1,6 @@
 // Times the record engine on a file, natively, as the yardstick for the window's speed and for the
 // cost of word wrap.
-// Usage: records_bench [--wrap] [--words] N SOURCE TARGET  -> prints the seconds taken
+// Usage: records_bench [--wrap | --hyphenate] [--words] N SOURCE TARGET  -> prints the seconds taken
 // (--words: the word build of the engine's loops, as on a processor without SSE2)
 #include "engine/Records.h"
 #include "text/Integer.h"
@@ -44,18 +44,20 @@ class StreamSink : public records::Sink {
 
 int main(int argc, char** argv) {
   const char* const program = argv[0];
-  bool wrap = false, unknown = false;
+  bool wrap = false, hyphenate = false, unknown = false;
   for (; argc > 1 && std::string(argv[1]).rfind("--", 0) == 0; --argc, ++argv) {
     const std::string option = argv[1];
     if (option == "--wrap")
       wrap = true;
+    else if (option == "--hyphenate")
+      hyphenate = true;
     else if (option == "--words")
       records::ForceWordCode(true);
     else
       unknown = true;
   }
   if (unknown || argc != 4) {
-    std::fprintf(stderr, "usage: %s [--wrap] [--words] N SOURCE TARGET\n", program);
+    std::fprintf(stderr, "usage: %s [--wrap | --hyphenate] [--words] N SOURCE TARGET\n", program);
     return 2;
   }
   try {
@@ -70,7 +72,9 @@ int main(int argc, char** argv) {
     StreamSource source(in.get());
     StreamSink sink(out.get());
     records::Convert(source, static_cast<uint64_t>(size), n, sink, [](uint64_t) {}, records::kBlockSize,
-                     wrap ? records::Layout::kWrapped : records::Layout::kPadded);
+                     hyphenate ? records::Layout::kHyphenated
+                     : wrap    ? records::Layout::kWrapped
+                               : records::Layout::kPadded);
     if (std::fclose(out.release()) != 0) throw std::runtime_error("cannot close the target");
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::printf("%.3f\n", took.count());

@@ -43,6 +43,7 @@ struct Options {
   bool joinLines = false;
   bool lf = false;
   bool wrap = false;
+  bool hyphenate = false;  // implies wrap
   bool replaceMissing = false;
   std::vector<std::string> sources;
 };
@@ -100,6 +101,8 @@ Options Parse(const std::vector<std::string>& args, bool* done) {
       o.lf = true;
     } else if (a == "--wrap") {
       o.wrap = true;
+    } else if (a == "--hyphenate") {
+      o.hyphenate = o.wrap = true;
     } else if (a == "--replace-missing") {
       o.replaceMissing = true;
     } else if (a.compare(0, 2, "-n") == 0) {
@@ -304,7 +307,9 @@ uint64_t ConvertOne(const Options& o, const std::string& source, std::string tar
   // overlap too.
   records::Sink& output = pending ? pending->Sink() : *direct;
   conversion::Settings settings{.n = o.n,
-                                .layout = o.wrap ? records::Layout::kWrapped : records::Layout::kPadded,
+                                .layout = o.hyphenate ? records::Layout::kHyphenated
+                                          : o.wrap    ? records::Layout::kWrapped
+                                                      : records::Layout::kPadded,
                                 .blockSize = kBlock};
   if (o.replaceMissing) settings.replaceMissing = [](const codepage::Fault&) { return true; };
 

@@ -29,9 +29,10 @@ constexpr int kStatusPoints = 11;
 // Posted to itself before the message loop starts: handled once the window is shown.
 constexpr UINT kConvertHandedFiles = WM_APP + 1;
 
-// The wrap box and the joining box have a row each between N and the buttons, the rows' spacing
-// that of the rows around them. N in the box is the first start's until the kept settings are
-// shown.
+// The wrap box has a row of its own between N and the buttons, the rows' spacing that of the rows
+// around it, the hyphenation box one under it, set in as depending on it, and the joining box,
+// which stands on its own, under that at the wrap box's left edge. N in the box is the first
+// start's until the kept settings are shown.
 win::FormLayout Description() {
   using win::Kind;
   const win::FontChoice tahoma{"Tahoma", 0};
@@ -41,7 +42,7 @@ win::FormLayout Description() {
       .left = 582,
       .top = 187,
       .clientWidth = 384,
-      .clientHeight = 148,
+      .clientHeight = 172,
       .font = {"Tahoma", -15},
       .activeControl = main_window::kLengthBox,
       .helpContext = 1,
@@ -53,15 +54,17 @@ win::FormLayout Description() {
            .font = tahoma},
           {.kind = Kind::CheckBox, .id = main_window::kWrapWords, .text = "Переносить по словам",
            .box = {8, 38, 257, 20}, .tabOrder = 1, .font = tahoma},
+          {.kind = Kind::CheckBox, .id = main_window::kHyphenate, .text = "Расставлять переносы",
+           .box = {24, 62, 241, 20}, .tabOrder = 2, .font = tahoma},
           {.kind = Kind::CheckBox, .id = main_window::kJoinLines, .text = "Соединять строки в абзацы",
-           .box = {8, 62, 257, 20}, .tabOrder = 2, .font = tahoma},
+           .box = {8, 86, 257, 20}, .tabOrder = 3, .font = tahoma},
           {.kind = Kind::Button, .id = main_window::kConvertButton, .text = "Выбрать файл и преобразовать ",
-           .box = {8, 90, 257, 25}, .tabOrder = 3, .font = tahoma},
-          {.kind = Kind::Button, .id = main_window::kExitButton, .text = "Выход", .box = {272, 90, 105, 25},
-           .tabOrder = 4, .font = tahoma},
-          {.kind = Kind::ProgressBar, .id = main_window::kProgress, .box = {8, 90, 257, 25}, .tabOrder = 5,
+           .box = {8, 114, 257, 25}, .tabOrder = 4, .font = tahoma},
+          {.kind = Kind::Button, .id = main_window::kExitButton, .text = "Выход", .box = {272, 114, 105, 25},
+           .tabOrder = 5, .font = tahoma},
+          {.kind = Kind::ProgressBar, .id = main_window::kProgress, .box = {8, 114, 257, 25}, .tabOrder = 6,
            .visible = false},
-          {.kind = Kind::StatusBar, .id = main_window::kStatus, .box = {0, 122, 384, 26}, .dockBottom = true},
+          {.kind = Kind::StatusBar, .id = main_window::kStatus, .box = {0, 146, 384, 26}, .dockBottom = true},
       },
   };
 }
@@ -120,7 +123,8 @@ window_start::Settings LoadSettings() {
   if (!registry.OpenKey(window_start::kSettingsKey, false)) return {};
   return window_start::FromStored(registry.ReadDword(window_start::kRecordLengthValue),
                                   registry.ReadDword(window_start::kWrapWordsValue),
-                                  registry.ReadDword(window_start::kJoinLinesValue));
+                                  registry.ReadDword(window_start::kJoinLinesValue),
+                                  registry.ReadDword(window_start::kHyphenateValue));
 }
 
 // The settings spare the user some typing and no more: a registry that refuses them costs the
@@ -176,6 +180,7 @@ MainWindow::MainWindow(win::Application& application, std::vector<std::string> h
       programFolder_(names::FolderPart(win::Application::ExeName())),
       lengthBox_(Item(main_window::kLengthBox)),
       wrapWords_(Item(main_window::kWrapWords)),
+      hyphenate_(Item(main_window::kHyphenate)),
       joinLines_(Item(main_window::kJoinLines)),
       convertButton_(Item(main_window::kConvertButton)),
       progress_(Item(main_window::kProgress)),
@@ -186,6 +191,8 @@ MainWindow::MainWindow(win::Application& application, std::vector<std::string> h
   const window_start::Settings settings = LoadSettings();
   lengthBox_.SetText(std::to_string(settings.recordLength));
   wrapWords_.SetChecked(settings.wrapWords);
+  hyphenate_.SetChecked(settings.hyphenate);
+  hyphenate_.SetEnabled(settings.wrapWords);
   joinLines_.SetChecked(settings.joinLines);
   openDialog_.Title = "Выберите текстовый файл для преобразования";
   openDialog_.Filter = "Тексты и книги|*.txt;*.fb2;*.fb2.zip;*.epub|Текстовые файлы|*.txt|Все файлы|*.*";
@@ -199,6 +206,16 @@ MainWindow::MainWindow(win::Application& application, std::vector<std::string> h
   OnClick(main_window::kExitButton, [this] { app_.Terminate(); });
   OnClick(main_window::kWrapWords, [this] {
     StoreSetting(window_start::kWrapWordsValue, window_start::StoredWrapWords(wrapWords_.Checked()));
+    hyphenate_.SetEnabled(wrapWords_.Checked());
+  });
+  OnClick(main_window::kHyphenate, [this] {
+    // Greyed, it takes no click; a click sent to it all the same (Wine lets BM_CLICK through) is
+    // undone, as the box had ticked itself.
+    if (!wrapWords_.Checked()) {
+      hyphenate_.SetChecked(!hyphenate_.Checked());
+      return;
+    }
+    StoreSetting(window_start::kHyphenateValue, window_start::StoredHyphenate(hyphenate_.Checked()));
   });
   OnClick(main_window::kJoinLines, [this] {
     StoreSetting(window_start::kJoinLinesValue, window_start::StoredJoinLines(joinLines_.Checked()));
@@ -226,7 +243,10 @@ MainWindow::RecordShape MainWindow::ReadRecordShape() {
   // Records need N >= 1 (there is no remainder to pad to otherwise): refused before any file
   // is created or emptied.
   if (!conversion::IsRecordLength(n)) throw std::runtime_error(window_messages::kLengthBelowOne);
-  return {n, wrapWords_.Checked(), joinLines_.Checked()};
+  return {.n = n,
+          .wrapWords = wrapWords_.Checked(),
+          .joinLines = joinLines_.Checked(),
+          .hyphenate = wrapWords_.Checked() && hyphenate_.Checked()};
 }
 
 void MainWindow::ConvertFrom(const std::string& sourcePath, RecordShape shape) {
@@ -251,7 +271,9 @@ void MainWindow::ConvertFrom(const std::string& sourcePath, RecordShape shape) {
   // dialog has gone, and nothing has been made.
   const auto startConversion = [&](const std::string& path) {
     targetPath = path;
-    const records::Layout layout = shape.wrapWords ? records::Layout::kWrapped : records::Layout::kPadded;
+    const records::Layout layout = shape.hyphenate   ? records::Layout::kHyphenated
+                                   : shape.wrapWords ? records::Layout::kWrapped
+                                                     : records::Layout::kPadded;
     conversion.emplace(window_conversion::Request{.sourcePath = sourcePath,
                                                   .targetPath = targetPath,
                                                   .n = shape.n,

@@ -48,6 +48,7 @@ class MainWindow : public win::Form {
     int32_t n;
     bool wrapWords;
     bool joinLines;
+    bool hyphenate;  // only with wrapWords
   };
   RecordShape ReadRecordShape();
   // The road from a chosen source to its records: the status, the question of a text that is not
@@ -68,6 +69,7 @@ class MainWindow : public win::Form {
   win::Edit lengthBox_;              // N
   win::CheckBox wrapWords_;
   win::CheckBox joinLines_;
+  win::CheckBox hyphenate_;          // enabled only while wrapWords_ is ticked
   win::Button convertButton_;
   win::ProgressBar progress_;        // in the convert button's place while a conversion runs
   win::StatusBar status_;

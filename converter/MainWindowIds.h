@@ -13,6 +13,7 @@ enum ControlId : int {
   kStatus = 105,
   kWrapWords = 106,      // "Переносить по словам"
   kJoinLines = 107,      // "Соединять строки в абзацы"
+  kHyphenate = 108,      // "Расставлять переносы", only with word wrap
 };
 
 }  // namespace main_window

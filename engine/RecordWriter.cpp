@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/Hyphenation.h"
 #include "engine/Kernels.h"
 #include "engine/RecordSpan.h"
 
@@ -39,7 +40,8 @@ RecordWriter::RecordWriter(int32_t n, Sink& out, size_t batch, Layout layout, Bl
       batch_(memory ? std::move(memory) : AllocateBlocks(std::max<size_t>(batch, 1) + kSlack)),
       handed_(std::move(spares)),
       capacity_(std::max<size_t>(batch, 1)),
-      wrap_(layout == Layout::kWrapped) {}
+      wrap_(layout == Layout::kWrapped),
+      hyphenate_(layout == Layout::kHyphenated) {}
 
 RecordWriter::~RecordWriter() {
   // A batch still being written must outlive the write; a failure was told where it happened, or
@@ -98,13 +100,16 @@ void RecordWriter::EmitSpaces(uint64_t count) {
 }
 
 void RecordWriter::Feed(const char* data, size_t size) {
-  if (wrap_)
+  if (hyphenate_)
+    FeedHyphenated(data, data + size);
+  else if (wrap_)
     FeedWrapped(data, data + size);
   else
     FeedPadded(data, data + size);
 }
 
 void RecordWriter::Finish() {
+  if (hyphenate_) FinishHyphenated();
   if (heldCr_ && !wrap_) {
     heldCr_ = false;
     Put("\r", 1);  // the CR stays in the line (it is counted already)

@@ -14,6 +14,10 @@
 
 #include "engine/BlockMemory.h"
 
+namespace hyphenation {
+struct BreakCache;
+}
+
 namespace records {
 
 // The batches that a sink writing behind may hold unwritten while the writer fills one more.
@@ -64,7 +68,22 @@ class FileError : public std::runtime_error {
 // The rest is the last row; a rest left empty by a dropped space is no row. Every row is padded
 // to N bytes, except the tail's last row, written as it is. Only 0x20 breaks a row: a tab, a
 // no-break space or a soft hyphen are letters here.
-enum class Layout { kPadded, kWrapped };
+//
+// kHyphenated: word wrap that breaks Russian words too. While more than N bytes remain, from a
+// row's start s: if byte s + N is a space, the row is the next N bytes and the space is dropped.
+// Otherwise the run of non-spaces that holds byte s + N (from after the last space among bytes
+// s + 1 .. s + N - 1, or from s) gives the candidates: when it holds a "-" between two Cyrillic
+// letters, the places just after such a "-" (the row ends with it); otherwise the hyphenation
+// points of its words (engine/Hyphenation, each word's points as a whole, also where it began
+// on an earlier row), the row then being the bytes up to the point and a "-". A candidate leaves
+// at most N bytes in the row; the largest wins, and the next row begins there. With none, word
+// wrap's rule. The run is looked at up to byte s + N + kHyphenRunReach: a "-" farther on makes
+// no compound. Rows are padded as in word wrap.
+enum class Layout { kPadded, kWrapped, kHyphenated };
+
+// How far past a row's window a hyphenated row looks for the "-" of a compound: what the open
+// row may hold besides its N + 1 bytes.
+constexpr size_t kHyphenRunReach = 256;
 
 // The engine's block and batch unless a caller knows better.
 constexpr size_t kBlockSize = 1 << 20;
@@ -154,6 +173,11 @@ class RecordWriter {
   template <class K>
   void WrapCr();
   void WriteHeld();
+  // Hyphenated rows (HyphenatedRows.cpp): the open line kept from a little before its open row.
+  void FeedHyphenated(const char* p, const char* end);
+  void TakeHyphenated(const char* p, const char* end, bool lineEnds);
+  void SettleHyphenated(bool lineEnds, bool tail);
+  void FinishHyphenated();
   // The batch (RecordWriter.cpp).
   void EmitSpaces(uint64_t count);
   void Put(const char* data, size_t size);
@@ -176,6 +200,13 @@ class RecordWriter {
   uint64_t rowSeen_ = 0;     // bytes of the open row taken so far, held ones included (at most N)
   std::string held_;         // the open row from its last space on (the space first), unwritten
   const char* blockEnd_ = nullptr;  // the end of the block being fed, as far as a row may read
+  // Hyphenated only.
+  bool hyphenate_;
+  std::string line_;          // the open line from a few bytes before its open row on
+  size_t rowAt_ = 0;          // the open row's start in line_
+  uint64_t lineDropped_ = 0;  // bytes of the open line before line_
+  std::vector<unsigned char> breaks_;  // a word's breaks, kept for its memory
+  std::unique_ptr<hyphenation::BreakCache> breakCache_;  // made at the first word
 };
 
 // The engine's inner loops come in two builds with the same output byte for byte: one over SSE2

@@ -1,5 +1,5 @@
-// The record engine against the byte-at-a-time reference of the line and padding rules, or of word
-// wrap (tests/support), as the input's first byte chooses, on both builds of its inner loops (SSE2
+// The record engine against the byte-at-a-time reference of the line and padding rules, of word
+// wrap, or of hyphenated word wrap (tests/support), as the input's first byte chooses, on both builds of its inner loops (SSE2
 // and words), with the text cut into random blocks, random batch sizes and any N >= 1; and any N
 // below 1 refused with std::invalid_argument before a byte is written.
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "engine/Records.h"
 #include "fuzz/FuzzInput.h"
 #include "tests/support/Reference.h"
+#include "tests/support/ReferenceHyphenation.h"
 #include "tests/support/Strings.h"
 
 namespace {
@@ -32,9 +33,14 @@ struct PiecesSource : records::Source {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput in(data, size);
-  // Odd: word wrap, its N small enough that lines of a few dozen bytes take several rows.
-  const bool wrap = in.Number(1) % 2 == 1;
-  const records::Layout layout = wrap ? records::Layout::kWrapped : records::Layout::kPadded;
+  // Odd: word wrap, its N small enough that lines of a few dozen bytes take several rows; 2
+  // or 6 modulo 8: hyphenated word wrap over Russian letters, hyphens and spaces.
+  const uint64_t choice = in.Number(1);
+  const bool hyphenate = choice % 8 == 2 || choice % 8 == 6;
+  const bool wrap = choice % 2 == 1 || hyphenate;
+  const records::Layout layout = hyphenate ? records::Layout::kHyphenated
+                                 : wrap    ? records::Layout::kWrapped
+                                           : records::Layout::kPadded;
   const int32_t chosen = static_cast<int32_t>(in.Number(4));
   const size_t batch = in.Range(1, 70);
   if (chosen < 1) {  // 0 and every negative N: refused, and nothing reaches the sink
@@ -53,10 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < splits; ++i) cuts.push_back(in.Range(0, 64));
   // Few distinct bytes, so that CRs and LFs (and, wrapped, spaces) are frequent.
   std::string text = in.Text(4096);
+  // Hyphenated: the letters of Russian syllables, so that the patterns find points.
+  static const std::string kHyphenated = testsupport::Notes1251("аеиоуыяюпрстнвклмдзь-- \r\n.ЁёЕ0a");
   for (char& c : text)
-    c = wrap ? " \r\n a\t b"[static_cast<unsigned char>(c) % 8] : "\r\n\rab \n"[static_cast<unsigned char>(c) % 7];
-  const std::string expected = wrap ? testsupport::ReferenceWrappedRecords(text, static_cast<size_t>(n))
-                                    : testsupport::ReferenceRecords(text, static_cast<size_t>(n));
+    c = hyphenate ? kHyphenated[static_cast<unsigned char>(c) % kHyphenated.size()]
+        : wrap    ? " \r\n a\t b"[static_cast<unsigned char>(c) % 8]
+                  : "\r\n\rab \n"[static_cast<unsigned char>(c) % 7];
+  const std::string expected =
+      hyphenate ? testsupport::ReferenceHyphenatedRecords(text, static_cast<size_t>(n), testsupport::RuHyphen())
+      : wrap    ? testsupport::ReferenceWrappedRecords(text, static_cast<size_t>(n))
+                : testsupport::ReferenceRecords(text, static_cast<size_t>(n));
 
   // The writer fed in random blocks, on every build of the engine's inner loops (words, SSE2, and
   // SSE2 with AVX2 bitmaps where the processor has AVX2).

@@ -11,6 +11,10 @@ bool Control::Visible() const { return IsWindowVisible(handle_) != FALSE; }
 
 void Control::SetVisible(bool visible) { ShowWindow(handle_, visible ? SW_SHOW : SW_HIDE); }
 
+bool Control::Enabled() const { return IsWindowEnabled(handle_) != FALSE; }
+
+void Control::SetEnabled(bool enabled) { EnableWindow(handle_, enabled ? TRUE : FALSE); }
+
 std::string Control::Text() const {
   std::wstring text(static_cast<size_t>(GetWindowTextLengthW(handle_)) + 1, L'\0');
   text.resize(static_cast<size_t>(GetWindowTextW(handle_, text.data(), static_cast<int>(text.size()))));

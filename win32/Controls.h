@@ -18,6 +18,8 @@ class Control {
   HWND Handle() const { return handle_; }
   bool Visible() const;
   void SetVisible(bool visible);
+  bool Enabled() const;
+  void SetEnabled(bool enabled);
   std::string Text() const;
   void SetText(std::string_view text);
 

@@ -15,6 +15,7 @@
 #include "archive/Zip.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/Reference.h"
+#include "tests/support/ReferenceHyphenation.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -325,6 +326,7 @@ TEST_F(Cli, UsageErrorsNameTheFaultAndTouchNothing) {
   EXPECT_TRUE(Mentions(help.out, "Использование: quorlane-cli"));
   EXPECT_TRUE(Mentions(help.out, "--from-utf8"));
   EXPECT_TRUE(Mentions(help.out, "--wrap"));
+  EXPECT_TRUE(Mentions(help.out, "--hyphenate"));
   EXPECT_TRUE(Mentions(help.out, "--replace-missing"));
   EXPECT_TRUE(Mentions(help.out, "FB2"));
   EXPECT_TRUE(Mentions(help.out, "EPUB"));
@@ -576,6 +578,37 @@ TEST_F(Cli, WrapCutsLinesIntoRowsAtSpaces) {
   // A lone LF ends a line first, then the line is wrapped.
   Result lf = Run({"--wrap", "--lf", "-n", "4", "-"}, {"ab cdef\nx"});
   EXPECT_EQ(lf.out, "ab  cdefx");
+}
+
+// Hyphenation implies word wrap: cases worked by hand (· a space), then Russian texts against the
+// reference, from 1251 and from UTF-8.
+TEST_F(Cli, HyphenateBreaksRussianWordsAndImpliesWrap) {
+  using testsupport::Notes1251;
+  struct Case {
+    int32_t n;
+    const char* source;
+    const char* expected;
+  } cases[] = {
+      {8, "переносить", "перено-·сить····"},
+      {8, "кто-нибудь там", "кто-····нибудь··там·····"},
+      {5, "переопределение", "пере-опре-деле-ние··"},
+      {4, "abcd ef", "abcdef··"},  // no Russian word: word wrap
+  };
+  for (const Case& c : cases) {
+    Result r = Run({"--hyphenate", "-n", std::to_string(c.n), "-"}, {Notes1251(c.source) + "\r\n"});
+    EXPECT_EQ(r.code, 0) << c.source << ": " << r.err;
+    EXPECT_EQ(r.out, Notes1251(c.expected)) << c.source;
+  }
+  const std::string text = testsupport::RussianText(60000, 36);
+  for (int32_t n : {3, 16, 26}) {
+    Result r = Run({"--hyphenate", "-n", std::to_string(n), "-"}, {text});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, testsupport::ReferenceHyphenatedRecords(text, static_cast<size_t>(n), testsupport::RuHyphen()))
+        << "N " << n;
+  }
+  // From UTF-8: "Ёлка" is four player characters, its Ё read as е.
+  Result utf8 = Run({"--hyphenate", "--from-utf8", "-n", "3", "-"}, {"Ёлка\r\n"});
+  EXPECT_EQ(utf8.out, Notes1251("Ёл-ка·"));
 }
 
 TEST_F(Cli, ReplaceMissingReplacesAndTellsHowMany) {
@@ -1111,6 +1144,41 @@ TEST_F(Cli, JoinLinesRejoinsTheParagraphsOfAHardWrappedText) {
   const std::string lines = para + "\r\n\r\n" + a1 + " " + a2 + "\r\n" + a4 + "\r\n";
   Result same = Run({"-n", "26", "--join-lines", "-"}, {lines});
   EXPECT_EQ(same.out, testsupport::ReferenceRecords(lines, 26));
+}
+
+// Hyphenation takes what the other roads hand on: the paragraphs that the joining made, a text
+// recoded from another encoding, and a book's paragraphs.
+TEST_F(Cli, HyphenateAppliesAfterJoiningRecodingAndToBooks) {
+  using testsupport::Notes1251;
+  // Hard-wrapped at 63 columns, the paragraph's last line ending in a long Russian word.
+  const std::string a1 = "Most books that libraries hand out as plain text are wrapped";
+  const std::string a2 = "by hand at sixty to eighty columns, and every such line ends a";
+  const std::string a3 = "row of the player early, so that each paragraph is chopped into";
+  const std::string a4 = Notes1251("pieces, высокопревосходительство.");
+  const std::string wrapped = a1 + "\r\n" + a2 + "\r\n" + a3 + "\r\n" + a4 + "\r\n\r\n" + a1 + "\r\n" + a2 + "\r\n" +
+                              a3 + "\r\n" + a4 + "\r\n";
+  const std::string para = a1 + " " + a2 + " " + a3 + " " + a4;
+  const std::string joined = para + "\r\n" + para + "\r\n";
+  for (int32_t n : {8, 26}) {
+    Result hyphenated = Run({"-n", std::to_string(n), "--join-lines", "--hyphenate", "-"}, {wrapped});
+    EXPECT_EQ(hyphenated.code, 0) << hyphenated.err;
+    EXPECT_EQ(hyphenated.out,
+              testsupport::ReferenceHyphenatedRecords(joined, static_cast<size_t>(n), testsupport::RuHyphen()))
+        << "N " << n;
+    EXPECT_NE(hyphenated.out, testsupport::ReferenceWrappedRecords(joined, static_cast<size_t>(n)))
+        << "N " << n << ": the text gives hyphenation nothing to do";
+  }
+
+  // "переносить" in KOI8-R (п D0, е C5, р D2, н CE, о CF, с D3, и C9, т D4, ь D8), hyphenated as
+  // in 1251 once recoded.
+  Result koi = Run({"-n", "8", "--hyphenate", "--from", "koi8-r", "-"}, {"\xD0\xC5\xD2\xC5\xCE\xCF\xD3\xC9\xD4\xD8\r\n"});
+  EXPECT_EQ(koi.code, 0) << koi.err;
+  EXPECT_EQ(koi.out, Notes1251("перено-·сить····"));
+
+  // A book: its title Мы, the blank row after it, and the paragraph hyphenated.
+  Result book = Run({"-n", "8", "--hyphenate", "-"}, {EpubBook("<p>переносить</p>", false)});
+  EXPECT_EQ(book.code, 0) << book.err;
+  EXPECT_EQ(book.out, Notes1251("Мы······|········|перено-·|сить····"));
 }
 
 }  // namespace

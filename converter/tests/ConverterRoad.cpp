@@ -26,8 +26,9 @@ ConverterWindow::ConverterWindow(const std::wstring& exe, const std::wstring& fo
     : program_(std::make_unique<Program>(exe, folder, L"", arguments)) {
   main_ = WaitTopWindow(program_->Id(), L"TfrmMain1", kCaption, 30000);
   if (!main_) return;
-  for (int id : {main_window::kLengthCaption, main_window::kLengthBox, main_window::kWrapWords, main_window::kJoinLines,
-                 main_window::kConvertButton, main_window::kExitButton, main_window::kProgress, main_window::kStatus})
+  for (int id : {main_window::kLengthCaption, main_window::kLengthBox, main_window::kWrapWords, main_window::kHyphenate,
+                 main_window::kJoinLines, main_window::kConvertButton, main_window::kExitButton, main_window::kProgress,
+                 main_window::kStatus})
     if (!Control(id)) return;
   up_ = !arguments.empty() || WaitUntil([&] { return Status() == kHelpHint; });
 }
@@ -56,6 +57,17 @@ bool ConverterWindow::JoinLines() const {
 bool ConverterWindow::SetJoinLines(bool on) {
   if (JoinLines() != on) Click(Control(main_window::kJoinLines));
   return Drain() && JoinLines() == on;
+}
+
+bool ConverterWindow::Hyphenate() const {
+  return SendMessageW(Control(main_window::kHyphenate), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+bool ConverterWindow::HyphenateEnabled() const { return IsWindowEnabled(Control(main_window::kHyphenate)) != FALSE; }
+
+bool ConverterWindow::SetHyphenate(bool on) {
+  if (Hyphenate() != on) Click(Control(main_window::kHyphenate));
+  return Drain() && Hyphenate() == on;
 }
 
 HWND ConverterWindow::OpenDialog() {
@@ -116,6 +128,7 @@ std::string ConverterWindow::Start(const ConverterRoad& road) {
   replace_ = road.replace;
   if (road.length) SetLength(*road.length);
   if (road.wrapWords && !SetWrapWords(*road.wrapWords)) return stuck("the wrap box did not take the click");
+  if (road.hyphenate && !SetHyphenate(*road.hyphenate)) return stuck("the hyphenation box did not take the click");
   if (road.joinLines && !SetJoinLines(*road.joinLines)) return stuck("the joining box did not take the click");
   HWND open = OpenDialog();
   if (!open) return stuck("no open dialog");

@@ -27,6 +27,7 @@ inline constexpr wchar_t kOpened[] = L" Открыт файл: ";
 inline constexpr wchar_t kSaving[] = L" Сохраняю файл: ";
 inline constexpr wchar_t kWrapWords[] = L"Переносить по словам";
 inline constexpr wchar_t kJoinLines[] = L"Соединять строки в абзацы";
+inline constexpr wchar_t kHyphenate[] = L"Расставлять переносы";
 }  // namespace converter_texts
 
 // One trip from the convert button to the end.
@@ -40,7 +41,8 @@ struct ConverterRoad {
   std::wstring target;                 // typed into the save dialog; empty: the proposed name
   bool recode;                         // the answer to the question of the encoding, should it come
   std::optional<bool> wrapWords;       // the wrap box set so (by a click) first; none: as it is
-  std::optional<bool> joinLines;       // the joining box likewise
+  std::optional<bool> hyphenate;       // then the hyphenation box likewise
+  std::optional<bool> joinLines;       // then the joining box likewise
   // The answer to the question whether characters that Windows-1251 lacks are to be replaced,
   // should it come: no, as before the question was asked, unless a test says otherwise.
   bool replace = false;
@@ -83,6 +85,10 @@ class ConverterWindow {
   bool SetWrapWords(bool on);
   bool JoinLines() const;  // the joining box likewise
   bool SetJoinLines(bool on);
+  bool Hyphenate() const;  // whether the hyphenation box is ticked
+  bool HyphenateEnabled() const;
+  // Clicks the hyphenation box likewise (a click on it greyed changes nothing).
+  bool SetHyphenate(bool on);
 
   // The whole trip: the open dialog, the UTF-8 question, the save dialog (a question whether to
   // replace the target answered yes), and the end, awaited for at most timeoutMs.

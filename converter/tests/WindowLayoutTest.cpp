@@ -23,8 +23,8 @@ namespace {
 using namespace uidriver;
 using WindowLayout = WindowFixture;
 
-// The client area's height: the window's rows, the two boxes' among them, and the status bar.
-constexpr int kClientHeight = 148;
+// The client area's height: the window's rows, the three boxes' among them, and the status bar.
+constexpr int kClientHeight = 172;
 
 // Every control where the design puts it at this DPI, of its kind, with its text and shown or not.
 void ExpectDesignedPlaces(const ConverterWindow& window, int dpi) {
@@ -42,11 +42,12 @@ void ExpectDesignedPlaces(const ConverterWindow& window, int dpi) {
        L"Сколько символов в строке плейера  - > ", true},
       {main_window::kLengthBox, "length box", L"Edit", 304, 5, 73, 26, L"26", true},
       {main_window::kWrapWords, "wrap box", L"Button", 8, 38, 257, 20, kWrapWords, true},
-      {main_window::kJoinLines, "joining box", L"Button", 8, 62, 257, 20, kJoinLines, true},
-      {main_window::kConvertButton, "convert button", L"Button", 8, 90, 257, 25, L"Выбрать файл и преобразовать ", true},
-      {main_window::kExitButton, "exit button", L"Button", 272, 90, 105, 25, L"Выход", true},
-      {main_window::kProgress, "progress bar", L"msctls_progress32", 8, 90, 257, 25, L"", false},
-      {main_window::kStatus, "status bar", L"msctls_statusbar32", 0, 122, 384, 26, nullptr, true},
+      {main_window::kHyphenate, "hyphenation box", L"Button", 24, 62, 241, 20, kHyphenate, true},
+      {main_window::kJoinLines, "joining box", L"Button", 8, 86, 257, 20, kJoinLines, true},
+      {main_window::kConvertButton, "convert button", L"Button", 8, 114, 257, 25, L"Выбрать файл и преобразовать ", true},
+      {main_window::kExitButton, "exit button", L"Button", 272, 114, 105, 25, L"Выход", true},
+      {main_window::kProgress, "progress bar", L"msctls_progress32", 8, 114, 257, 25, L"", false},
+      {main_window::kStatus, "status bar", L"msctls_statusbar32", 0, 146, 384, 26, nullptr, true},
   };
   for (const Place& p : places) {
     SCOPED_TRACE(p.name);
@@ -70,6 +71,11 @@ void ExpectDesignedPlaces(const ConverterWindow& window, int dpi) {
   HWND wrap = window.Control(main_window::kWrapWords);
   EXPECT_EQ(GetWindowLongPtrW(wrap, GWL_STYLE) & BS_TYPEMASK, BS_AUTOCHECKBOX);
   EXPECT_FALSE(window.WrapWords());
+  // So is the hyphenation box, clear too, and greyed while the wrap box is clear.
+  HWND hyphenate = window.Control(main_window::kHyphenate);
+  EXPECT_EQ(GetWindowLongPtrW(hyphenate, GWL_STYLE) & BS_TYPEMASK, BS_AUTOCHECKBOX);
+  EXPECT_FALSE(window.Hyphenate());
+  EXPECT_FALSE(IsWindowEnabled(hyphenate));
   // So is the joining box: the lines are then the text's own.
   EXPECT_EQ(GetWindowLongPtrW(window.Control(main_window::kJoinLines), GWL_STYLE) & BS_TYPEMASK, BS_AUTOCHECKBOX);
   EXPECT_FALSE(window.JoinLines());
@@ -95,7 +101,8 @@ TEST_F(WindowLayout, WindowIsLaidOutAsDesigned) {
   std::vector<HWND> tabStops;
   for (HWND child = GetWindow(main_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
     if (GetWindowLongPtrW(child, GWL_STYLE) & WS_TABSTOP) tabStops.push_back(child);
-  EXPECT_EQ(tabStops, (std::vector<HWND>{lengthBox_, wrapBox_, joinBox_, convertButton_, exitButton_}));
+  EXPECT_EQ(tabStops, (std::vector<HWND>{lengthBox_, wrapBox_, window_->Control(main_window::kHyphenate), joinBox_,
+                                         convertButton_, exitButton_}));
   GUITHREADINFO gui{};
   gui.cbSize = sizeof gui;
   ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(main_, nullptr), &gui));

@@ -97,6 +97,26 @@ TEST_F(WindowSettingsAndHandedFiles, NAndTheWrapBoxAreRememberedForTheNextStart)
   EXPECT_EQ(Text(lengthBox_), L"28");
   EXPECT_FALSE(Window().WrapWords());
 
+  // The hyphenation box: greyed while the wrap box is clear, kept as soon as it is clicked, and
+  // given back greyed or not as the wrap box comes back.
+  EXPECT_FALSE(Window().HyphenateEnabled());
+  EXPECT_FALSE(Window().SetHyphenate(true)) << "a greyed box takes no click";
+  EXPECT_EQ(ReadStored(L"Hyphenate"), std::nullopt);
+  ASSERT_TRUE(Window().SetWrapWords(true));
+  EXPECT_TRUE(Window().HyphenateEnabled());
+  ASSERT_TRUE(Window().SetHyphenate(true));
+  EXPECT_EQ(ReadStored(L"Hyphenate"), Dword(1));
+  Restart();
+  EXPECT_TRUE(Window().WrapWords());
+  EXPECT_TRUE(Window().Hyphenate());
+  EXPECT_TRUE(Window().HyphenateEnabled());
+  ASSERT_TRUE(Window().SetWrapWords(false));
+  EXPECT_FALSE(Window().HyphenateEnabled());
+  EXPECT_TRUE(Window().Hyphenate()) << "clearing the wrap box keeps the choice for when it comes back";
+  Restart();
+  EXPECT_TRUE(Window().Hyphenate());
+  EXPECT_FALSE(Window().HyphenateEnabled());
+
   // The user's settings are the user's: the machine-wide record of the installation is not made.
   EXPECT_FALSE(MachineKeyExists(KEY_WOW64_32KEY));
   EXPECT_FALSE(MachineKeyExists(KEY_WOW64_64KEY));

@@ -77,6 +77,27 @@ TEST(WindowStart, WhatIsStoredReadsBackAsItWasSet) {
     }
   EXPECT_EQ(window_start::StoredWrapWords(true), 1u);
   EXPECT_EQ(window_start::StoredWrapWords(false), 0u);
+  EXPECT_EQ(window_start::StoredHyphenate(true), 1u);
+  EXPECT_EQ(window_start::StoredHyphenate(false), 0u);
+}
+
+// The hyphenation flag, like the wrap flag: 0 or 1, anything else or nothing the first start's
+// (clear), whatever the other values are; it and the joining flag never take each other's value.
+TEST(WindowStart, TheHyphenationFlagIsReadAsTheWrapFlagIs) {
+  struct Case {
+    std::optional<uint32_t> stored;
+    bool hyphenate;
+  } cases[] = {{std::nullopt, false}, {0u, false}, {1u, true}, {2u, false}, {0xFFFFFFFFu, false}};
+  for (const Case& c : cases)
+    for (bool wrap : {false, true})
+      for (bool join : {false, true}) {
+        const Settings settings = FromStored(40u, window_start::StoredWrapWords(wrap),
+                                             window_start::StoredJoinLines(join), c.stored);
+        EXPECT_EQ(settings.hyphenate, c.hyphenate) << (c.stored ? *c.stored : 99u);
+        EXPECT_EQ(settings.joinLines, join);
+        EXPECT_EQ(settings.wrapWords, wrap);
+        EXPECT_EQ(settings.recordLength, 40);
+      }
   EXPECT_EQ(window_start::StoredRecordLength(26), 26u);
 }
 

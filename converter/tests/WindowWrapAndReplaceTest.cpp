@@ -5,6 +5,7 @@
 #include "converter/tests/WindowFixture.h"
 
 #include "tests/support/Reference.h"
+#include "tests/support/ReferenceHyphenation.h"
 #include "win32/Text.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,55 @@ TEST_F(WindowWrapAndReplace, LongerTextsWrapAsTheReferenceSays) {
     EXPECT_TRUE(ReadBytes(target) == testsupport::ReferenceWrappedRecords(c.expectedFrom, static_cast<size_t>(c.n)))
         << "the output is not the reference's wrapped records";
   }
+}
+
+// The hyphenation box breaks Russian words, only with the wrap box ticked: at N = 8 the rows worked
+// by hand (· a space), then a Russian text of many blocks against the reference; with the wrap box
+// cleared again, the box left ticked but greyed, the lines are padded as they are.
+TEST_F(WindowWrapAndReplace, TheHyphenationBoxBreaksWordsOnlyWithWordWrap) {
+  using testsupport::Notes1251;
+  const fs::path source = texts_ / L"Книга.txt", target = texts_ / L"записи.txt";
+  WriteBytes(source, Notes1251("высокопревосходительство\r\nкто-нибудь там\r\nдом переносить"));
+  ConverterRoad road(L"8", source.wstring(), target.wstring());
+  road.wrapWords = true;
+  road.hyphenate = true;
+  RoadEnd end = Window().Convert(road);
+  ASSERT_TRUE(end.converted) << end.stuck << win::Utf8(end.message);
+  EXPECT_TRUE(ReadBytes(target) ==
+              Notes1251("|высоко-·|превос-·|ходи-···|тельство|кто-····|нибудь··|там·····|дом·пе-·|реносить|"))
+      << ReadBytes(target);
+
+  const std::string text = testsupport::RussianText(300 * 1024, 8);
+  WriteBytes(source, text);
+  end = Window().Convert({L"26", source.wstring(), target.wstring()});
+  ASSERT_TRUE(end.converted) << end.stuck << win::Utf8(end.message);
+  EXPECT_TRUE(ReadBytes(target) == testsupport::ReferenceHyphenatedRecords(text, 26, testsupport::RuHyphen()))
+      << "the output is not the reference's hyphenated records";
+
+  ASSERT_TRUE(Window().SetWrapWords(false));
+  ASSERT_TRUE(Window().Hyphenate());
+  end = Window().Convert({L"26", source.wstring(), target.wstring()});
+  ASSERT_TRUE(end.converted) << end.stuck << win::Utf8(end.message);
+  EXPECT_TRUE(ReadBytes(target) == testsupport::ReferenceRecords(text, 26)) << "not the padded lines";
+
+  // With the joining box ticked too, the paragraphs of a text hard-wrapped at 63 columns are joined
+  // first and then hyphenated.
+  const std::string a1 = "Most books that libraries hand out as plain text are wrapped";
+  const std::string a2 = "by hand at sixty to eighty columns, and every such line ends a";
+  const std::string a3 = "row of the player early, so that each paragraph is chopped into";
+  const std::string a4 = Notes1251("pieces, высокопревосходительство.");
+  const std::string para = a1 + " " + a2 + " " + a3 + " " + a4;
+  WriteBytes(source, a1 + "\r\n" + a2 + "\r\n" + a3 + "\r\n" + a4 + "\r\n\r\n" + a1 + "\r\n" + a2 + "\r\n" + a3 +
+                         "\r\n" + a4 + "\r\n");
+  ConverterRoad joining(L"26", source.wstring(), target.wstring());
+  joining.wrapWords = true;
+  joining.joinLines = true;
+  end = Window().Convert(joining);
+  ASSERT_TRUE(end.converted) << end.stuck << win::Utf8(end.message);
+  EXPECT_TRUE(Window().Hyphenate());
+  EXPECT_TRUE(ReadBytes(target) ==
+              testsupport::ReferenceHyphenatedRecords(para + "\r\n" + para + "\r\n", 26, testsupport::RuHyphen()))
+      << ReadBytes(target);
 }
 
 // A recoded text with two characters that 1251 lacks (漢 = E6 BC A2, 字 = E5 AD 97, U+6F22 and
