@@ -4,6 +4,8 @@
 #include "text/Replacement.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -13,6 +15,30 @@ namespace codepage {
 namespace {
 
 constexpr char kMark[] = "\xEF\xBB\xBF";
+
+// The 1251 bytes of U+0400..U+047F, the characters that D0 xx and D1 xx encode, by (lead & 1) << 6
+// | (continuation & 0x3F); 0 where 1251 has none (each of them has its byte above 7F).
+const unsigned char* CyrillicPairs() {
+  static const auto table = [] {
+    std::array<unsigned char, 128> t{};
+    for (char32_t c = 0x400; c < 0x480; ++c) {
+      const int b = To1251(c);
+      t[c - 0x400] = b < 0 ? 0 : static_cast<unsigned char>(b);
+    }
+    return t;
+  }();
+  return table.data();
+}
+
+// Eight bytes, any of them with its high bit set.
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+// How many of eight bytes are LF: a byte's high bit is set in t exactly when the byte is zero in x.
+int LineFeeds(uint64_t w) {
+  const uint64_t x = w ^ 0x0A0A0A0A0A0A0A0Aull;
+  const uint64_t t = ~(((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x | 0x7F7F7F7F7F7F7F7Full);
+  return __builtin_popcountll(t);
+}
 
 int Announced(unsigned char lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1; }
 
@@ -83,8 +109,9 @@ std::string_view MissingCharacters::Stand(const Fault& fault) {
 }
 
 // Four bytes always fit, so a character never needs more than one block.
-Utf8To1251::Utf8To1251(records::Source& in, Wording word, size_t block)
-    : in_(in), missing_(std::move(word)), block_{std::vector<char>(std::max<size_t>(block, 4))} {}
+Utf8To1251::Utf8To1251(records::Source& in, Wording word, size_t block, Path path)
+    : in_(in), missing_(std::move(word)), block_{std::vector<char>(std::max<size_t>(block, 4))},
+      runs_(path == Path::kRuns) {}
 
 bool InputBlock::Refill(records::Source& in) {
   if (ended) return false;
@@ -116,6 +143,48 @@ void Utf8To1251::NotUtf8(size_t evidence) {
         std::string_view(at, std::min(evidence, block_.end - block_.at))});
 }
 
+// From block_.at on, the longest stretch of ASCII and of D0 xx / D1 xx characters that 1251 has,
+// mapped into buffer (at most size bytes); stops before anything else, a character cut by the
+// block's end included, and leaves that to the decoder of one character at a time.
+size_t Utf8To1251::Runs(char* buffer, size_t size) {
+  const auto* p = reinterpret_cast<const unsigned char*>(block_.bytes.data());
+  const unsigned char* pairs = CyrillicPairs();
+  size_t i = block_.at, out = 0;
+  const size_t end = block_.end;
+  uint64_t lines = 0;
+  while (out < size && i < end) {
+    // Eight bytes of ASCII at once, while eight fit on both sides.
+    while (i + 8 <= end && out + 8 <= size) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if (w & kHighBits) break;
+      std::memcpy(buffer + out, &w, 8);
+      lines += static_cast<uint64_t>(LineFeeds(w));
+      i += 8;
+      out += 8;
+    }
+    if (out == size || i == end) break;
+    const unsigned char b = p[i];
+    if (b < 0x80) {
+      buffer[out++] = static_cast<char>(b);
+      lines += b == '\n';
+      ++i;
+      continue;
+    }
+    if ((b & 0xFE) != 0xD0 || i + 1 == end) break;
+    const unsigned char next = p[i + 1];
+    if ((next & 0xC0) != 0x80) break;
+    const unsigned char mapped = pairs[((b & 1) << 6) | (next & 0x3F)];
+    if (mapped == 0) break;
+    buffer[out++] = static_cast<char>(mapped);
+    i += 2;
+  }
+  if (i != block_.at) started_ = true;
+  block_.at = i;
+  line_ += lines;
+  return out;
+}
+
 size_t Utf8To1251::Read(char* buffer, size_t size) {
   size_t out = 0;
   if (!pending_.empty()) {
@@ -125,6 +194,11 @@ size_t Utf8To1251::Read(char* buffer, size_t size) {
   }
   while (out < size) {
     if (block_.at == block_.end && !block_.Refill(in_)) break;
+    if (runs_) {
+      out += Runs(buffer + out, size - out);
+      if (out == size) break;
+      if (block_.at == block_.end) continue;
+    }
     const auto* p = reinterpret_cast<const unsigned char*>(block_.bytes.data());
     if (p[block_.at] < 0x80) {  // runs of ASCII pass as they are
       size_t run = block_.at;
