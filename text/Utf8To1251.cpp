@@ -1,5 +1,6 @@
 #include "text/Utf8To1251.h"
 
+#include "text/ByteWords.h"
 #include "text/CodePage.h"
 #include "text/Replacement.h"
 
@@ -30,15 +31,8 @@ const unsigned char* CyrillicPairs() {
   return table.data();
 }
 
-// Eight bytes, any of them with its high bit set.
-constexpr uint64_t kHighBits = 0x8080808080808080ull;
-
-// How many of eight bytes are LF: a byte's high bit is set in t exactly when the byte is zero in x.
-int LineFeeds(uint64_t w) {
-  const uint64_t x = w ^ 0x0A0A0A0A0A0A0A0Aull;
-  const uint64_t t = ~(((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x | 0x7F7F7F7F7F7F7F7Full);
-  return __builtin_popcountll(t);
-}
+// How many of eight bytes are LF.
+int LineFeeds(uint64_t w) { return __builtin_popcountll(byte_words::Equal(w, '\n')); }
 
 int Announced(unsigned char lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1; }
 
@@ -152,32 +146,32 @@ size_t Utf8To1251::Runs(char* buffer, size_t size) {
   size_t i = block_.at, out = 0;
   const size_t end = block_.end;
   uint64_t lines = 0;
-  while (out < size && i < end) {
+  while (out < size && i + 1 < end) {
     // Eight bytes of ASCII at once, while eight fit on both sides.
     while (i + 8 <= end && out + 8 <= size) {
-      uint64_t w;
-      std::memcpy(&w, p + i, 8);
-      if (w & kHighBits) break;
+      const uint64_t w = byte_words::Load(p + i);
+      if (w & byte_words::kHighBits) break;
       std::memcpy(buffer + out, &w, 8);
       lines += static_cast<uint64_t>(LineFeeds(w));
       i += 8;
       out += 8;
     }
-    if (out == size || i == end) break;
-    const unsigned char b = p[i];
-    if (b < 0x80) {
-      buffer[out++] = static_cast<char>(b);
-      lines += b == '\n';
-      ++i;
-      continue;
-    }
-    if ((b & 0xFE) != 0xD0 || i + 1 == end) break;
-    const unsigned char next = p[i + 1];
-    if ((next & 0xC0) != 0x80) break;
+    if (out == size || i + 1 >= end) break;
+    // One character, ASCII or a pair, without a branch on which: in a Russian text the two
+    // alternate at every word.
+    const unsigned b = p[i], next = p[i + 1];
     const unsigned char mapped = pairs[((b & 1) << 6) | (next & 0x3F)];
-    if (mapped == 0) break;
-    buffer[out++] = static_cast<char>(mapped);
-    i += 2;
+    const bool ascii = b < 0x80;
+    const bool pair = ((b & 0xFE) == 0xD0) & ((next & 0xC0) == 0x80) & (mapped != 0);
+    if (!(ascii | pair)) break;
+    buffer[out++] = static_cast<char>(ascii ? b : mapped);
+    lines += b == '\n';
+    i += ascii ? 1 : 2;
+  }
+  if (out < size && i + 1 == end && p[i] < 0x80) {  // a last byte, which no pair follows
+    buffer[out++] = static_cast<char>(p[i]);
+    lines += p[i] == '\n';
+    ++i;
   }
   if (i != block_.at) started_ = true;
   block_.at = i;
