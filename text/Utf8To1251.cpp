@@ -31,8 +31,12 @@ const unsigned char* CyrillicPairs() {
   return table.data();
 }
 
-// How many of eight bytes are LF.
-int LineFeeds(uint64_t w) { return __builtin_popcountll(byte_words::Equal(w, '\n')); }
+// How many of eight bytes are LF: their flags, one per byte, summed into the top byte by one
+// multiplication (a processor without a population count would count by a call).
+int LineFeeds(uint64_t w) {
+  const uint64_t feeds = byte_words::Equal(w, '\n') >> 7;
+  return static_cast<int>((feeds * 0x0101010101010101ull) >> 56);
+}
 
 int Announced(unsigned char lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1; }
 
@@ -146,32 +150,60 @@ size_t Utf8To1251::Runs(char* buffer, size_t size) {
   size_t i = block_.at, out = 0;
   const size_t end = block_.end;
   uint64_t lines = 0;
-  while (out < size && i + 1 < end) {
-    // Eight bytes of ASCII at once, while eight fit on both sides.
+  for (;;) {
     while (i + 8 <= end && out + 8 <= size) {
       const uint64_t w = byte_words::Load(p + i);
-      if (w & byte_words::kHighBits) break;
-      std::memcpy(buffer + out, &w, 8);
-      lines += static_cast<uint64_t>(LineFeeds(w));
-      i += 8;
-      out += 8;
+      const uint64_t high = w & byte_words::kHighBits;
+      if (!high) {  // eight bytes of ASCII pass as they are
+        std::memcpy(buffer + out, &w, 8);
+        lines += static_cast<uint64_t>(LineFeeds(w));
+        i += 8;
+        out += 8;
+        continue;
+      }
+      // ASCII and pairs whose lead is D0 or D1, each lead followed by its continuation: the first
+      // byte of each character is known for all eight at once, and each is mapped from the word in
+      // a register, with no load that waits for the one before.
+      const uint64_t lead = w & (w << 1) & byte_words::kHighBits;
+      const uint64_t continuation = high & ~lead;
+      const uint64_t cyrillic = byte_words::Equal(w & byte_words::Broadcast(0xFE), 0xD0);
+      if (continuation != lead << 8 || (lead & ~cyrillic) != 0) break;
+      const size_t take = lead >> 63 ? 7 : 8;  // a last lead's pair ends in the next word
+      uint64_t starts = ~continuation & byte_words::kHighBits;
+      if (take == 7) starts &= ~(uint64_t{0x80} << 56);
+      size_t taken = 0;
+      for (; starts; starts &= starts - 1) {
+        const unsigned at = static_cast<unsigned>(__builtin_ctzll(starts)) & ~7u;
+        const unsigned b = static_cast<unsigned>(w >> at) & 0xFF;
+        const unsigned next = at < 56 ? static_cast<unsigned>(w >> (at + 8)) & 0x3F : 0;
+        // ASCII or a pair by a mask, not a branch: in a Russian text the two alternate at every word.
+        const unsigned isPair = b >> 7, pairMask = 0u - isPair;
+        const unsigned mapped = (b & ~pairMask) | (pairs[((b & 1) << 6) | next] & pairMask);
+        if (mapped == 0) break;  // a pair that 1251 lacks
+        buffer[out++] = static_cast<char>(mapped);
+        taken = at / 8 + 1 + isPair;
+      }
+      lines += static_cast<uint64_t>(
+          LineFeeds(w & (taken == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * taken)) - 1)));
+      i += taken;
+      if (taken < take) break;
     }
-    if (out == size || i + 1 >= end) break;
-    // One character, ASCII or a pair, without a branch on which: in a Russian text the two
-    // alternate at every word.
-    const unsigned b = p[i], next = p[i + 1];
+    // Then one character, and the words again after it.
+    if (out == size || i == end) break;
+    const unsigned char b = p[i];
+    if (b < 0x80) {
+      buffer[out++] = static_cast<char>(b);
+      lines += b == '\n';
+      ++i;
+      continue;
+    }
+    if ((b & 0xFE) != 0xD0 || i + 1 == end) break;
+    const unsigned char next = p[i + 1];
+    if ((next & 0xC0) != 0x80) break;
     const unsigned char mapped = pairs[((b & 1) << 6) | (next & 0x3F)];
-    const bool ascii = b < 0x80;
-    const bool pair = ((b & 0xFE) == 0xD0) & ((next & 0xC0) == 0x80) & (mapped != 0);
-    if (!(ascii | pair)) break;
-    buffer[out++] = static_cast<char>(ascii ? b : mapped);
-    lines += b == '\n';
-    i += ascii ? 1 : 2;
-  }
-  if (out < size && i + 1 == end && p[i] < 0x80) {  // a last byte, which no pair follows
-    buffer[out++] = static_cast<char>(p[i]);
-    lines += p[i] == '\n';
-    ++i;
+    if (mapped == 0) break;
+    buffer[out++] = static_cast<char>(mapped);
+    i += 2;
   }
   if (i != block_.at) started_ = true;
   block_.at = i;
