@@ -1,5 +1,6 @@
 #include "text/Utf8To1251.h"
 
+#include "engine/Processor.h"
 #include "text/ByteWords.h"
 #include "text/CodePage.h"
 #include "text/Replacement.h"
@@ -10,6 +11,10 @@
 #include <cstdio>
 #include <cstring>
 #include <utility>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace codepage {
 
@@ -109,7 +114,8 @@ std::string_view MissingCharacters::Stand(const Fault& fault) {
 // Four bytes always fit, so a character never needs more than one block.
 Utf8To1251::Utf8To1251(records::Source& in, Wording word, size_t block, Path path)
     : in_(in), missing_(std::move(word)), block_{std::vector<char>(std::max<size_t>(block, 4))},
-      runs_(path == Path::kRuns) {}
+      runs_(path != Path::kCharacters),
+      vectors_(path == Path::kRuns && processor::HasSsse3()) {}
 
 bool InputBlock::Refill(records::Source& in) {
   if (ended) return false;
@@ -141,6 +147,78 @@ void Utf8To1251::NotUtf8(size_t evidence) {
         std::string_view(at, std::min(evidence, block_.end - block_.at))});
 }
 
+#if defined(__x86_64__)
+namespace {
+
+// For each of 256 sets of a half's first bytes of characters: their places in order (0x80, which
+// gives a zero, after them), and how many there are.
+struct HalfGather {
+  alignas(8) unsigned char places[256][8];
+  unsigned char count[256];
+};
+
+const HalfGather& Gathers() {
+  static const HalfGather table = [] {
+    HalfGather t{};
+    for (int set = 0; set < 256; ++set) {
+      int n = 0;
+      for (int k = 0; k < 8; ++k)
+        if (set & (1 << k)) t.places[set][n++] = static_cast<unsigned char>(k);
+      t.count[set] = static_cast<unsigned char>(n);
+      for (; n < 8; ++n) t.places[set][n] = 0x80;
+    }
+    return t;
+  }();
+  return table;
+}
+
+// Sixteen bytes at a time from p while they are ASCII and the pairs of А..я (D0 90..BF, D1 80..8F),
+// a pair that the sixteenth byte begins left to the next time: the pair's byte is its continuation plus 30 or 70, put at its lead,
+// and the bytes at the characters' first places are gathered by a shuffle. Returns the bytes
+// taken; written, lines and room as the caller's loop keeps them (room for sixteen each time).
+__attribute__((target("ssse3"))) size_t BasicCyrillic16(const unsigned char* p, size_t avail, char* buffer,
+                                                       size_t room, size_t& written, uint64_t& lines) {
+  const HalfGather& gathers = Gathers();
+  size_t i = 0, out = 0;
+  const __m128i fe = _mm_set1_epi8(static_cast<char>(0xFE)), d0 = _mm_set1_epi8(static_cast<char>(0xD0));
+  const __m128i c0 = _mm_set1_epi8(static_cast<char>(0xC0)), x30 = _mm_set1_epi8(0x30);
+  const __m128i x40 = _mm_set1_epi8(0x40), lf = _mm_set1_epi8('\n');
+  while (i + 16 <= avail && out + 16 <= room) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+    const __m128i isLead = _mm_cmpeq_epi8(_mm_and_si128(v, fe), d0);
+    const unsigned leads = static_cast<unsigned>(_mm_movemask_epi8(isLead));
+    // 10xxxxxx: below C0 as a signed byte, and not ASCII.
+    const unsigned continuations = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, c0)));
+    if (high != (leads | continuations) || continuations != ((leads << 1) & 0xFFFF)) break;
+    const unsigned whole = leads & 0x8000 ? 0x7FFF : 0xFFFF;  // a last lead's pair ends after them
+    const __m128i next = _mm_srli_si128(v, 1);
+    const __m128i delta = _mm_or_si128(x30, _mm_and_si128(_mm_slli_epi16(v, 6), x40));  // D1: 70
+    const __m128i mapped = _mm_add_epi8(next, delta);
+    const unsigned letters = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(mapped, c0), c0)));
+    if (leads & whole & ~letters) break;  // a pair that is no letter А..я: left to the words
+    const __m128i bytes = _mm_or_si128(_mm_and_si128(isLead, mapped), _mm_andnot_si128(isLead, v));
+    const unsigned starts = ~continuations & whole;
+    const unsigned low = starts & 0xFF, top = starts >> 8;
+    const __m128i lowPlaces = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(gathers.places[low]));
+    const __m128i topPlaces = _mm_add_epi8(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(gathers.places[top])), _mm_set1_epi8(8));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(buffer + out), _mm_shuffle_epi8(bytes, lowPlaces));
+    out += gathers.count[low];
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(buffer + out), _mm_shuffle_epi8(bytes, topPlaces));
+    out += gathers.count[top];
+    for (unsigned feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))) & whole; feeds;
+         feeds &= feeds - 1)
+      ++lines;
+    i += whole == 0xFFFF ? 16 : 15;
+  }
+  written += out;
+  return i;
+}
+
+}  // namespace
+#endif
+
 // From block_.at on, the longest stretch of ASCII and of D0 xx / D1 xx characters that 1251 has,
 // mapped into buffer (at most size bytes); stops before anything else, a character cut by the
 // block's end included, and leaves that to the decoder of one character at a time.
@@ -151,6 +229,9 @@ size_t Utf8To1251::Runs(char* buffer, size_t size) {
   const size_t end = block_.end;
   uint64_t lines = 0;
   for (;;) {
+#if defined(__x86_64__)
+    if (vectors_) i += BasicCyrillic16(p + i, end - i, buffer + out, size - out, out, lines);
+#endif
     while (i + 8 <= end && out + 8 <= size) {
       const uint64_t w = byte_words::Load(p + i);
       const uint64_t high = w & byte_words::kHighBits;
@@ -187,6 +268,7 @@ size_t Utf8To1251::Runs(char* buffer, size_t size) {
           LineFeeds(w & (taken == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * taken)) - 1)));
       i += taken;
       if (taken < take) break;
+      if (vectors_) break;  // sixteen bytes again after a word
     }
     // Then one character, and the words again after it.
     if (out == size || i == end) break;

@@ -274,8 +274,8 @@ Outcome DecodeBy(codepage::Utf8To1251::Path path, const std::string& utf8, size_
   return o;
 }
 
-// The runs of ASCII and two-byte Cyrillic are held to the decoder of one character at a time,
-// which stays whole beside them: random texts of those runs mixed with what the runs leave to it
+// The runs of ASCII and two-byte Cyrillic, by sixteen bytes (where the processor can) and by eight,
+// are held to the decoder of one character at a time, which stays whole beside them: random texts of those runs mixed with what the runs leave to it
 // (letters of U+0400..U+047F that 1251 lacks, other scripts, soft hyphens, a mark, bytes that are
 // no UTF-8, a pair cut by the text's end), cut into pieces and blocks that split the pairs.
 TEST(Utf8To1251, RunsAtOnceDecodeAsOneCharacterAtATime) {
@@ -297,15 +297,18 @@ TEST(Utf8To1251, RunsAtOnceDecodeAsOneCharacterAtATime) {
       const size_t at = random() % (utf8.size() + 1);
       utf8 = utf8.substr(0, at) + faults[random() % faults.size()] + utf8.substr(at);
     }
-    const size_t piece = 1 + random() % 20, block = 4 + random() % 30, readSize = 1 + random() % 40;
+    const size_t piece = 1 + random() % 40, block = 4 + random() % 60, readSize = 1 + random() % 80;
     const bool replace = random() % 2;
     SCOPED_TRACE(testing::Message() << "round " << round << " piece " << piece << " block " << block << " read "
                                     << readSize << " replace " << replace << " text " << codepage::HexBytes(utf8));
-    const Outcome runs = DecodeBy(codepage::Utf8To1251::Path::kRuns, utf8, piece, block, readSize, replace);
     const Outcome characters =
         DecodeBy(codepage::Utf8To1251::Path::kCharacters, utf8, piece, block, readSize, replace);
-    ASSERT_TRUE(runs == characters) << runs.out.size() << " bytes, " << runs.fault << " against "
-                                    << characters.out.size() << " bytes, " << characters.fault;
+    for (const auto path : {codepage::Utf8To1251::Path::kRuns, codepage::Utf8To1251::Path::kWordRuns}) {
+      const Outcome runs = DecodeBy(path, utf8, piece, block, readSize, replace);
+      ASSERT_TRUE(runs == characters) << "path " << static_cast<int>(path) << ": " << runs.out.size() << " bytes, "
+                                      << runs.fault << " against " << characters.out.size() << " bytes, "
+                                      << characters.fault;
+    }
   }
 }
 
