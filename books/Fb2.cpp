@@ -262,7 +262,11 @@ class Fb2Walker : public BookText::Walker {
       while (out_.Out().size() < 64 * 1024 && (more = walk_->Step())) {
       }
     });
-    out += out_.Out();
+    if (out.empty()) {
+      out.swap(out_.Out());  // no copy: the two buffers trade places, and keep their room
+    } else {
+      out += out_.Out();
+    }
     out_.Out().clear();
     return more;
   }

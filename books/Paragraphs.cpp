@@ -1,6 +1,21 @@
 #include "books/Paragraphs.h"
 
+#include "text/ByteWords.h"
+
 namespace books {
+
+namespace {
+
+// Whether eight bytes inside a run of words go on with it whole: no blank but single spaces, none
+// of them the last byte (whose follower is the next word's), and no C2, which may begin a soft
+// hyphen.
+bool GoesOn(uint64_t w) {
+  using namespace byte_words;
+  const uint64_t spaces = Equal(w, ' ');
+  return !Controls(w) && !Equal(w, 0xC2) && !(spaces & (spaces << 8)) && !(spaces >> 63);
+}
+
+}  // namespace
 
 void Paragraphs::Open() {
   if (open_) {
@@ -35,6 +50,10 @@ void Paragraphs::Text(std::string_view utf8) {
     // A run of words with single spaces between them, written at once.
     const size_t start = i++;
     while (i < n) {
+      if (i + 8 <= n && GoesOn(byte_words::Load(p + i))) {
+        i += 8;
+        continue;
+      }
       if (p[i] > 0x20) {
         if (softHyphen(i)) break;
         ++i;

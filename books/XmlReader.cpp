@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "books/HtmlEntities.h"
+#include "text/ByteWords.h"
 #include "text/CodePage.h"
 #include "text/CodePageTables.h"
 #include "text/Utf8To1251.h"
@@ -73,9 +74,20 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// A control character in any of eight ASCII bytes (none of them with its high bit set).
-bool HasControl(uint64_t w) {
-  return ((w - 0x2020202020202020ull) & ~w & 0x8080808080808080ull) != 0;
+// How many of eight bytes, from the first, are whole characters of a document's text that need no
+// closer look: printable ASCII and the characters of two bytes (C2..DF, then a continuation).
+// 7 when the eighth byte leads a pair that the next word ends; 0 when any byte needs a look.
+size_t PlainBytes(uint64_t w) {
+  using namespace byte_words;
+  if (Controls(w)) return 0;
+  const uint64_t high = w & kHighBits;
+  if (!high) return 8;
+  const uint64_t lead = w & (w << 1) & kHighBits;  // 11xxxxxx
+  const uint64_t continuation = high & ~lead;      // 10xxxxxx
+  if ((w << 2) & lead) return 0;                   // 111xxxxx: three bytes or more
+  if ((((w << 3) | (w << 4) | (w << 5) | (w << 6)) & lead) != lead) return 0;  // C0, C1: overlong
+  if (continuation != lead << 8) return 0;  // each lead followed by one continuation, and no other
+  return lead >> 63 ? 7 : 8;
 }
 
 }  // namespace
@@ -202,25 +214,26 @@ void Reader::CheckUtf8(bool last) {
     Fail(what);
   };
   while (i < raw_) {
-    while (i + 8 <= raw_) {
-      uint64_t w;
-      std::memcpy(&w, b + i, 8);
-      if ((w & 0x8080808080808080ull) || HasControl(w)) break;
-      i += 8;
-    }
-    // Printable ASCII and two-byte characters (Cyrillic above all) without a call for each.
-    for (;;) {
-      if (i < raw_ && b[i] >= 0x20 && b[i] < 0x80) {
-        ++i;
-      } else if (i + 1 < raw_ && b[i] >= 0xC2 && b[i] <= 0xDF && (b[i + 1] & 0xC0) == 0x80) {
-        i += 2;
-      } else if (i < raw_ && (b[i] == '\n' || b[i] == '\t' || b[i] == '\r')) {
-        ++i;
-      } else {
-        break;
+    // Printable ASCII and two-byte characters (Cyrillic above all) a word at a time, else one
+    // character without a call.
+    if (i + 8 <= raw_) {
+      if (const size_t plain = PlainBytes(byte_words::Load(b + i))) {
+        i += plain;
+        continue;
       }
     }
-    if (i >= raw_) break;
+    if (b[i] >= 0x20 && b[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    if (i + 1 < raw_ && b[i] >= 0xC2 && b[i] <= 0xDF && (b[i + 1] & 0xC0) == 0x80) {
+      i += 2;
+      continue;
+    }
+    if (b[i] == '\n' || b[i] == '\t' || b[i] == '\r') {
+      ++i;
+      continue;
+    }
     const unsigned char c = b[i];
     if (c < 0x80) {
       if (!IsXmlChar(c)) fault(i, "управляющий символ в тексте");

@@ -19,4 +19,14 @@ inline bool HasAvx2() {
 #endif
 }
 
+// Whether SSSE3's byte shuffle may be used, asked likewise; x86-64 builds only.
+inline bool HasSsse3() {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3") != 0;
+#else
+  return false;
+#endif
+}
+
 }  // namespace processor

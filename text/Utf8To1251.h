@@ -121,7 +121,12 @@ class Utf8To1251 : public Recoder {
  public:
   using Wording = codepage::Wording;
   using Question = codepage::Question;
-  Utf8To1251(records::Source& in, Wording word, size_t block = 64 * 1024);
+  // kRuns maps whole runs of ASCII and of Cyrillic's two-byte characters (D0 xx, D1 xx) at once,
+  // sixteen bytes at a time where the processor has SSSE3 (x86-64 builds) and else eight, as
+  // kWordRuns always does; each leaves every other character to kCharacters, which decodes one at
+  // a time. All give the same bytes and faults, which the tests hold them to.
+  enum class Path { kRuns, kWordRuns, kCharacters };
+  Utf8To1251(records::Source& in, Wording word, size_t block = 64 * 1024, Path path = Path::kRuns);
   size_t Read(char* buffer, size_t size) override;
   // Bytes of the UTF-8 input behind everything delivered so far (a replacement's bytes that did
   // not fit a read count as delivered).
@@ -132,12 +137,15 @@ class Utf8To1251 : public Recoder {
 
  private:
   [[noreturn]] void NotUtf8(size_t evidence);
+  size_t Runs(char* buffer, size_t size);
 
   records::Source& in_;
   MissingCharacters missing_;
   InputBlock block_;
   uint64_t line_ = 1;
   bool started_ = false;
+  bool runs_;
+  bool vectors_;  // sixteen bytes at a time
   std::string_view pending_;  // the end of a replacement that did not fit the last read
 };
 

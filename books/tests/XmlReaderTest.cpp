@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -202,6 +204,58 @@ TEST(XmlReader, TheEntityTableIsHtml4sWhole) {
   EXPECT_EQ(seen, 252u);
   EXPECT_EQ(xml::HtmlEntity("Nbsp"), 0u);
   EXPECT_EQ(xml::HtmlEntity(""), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A text's UTF-8 is checked a word at a time where it is ASCII and two-byte characters: random
+// texts of valid characters of every length, with a fault somewhere or none, read in pieces that
+// cut characters anywhere. Each part's verdict is known by construction: a valid text is given
+// back as it is, and the first fault is refused at its line with its own words.
+TEST(XmlReader, ChecksUtf8WhereverTheWordsOfATextFall) {
+  const std::vector<std::string> valid = {
+      "a", "Z", " ", "~", "\x7F", "\n", "\t", "\r", "words and more ", "\xD0\x96", "\xD1\x8F", "\xC2\xA0",
+      "\xC2\x80", "\xDF\xBF", "\xE2\x80\x94", "\xEF\xBF\xBD", "\xF0\x9F\x98\x80",
+      "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"};
+  struct Fault {
+    std::string bytes;
+    std::string message;
+  };
+  const std::string notUtf8 = "байты, которых нет в UTF-8";
+  const std::vector<Fault> faults = {
+      {"\x01", "управляющий символ в тексте"}, {"\x1F", "управляющий символ в тексте"},
+      {"\xEF\xBF\xBE", "символ, которого не бывает в XML"},
+      {"\x80", notUtf8}, {"\xBF", notUtf8}, {"\xFF", notUtf8}, {"\xC0\xAF", notUtf8}, {"\xC1\x81", notUtf8},
+      {"\xD0" "a", notUtf8}, {"\xD1 ", notUtf8}, {"\xED\xA0\x80", notUtf8}, {"\xE2\x80", notUtf8},
+      {"\xF5\x80\x80\x80", notUtf8}};
+  std::mt19937 random(8);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    const int count = static_cast<int>(random() % 60);
+    for (int i = 0; i < count; ++i) text += valid[random() % valid.size()];
+    const bool faulty = random() % 2;
+    const Fault& fault = faults[random() % faults.size()];
+    size_t at = random() % (text.size() + 1);
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;  // between characters
+    const uint64_t line = 1 + static_cast<uint64_t>(std::count(text.begin(), text.begin() + at, '\n'));
+    if (faulty) text = text.substr(0, at) + fault.bytes + text.substr(at);
+    const size_t piece = 1 + random() % 100;
+    SCOPED_TRACE(testing::Message() << "round " << round << " piece " << piece);
+    const std::string document = "<a>" + text + "</a>";
+    if (!faulty) {
+      EXPECT_EQ(Events(document, piece), document);
+      continue;
+    }
+    try {
+      Events(document, piece);
+      ADD_FAILURE() << "no fault";
+    } catch (const xml::SyntaxError& e) {
+      EXPECT_EQ(e.Line(), line);
+      EXPECT_EQ(std::string(e.what()), "строка " + std::to_string(line) + ": " + fault.message);
+    }
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,80 @@ TEST(Utf8To1251, BytesThatAreNotUtf8StayAFaultWhenReplacing) {
       ADD_FAILURE() << c.name << ": no error";
     } catch (const codepage::RecodeError& e) {
       EXPECT_EQ(std::string(e.what()), c.message) << c.name;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What a decoding ends with: its bytes, its replacements, where it stopped, and its fault worded
+// with the offset, so that two paths must agree on every field the programs show.
+struct Outcome {
+  std::string out;
+  uint64_t replaced = 0;
+  uint64_t consumed = 0;
+  std::string fault;
+  bool operator==(const Outcome& o) const {
+    return out == o.out && replaced == o.replaced && consumed == o.consumed && fault == o.fault;
+  }
+};
+
+Outcome DecodeBy(codepage::Utf8To1251::Path path, const std::string& utf8, size_t piece, size_t block,
+                 size_t readSize, bool replace) {
+  StringSource in(utf8, piece);
+  auto word = [](const codepage::Fault& f) {
+    return Worded(f) + " at " + std::to_string(f.offset) + " [" + codepage::HexBytes(f.sequence) + "]";
+  };
+  codepage::Utf8To1251 recoder(in, word, block, path);
+  if (replace) recoder.AllowReplacement([](const codepage::Fault&) { return true; });
+  Outcome o;
+  std::string chunk(readSize, '\0');
+  try {
+    for (size_t n; (n = recoder.Read(chunk.data(), readSize)) > 0;) o.out.append(chunk, 0, n);
+  } catch (const codepage::RecodeError& e) {
+    o.fault = e.what();
+  }
+  o.replaced = recoder.Replaced();
+  o.consumed = recoder.Consumed();
+  return o;
+}
+
+// The runs of ASCII and two-byte Cyrillic, by sixteen bytes (where the processor can) and by eight,
+// are held to the decoder of one character at a time, which stays whole beside them: random texts of those runs mixed with what the runs leave to it
+// (letters of U+0400..U+047F that 1251 lacks, other scripts, soft hyphens, a mark, bytes that are
+// no UTF-8, a pair cut by the text's end), cut into pieces and blocks that split the pairs.
+TEST(Utf8To1251, RunsAtOnceDecodeAsOneCharacterAtATime) {
+  const std::vector<std::string> parts = {
+      "a", "Z", " ", "  ", "\n", "\r\n", "\t", "12345678", "plain ascii text of some length ",
+      "\xD0\x90", "\xD0\xBF", "\xD1\x80", "\xD1\x8F", "\xD0\x81", "\xD1\x91",  // А п р я Ё ё
+      "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",                    // Привет
+      "\xD0\x82", "\xD1\x9F", "\xD0\x80", "\xD1\x90", "\xD1\xA0", "\xD1\xBF",  // Ђ џ, and four 1251 lacks
+      "\xD2\x90", "\xC2\xAD", "\xC2\xA0", "\xE2\x80\x94", "\xE6\xBC\xA2", "\xF0\x9F\x98\x80",
+      "\xEF\xBB\xBF", "\xC3\xA9",
+  };
+  const std::vector<std::string> faults = {"\xD0", "\xD1", "\xD0z", "\xD1\xD0", "\x80", "\xFF", "\xC0\xAF", "\xE2\x80"};
+  std::mt19937 random(1251);
+  for (int round = 0; round < 3000; ++round) {
+    std::string utf8;
+    const int count = static_cast<int>(random() % 40);
+    for (int i = 0; i < count; ++i) utf8 += parts[random() % parts.size()];
+    if (random() % 4 == 0) {
+      const size_t at = random() % (utf8.size() + 1);
+      utf8 = utf8.substr(0, at) + faults[random() % faults.size()] + utf8.substr(at);
+    }
+    const size_t piece = 1 + random() % 40, block = 4 + random() % 60, readSize = 1 + random() % 80;
+    const bool replace = random() % 2;
+    SCOPED_TRACE(testing::Message() << "round " << round << " piece " << piece << " block " << block << " read "
+                                    << readSize << " replace " << replace << " text " << codepage::HexBytes(utf8));
+    const Outcome characters =
+        DecodeBy(codepage::Utf8To1251::Path::kCharacters, utf8, piece, block, readSize, replace);
+    for (const auto path : {codepage::Utf8To1251::Path::kRuns, codepage::Utf8To1251::Path::kWordRuns}) {
+      const Outcome runs = DecodeBy(path, utf8, piece, block, readSize, replace);
+      ASSERT_TRUE(runs == characters) << "path " << static_cast<int>(path) << ": " << runs.out.size() << " bytes, "
+                                      << runs.fault << " against " << characters.out.size() << " bytes, "
+                                      << characters.fault;
     }
   }
 }
