@@ -1,5 +1,7 @@
 #include "tests/support/Reference.h"
 
+#include "tests/support/ReferenceLines.h"
+
 #include <algorithm>
 #include <random>
 
@@ -21,23 +23,6 @@ std::string ReferenceRecords(const std::string& source, size_t n) {
 }
 
 namespace {
-
-// The line rule of ReferenceRecords, a byte at a time: calls onLine(line, ended) for each line
-// and for the tail.
-template <typename OnLine>
-void ForEachLine(const std::string& source, OnLine onLine) {
-  std::string line;
-  for (char c : source) {
-    line.push_back(c);
-    const size_t length = line.size();
-    if (length >= 3 && line[length - 2] == '\r' && line[length - 1] == '\n') {
-      line.resize(length - 2);
-      onLine(line, true);
-      line.clear();
-    }
-  }
-  onLine(line, false);
-}
 
 // The rows of one line, straight from the rule's words.
 std::string WrapLine(const std::string& line, size_t n, bool ended) {

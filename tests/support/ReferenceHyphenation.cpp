@@ -1,5 +1,7 @@
 #include "tests/support/ReferenceHyphenation.h"
 
+#include "tests/support/ReferenceLines.h"
+
 #include <algorithm>
 #include <fstream>
 #include <random>
@@ -126,21 +128,6 @@ std::vector<bool> ReferencePoints(const std::string& word, const TexPatterns& te
 }
 
 namespace {
-
-template <typename OnLine>
-void ForEachLine(const std::string& source, OnLine onLine) {
-  std::string line;
-  for (char c : source) {
-    line.push_back(c);
-    const size_t length = line.size();
-    if (length >= 3 && line[length - 2] == '\r' && line[length - 1] == '\n') {
-      line.resize(length - 2);
-      onLine(line, true);
-      line.clear();
-    }
-  }
-  onLine(line, false);
-}
 
 bool LetterAt(const std::string& line, size_t i) { return i < line.size() && IsLetter(static_cast<unsigned char>(line[i])); }
 
