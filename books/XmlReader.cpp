@@ -7,6 +7,7 @@
 #include "text/ByteWords.h"
 #include "text/CodePage.h"
 #include "text/CodePageTables.h"
+#include "text/Decoders.h"
 #include "text/Utf8To1251.h"
 
 namespace xml {
@@ -37,21 +38,8 @@ const char16_t* Windows1251() {
 }
 
 void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  char bytes[4];
+  out.append(bytes, codepage::EncodeUtf8(c, bytes));
 }
 
 // XML's characters: no controls but tab and the line ends, no surrogates, not FFFE or FFFF.

@@ -184,11 +184,9 @@ codepage::Encoding SourceEncoding(const Options& o, const codepage::TextHead& he
     case Options::From::kNamed: return o.named;
     case Options::From::kAuto: return codepage::Detect(head.Head(), head.Whole());
     case Options::From::kUtf16:
-      return head.Head().substr(0, 2) == "\xFE\xFF" ||
-                     (head.Head().substr(0, 2) != "\xFF\xFE" &&
-                      codepage::Detect(head.Head(), head.Whole()) == Encoding::kUtf16Be)
-                 ? Encoding::kUtf16Be
-                 : Encoding::kUtf16Le;
+      // The detector reads the byte order mark first; without one, big-endian only where the text
+      // leaves no doubt.
+      return codepage::Detect(head.Head(), head.Whole()) == Encoding::kUtf16Be ? Encoding::kUtf16Be : Encoding::kUtf16Le;
     case Options::From::kAsTheyAre: break;
   }
   const Encoding found = codepage::Detect(head.Head(), head.Whole());

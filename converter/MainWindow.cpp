@@ -134,8 +134,6 @@ void StoreSetting(const char* name, uint32_t value) {
   if (registry.OpenKey(window_start::kSettingsKey, true)) registry.WriteDword(name, value);
 }
 
-std::string InFolder(const std::string& folder, const std::string& name) { return paths::Join(folder, name); }
-
 // The encoding that the text at path looks to be in; a source that cannot be read now is taken
 // for 1251 (its error comes when it is opened for the conversion).
 codepage::Encoding SourceEncoding(const std::string& path) {
@@ -346,7 +344,7 @@ void MainWindow::ConvertFiles(const std::vector<std::string>& paths) {
 }
 
 void MainWindow::OpenHelpPage() {
-  const std::string page = InFolder(programFolder_, kHelpPage);
+  const std::string page = paths::Join(programFolder_, kHelpPage);
   const DWORD attributes = GetFileAttributesW(win::Wide(page).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     win::ShowMessage(Handle(), window_messages::NoHelpFile(page), app_.Title(), MB_OK | MB_ICONERROR);

@@ -6,7 +6,6 @@
 // after them, up to kHyphenRunReach bytes.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "engine/Hyphenation.h"
@@ -51,7 +50,7 @@ void RecordWriter::FeedHyphenated(const char* p, const char* end) {
     }
   }
   while (p < end) {
-    const auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
+    const char* cr = kernels::Words::ScanCr(p, end);
     if (!cr) {
       TakeHyphenated(p, end, false);
       break;

@@ -188,11 +188,8 @@ size_t FileSource::Read(char* buffer, size_t size) {
   return got;
 }
 
-FileInput::FileInput(HANDLE file, std::string path) : file_(file), path_(std::move(path)) {
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(file_, &size)) throw ReadError(path_, GetLastError());
-  size_ = static_cast<uint64_t>(size.QuadPart);
-}
+FileInput::FileInput(HANDLE file, std::string path)
+    : file_(file), path_(std::move(path)), size_(FileSize(file_, path_)) {}
 
 void FileInput::ReadAt(uint64_t offset, char* buffer, size_t size) {
   while (size > 0) {

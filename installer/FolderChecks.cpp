@@ -62,7 +62,7 @@ folder_place::Places MachinePlaces() {
   }
   // Every file that goes into the folder: the program's, the installer's copy, the payload and its
   // temporary files, and the installer's copy renamed to wait for a restart.
-  std::vector<std::wstring> names = {L"ARXIV.EXE", win::Wide(product::kUninstaller),
+  std::vector<std::wstring> names = {win::Wide(product::kPayloadFile), win::Wide(product::kUninstaller),
                                      payload::TempPrefix(4294967295ul) + L"4294967295" + payload::kTempSuffix,
                                      L"~Tamberly-4294967295-18446744073709551615.old"};
   for (const char* name : product::kProgramFiles) names.push_back(win::Wide(name));

@@ -14,6 +14,7 @@
 #include "installer/WrittenFiles.h"
 #include "installer/payload/PayloadCodes.h"
 #include "text/FileMessages.h"
+#include "text/Names.h"
 #include "text/Paths.h"
 #include "win32/Handles.h"
 #include "win32/Text.h"
@@ -30,6 +31,9 @@ const char kNotInstalled[] = " Установка не выполнена";
 // The uninstall entry, as the log names it.
 const std::string kEntryName = std::string("HKEY_LOCAL_MACHINE\\") + product::kSoftwareKey + "\\" +
                                product::kUninstallKey + "\\" + product::kEntryKey;
+// The record, as the log names it.
+const std::string kRecordKeyName = std::string("HKEY_LOCAL_MACHINE\\") + product::kSoftwareKey + "\\" +
+                                   product::kVendorKey + "\\" + product::kProductKey;
 
 using install_log::Event;
 
@@ -120,9 +124,7 @@ bool RegisterInstallation(const std::string& programFolder, Pages& pages, const 
   }
   int code = WriteInstallPath(programFolder, open);
   if (code > 0) {
-    install_log::Write(Event::kRegistered, std::string("HKEY_LOCAL_MACHINE\\") + product::kSoftwareKey + "\\" +
-                                               product::kVendorKey + "\\" + product::kProductKey + " " +
-                                               product::kPathValue + " = " + programFolder);
+    install_log::Write(Event::kRegistered, kRecordKeyName + " " + product::kPathValue + " = " + programFolder);
     code = WriteInstallDate(open);
     if (code > 0) {
       std::string path, dateText;
@@ -194,7 +196,7 @@ bool RunPayload(const HeldFolder& folder, Pages& pages, win::File* payload,
   const std::wstring held = *payload ? FinalPath(payload->Get()) : std::wstring();
   // It unpacks into the folder it is started in, which must be the held one.
   const bool inHeldFolder =
-      !heldFolder.empty() && SameFolder(win::Utf8(held.substr(0, held.find_last_of(L'\\'))), heldFolder);
+      !heldFolder.empty() && SameFolder(names::FolderPart(win::Utf8(held)), heldFolder);
   if (held.empty() || !inHeldFolder || !HoldsExactly(payload->Get(), ResourceBytes(product::kPayloadResourceType, product::kPayloadResourceName))) {
     payload->Reset();
     pages.ShowMessage(changed);
@@ -405,9 +407,6 @@ bool TrustworthyRecord(const std::string& recorded) {
 }
 
 namespace {
-
-const std::string kRecordKeyName = std::string("HKEY_LOCAL_MACHINE\\") + product::kSoftwareKey + "\\" +
-                                   product::kVendorKey + "\\" + product::kProductKey;
 
 Outcome Install(const std::string& chosenFolder, Pages& pages, const BeforePayloadStart& beforePayloadStart,
                 FileHolders& holders) {
